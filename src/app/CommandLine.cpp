@@ -1,0 +1,71 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+
+namespace app {
+
+namespace {
+
+void addOptions(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Vellora — the world's earthquakes on a 3D globe at their true depth."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")});
+    parser.addOption({QStringLiteral("version"), QStringLiteral("Print the version and exit.")});
+    parser.addOption({QStringLiteral("reduced-motion"), QStringLiteral("Use reduced motion whatever the desktop says.")});
+    parser.addOption({QStringLiteral("screenshot"),
+                      QStringLiteral("Once start-up has settled and a frame is drawn, save the window as a PNG and exit."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("screenshot-delay"),
+                      QStringLiteral("Wait this long after start-up has settled before the screenshot (the start-up "
+                                     "console has faded away after 1600 ms)."),
+                      QStringLiteral("ms")});
+    parser.addOption({QStringLiteral("usgs-url"), QStringLiteral("Base address of the USGS earthquake service."),
+                      QStringLiteral("url")});
+    parser.addOption({QStringLiteral("emsc-url"), QStringLiteral("Base address of the EMSC seismic portal."),
+                      QStringLiteral("url")});
+    parser.addOption({QStringLiteral("eonet-url"), QStringLiteral("Base address of the NASA EONET service."),
+                      QStringLiteral("url")});
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    CommandLine line;
+    line.serviceArgs = arguments;
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(arguments)) {
+        line.error = parser.errorText();
+        return line;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        line.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return line;
+    }
+    line.showHelp = parser.isSet(QStringLiteral("help"));
+    line.showVersion = parser.isSet(QStringLiteral("version"));
+    line.reducedMotion = parser.isSet(QStringLiteral("reduced-motion"));
+    line.screenshotPath = parser.value(QStringLiteral("screenshot"));
+    if (parser.isSet(QStringLiteral("screenshot")) && line.screenshotPath.isEmpty())
+        line.error = QStringLiteral("--screenshot needs a file name.");
+    if (parser.isSet(QStringLiteral("screenshot-delay"))) {
+        bool ok = false;
+        const int delay = parser.value(QStringLiteral("screenshot-delay")).toInt(&ok);
+        if (!ok || delay < 0 || delay > 600000)
+            line.error = QStringLiteral("--screenshot-delay needs a number of milliseconds from 0 to 600000.");
+        else
+            line.screenshotDelayMs = delay;
+    }
+    return line;
+}
+
+QString helpText()
+{
+    QCommandLineParser parser;
+    addOptions(parser);
+    return parser.helpText();
+}
+
+} // namespace app

@@ -1,0 +1,27 @@
+#pragma once
+// Command-line options of the application.
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace app {
+
+struct CommandLine
+{
+    bool showHelp = false;
+    bool showVersion = false;
+    bool reducedMotion = false;
+    QString screenshotPath;      // empty: no screenshot
+    int screenshotDelayMs = 0;   // extra wait after start-up has settled
+    QStringList serviceArgs;     // the arguments, for the service endpoints
+    QString error;               // set when the arguments cannot be understood
+};
+
+// Parses the arguments (the first one is the program). Never exits the process.
+CommandLine parseCommandLine(const QStringList& arguments);
+
+QString helpText();
+
+} // namespace app
