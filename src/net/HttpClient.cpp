@@ -1,0 +1,111 @@
+#include "net/HttpClient.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace net {
+
+namespace {
+
+QNetworkRequest freshRequest(const QUrl& url, int timeoutMs)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setRawHeader("Cache-Control", "no-cache, no-store");
+    request.setRawHeader("Pragma", "no-cache");
+    request.setTransferTimeout(timeoutMs);
+    return request;
+}
+
+HttpResponse responseOf(QNetworkReply* reply)
+{
+    HttpResponse response;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    response.status = status.isValid() ? status.toInt() : 0;
+    if (response.status != 0 && (response.status < 200 || response.status > 299))
+        response.error = QStringLiteral("HTTP %1").arg(response.status);
+    else if (reply->error() != QNetworkReply::NoError)
+        response.error = reply->errorString();
+    else
+        response.body = reply->readAll();
+    return response;
+}
+
+} // namespace
+
+HttpClient::HttpClient() = default;
+
+HttpClient::~HttpClient()
+{
+    for (auto& [id, pending] : pending_) {
+        pending.reply->disconnect();
+        pending.reply->abort();
+        delete pending.reply;
+    }
+}
+
+RequestId HttpClient::get(const QUrl& url, ResponseHandler onDone, RequestOptions options)
+{
+    const RequestId id = nextId_++;
+    QNetworkReply* reply = manager_.get(freshRequest(url, options.timeoutMs));
+    pending_.emplace(id, Pending{reply, std::move(onDone)});
+
+    // The transfer time-out above only measures silence; this one bounds the whole request.
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, &manager_, [this, id, timeoutMs = options.timeoutMs] {
+        complete(id, HttpResponse{0, {}, QStringLiteral("timed out after %1 ms").arg(timeoutMs)});
+    });
+    timer->start(options.timeoutMs);
+
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &manager_,
+                     [this, id, max = options.maxBodyBytes](qint64 received, qint64 total) {
+                         if (received > max || total > max)
+                             complete(id, HttpResponse{0, {}, QStringLiteral("response larger than %1 bytes")
+                                                                  .arg(max)});
+                     });
+    QObject::connect(reply, &QNetworkReply::finished, &manager_,
+                     [this, id, reply] { complete(id, responseOf(reply)); });
+    return id;
+}
+
+bool HttpClient::cancel(RequestId id)
+{
+    auto it = pending_.find(id);
+    if (it == pending_.end())
+        return false;
+    QNetworkReply* reply = it->second.reply;
+    pending_.erase(it);
+    reply->disconnect();
+    reply->abort();
+    reply->deleteLater();
+    return true;
+}
+
+void HttpClient::complete(RequestId id, HttpResponse response)
+{
+    auto it = pending_.find(id);
+    if (it == pending_.end())
+        return;
+    Pending pending = std::move(it->second);
+    pending_.erase(it);
+    pending.reply->disconnect();
+    if (pending.reply->isRunning())
+        pending.reply->abort();
+    pending.reply->deleteLater();
+    // Last, because the handler may start or cancel other requests.
+    if (pending.onDone)
+        pending.onDone(response);
+}
+
+void HttpClient::post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, int timeoutMs)
+{
+    QNetworkRequest request = freshRequest(url, timeoutMs);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply* reply = manager_.post(request, body);
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+} // namespace net

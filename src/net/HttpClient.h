@@ -1,0 +1,74 @@
+#pragma once
+// The one way the application talks HTTP: GET that bypasses every cache, with a time-out and
+// cancellation, and fire-and-forget POST. One small class over one QNetworkAccessManager.
+//
+// Handlers run on the thread that owns the client, from the event loop, never from inside get().
+// Destroying the client (or cancelling a request) aborts the request and its handler never runs,
+// so a handler may safely capture the object that owns the client.
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+class QNetworkReply;
+class QTimer;
+
+namespace net {
+
+inline constexpr int DEFAULT_TIMEOUT_MS = 60000;
+inline constexpr qint64 DEFAULT_MAX_BODY_BYTES = qint64(256) * 1024 * 1024;
+
+struct HttpResponse
+{
+    int status = 0;  // HTTP status code, 0 when no answer arrived
+    QByteArray body; // only for a success status
+    QString error;   // empty on success; "HTTP 503", the network error, or the time-out
+    bool ok() const { return error.isEmpty(); }
+};
+
+using ResponseHandler = std::function<void(const HttpResponse&)>;
+using RequestId = std::uint64_t;
+
+struct RequestOptions
+{
+    int timeoutMs = DEFAULT_TIMEOUT_MS; // whole request, from sending to the last byte
+    qint64 maxBodyBytes = DEFAULT_MAX_BODY_BYTES;
+};
+
+class HttpClient
+{
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // A non-2xx status, a network error, an oversized body or the time-out is an error response.
+    RequestId get(const QUrl& url, ResponseHandler onDone, RequestOptions options = {});
+    // Aborts a pending request without calling its handler; false when it already finished.
+    bool cancel(RequestId id);
+    // Sends and forgets: the answer and any failure are ignored.
+    void post(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
+              int timeoutMs = DEFAULT_TIMEOUT_MS);
+
+    std::size_t pendingCount() const { return pending_.size(); }
+
+private:
+    struct Pending
+    {
+        QNetworkReply* reply = nullptr;
+        ResponseHandler onDone;
+    };
+    void complete(RequestId id, HttpResponse response);
+
+    QNetworkAccessManager manager_;
+    std::unordered_map<RequestId, Pending> pending_;
+    RequestId nextId_ = 1;
+};
+
+} // namespace net

@@ -1,0 +1,87 @@
+#pragma once
+// The earthquake data state the application owns, and the hooks through which the loads report
+// to the rest of the application.
+//
+// How the application uses it:
+//   quakes::QuakeData data{net::Endpoints::fromEnvironmentAndArgs(args)};   // once, lives all run
+//   quakes::LoadHooks hooks;  // fill what exists: console steps, loading counter, status, drawing
+//   quakes::loadFeed(data, "all_week", hooks);                 // data phase of start-up
+// Later loads call loadFeed again, or fetchRangeFeatures / fetchDayFeatures (QuakeFetch.h) and
+// put a range result in place with replaceAllFeatures, using a generation from beginLoadGeneration
+// so that an answer to a superseded request never replaces a newer one.
+//
+// Every asynchronous result arrives on the thread that owns `data`, from its event loop. Destroying
+// `data` abandons pending requests and their callbacks never run.
+
+#include "net/Endpoints.h"
+#include "net/HttpClient.h"
+#include "quakes/DayCache.h"
+#include "quakes/FeatureStats.h"
+#include "quakes/QuakeRecord.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <vector>
+
+namespace quakes {
+
+inline constexpr int EMSC_FETCH_TIMEOUT_MS = 10000;
+inline constexpr int USGS_FETCH_TIMEOUT_MS = 60000;
+inline constexpr int RANGE_CHUNK_DAYS = 25;
+inline constexpr int PLAYBACK_PREFETCH_DAYS = 2;
+
+// What a fetch yields: the records, or the reason it failed.
+struct FetchResult
+{
+    FeatureList features = emptyFeatureList();
+    QString error; // empty on success
+    bool ok() const { return error.isEmpty(); }
+};
+using FetchCallback = std::function<void(const FetchResult&)>;
+
+// Filled by the application; any hook left empty is skipped.
+struct LoadHooks
+{
+    std::function<void(const QString& label)> bootStep;
+    std::function<void(const QString& label, const QString& detail)> bootOk;
+    std::function<void(const QString& label)> bootFail;
+    std::function<void()> beginLoad; // the loading counter; every beginLoad is paired with endLoad
+    std::function<void()> endLoad;
+    // The status line, by text key and placeholder values (status_loading, status_records {n},
+    // status_error_fetch).
+    std::function<void(const QString& key, const QVariantMap& vars)> setStatus;
+    // Draws the records through the magnitude filter and returns how many were drawn. Without
+    // it the count is the number of records within magnitudeFilter.
+    std::function<int(const FeatureList&)> buildQuakes;
+    // The magnitude sliders' lower and upper values; 0-10 without the hook.
+    std::function<MagnitudeFilter()> magnitudeFilter;
+};
+
+struct QuakeData
+{
+    explicit QuakeData(net::Endpoints endpoints = {}) : endpoints(std::move(endpoints)) {}
+    QuakeData(const QuakeData&) = delete;
+    QuakeData& operator=(const QuakeData&) = delete;
+
+    net::Endpoints endpoints;
+    net::HttpClient http;
+    FeatureList allFeatures = emptyFeatureList(); // the active set, before the magnitude filter
+    DayCache dayCache;
+    QHash<QString, std::vector<FetchCallback>> dayFetchInFlight; // day key -> callers waiting
+    quint64 loadGeneration = 0; // newest loadFeed / range load that may replace allFeatures
+    int usgsTimeoutMs = USGS_FETCH_TIMEOUT_MS;
+    int emscTimeoutMs = EMSC_FETCH_TIMEOUT_MS;
+    std::function<qint64()> nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+};
+
+// A new generation for a load that will replace allFeatures; it supersedes every earlier one.
+quint64 beginLoadGeneration(QuakeData& data);
+bool isNewestLoad(const QuakeData& data, quint64 generation);
+// Puts `features` in place unless a newer load has begun since `generation`; false if it had.
+bool replaceAllFeatures(QuakeData& data, quint64 generation, FeatureList features);
+
+} // namespace quakes

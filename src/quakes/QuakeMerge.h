@@ -1,0 +1,23 @@
+#pragma once
+// Merging the supplemental EMSC records into the USGS records so that an event reported by both
+// catalogues is shown once, as the USGS record.
+
+#include "quakes/QuakeRecord.h"
+
+#include <vector>
+
+namespace quakes {
+
+inline constexpr qint64 DUP_TIME_WINDOW_MS = 120000;
+inline constexpr double DUP_DISTANCE_KM = 100.0;
+
+// Great-circle distance (haversine on a sphere of diameter 12,742 km).
+double quakeDistanceKm(double lon1, double lat1, double lon2, double lat2);
+
+// All primary records in the order given, then the secondary records that lie within neither
+// DUP_TIME_WINDOW_MS nor DUP_DISTANCE_KM (both inclusive) of any primary record, in the order
+// given. Secondary records are not compared with each other. O((n + m) log n).
+std::vector<QuakeRecord> dedupeMergedQuakes(const std::vector<QuakeRecord>& primary,
+                                            const std::vector<QuakeRecord>& secondary);
+
+} // namespace quakes

@@ -1,0 +1,391 @@
+#include "quakes/QuakeParse.h"
+
+#include "net/Endpoints.h"
+
+#include <QDate>
+#include <QUrlQuery>
+
+#include <simdjson.h>
+
+#include <cmath>
+
+namespace quakes {
+
+namespace od = simdjson::ondemand;
+
+namespace {
+
+// Times beyond this (about year 33658) are not origin times of anything.
+constexpr double MAX_ABS_TIME_MS = 1e15;
+
+QString errorText(simdjson::error_code code)
+{
+    return QStringLiteral("unreadable JSON (%1)").arg(QString::fromUtf8(simdjson::error_message(code)));
+}
+
+std::optional<double> finiteNumber(od::value& v)
+{
+    od::json_type type;
+    if (v.type().get(type) || type != od::json_type::number)
+        return std::nullopt;
+    double d = 0.0;
+    if (v.get_double().get(d) || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+std::optional<qint64> epochMs(od::value& v)
+{
+    const auto d = finiteNumber(v);
+    if (!d || std::abs(*d) > MAX_ABS_TIME_MS)
+        return std::nullopt;
+    return qint64(std::llround(*d));
+}
+
+std::optional<QString> text(od::value& v)
+{
+    od::json_type type;
+    if (v.type().get(type) || type != od::json_type::string)
+        return std::nullopt;
+    std::string_view s;
+    if (v.get_string().get(s))
+        return std::nullopt;
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// A text, or a number written without a fraction (some services send identifiers as numbers).
+std::optional<QString> identifier(od::value& v)
+{
+    if (auto s = text(v))
+        return s;
+    const auto d = finiteNumber(v);
+    if (d && std::abs(*d) < 1e15 && std::floor(*d) == *d)
+        return QString::number(qint64(*d));
+    return std::nullopt;
+}
+
+// Calls visit(key, value) for each member until it returns false. A broken document stops the
+// walk with `error` set; a member of the wrong type is the visitor's business.
+template <class Visit> bool forEachMember(od::object& object, QString& error, Visit&& visit)
+{
+    for (auto member : object) {
+        od::raw_json_string key;
+        if (auto code = member.key().get(key)) {
+            error = errorText(code);
+            return false;
+        }
+        od::value value;
+        if (auto code = member.value().get(value)) {
+            error = errorText(code);
+            return false;
+        }
+        if (!visit(key, value))
+            break;
+    }
+    return error.isEmpty();
+}
+
+// Runs readFeature(object, error) on each object of the root's `features` array.
+template <class ReadFeature> ParseResult walkFeatures(QByteArrayView body, ReadFeature&& readFeature)
+{
+    ParseResult result;
+    simdjson::padded_string padded(body.data(), size_t(body.size()));
+    od::parser parser;
+    od::document doc;
+    if (auto code = parser.iterate(padded).get(doc)) {
+        result.error = errorText(code);
+        return result;
+    }
+    od::object root;
+    if (doc.get_object().get(root)) {
+        result.error = QStringLiteral("unreadable JSON (the body is not an object)");
+        return result;
+    }
+    bool seenFeatures = false;
+    forEachMember(root, result.error, [&](od::raw_json_string key, od::value& value) {
+        if (seenFeatures || key != "features")
+            return true;
+        seenFeatures = true;
+        od::json_type type;
+        if (value.type().get(type) || type != od::json_type::array) {
+            result.error = QStringLiteral("`features` is not an array");
+            return false;
+        }
+        od::array features;
+        if (auto code = value.get_array().get(features)) {
+            result.error = errorText(code);
+            return false;
+        }
+        for (auto element : features) {
+            od::value item;
+            if (auto code = element.get(item)) {
+                result.error = errorText(code);
+                return false;
+            }
+            od::object feature;
+            if (item.get_object().get(feature)) {
+                ++result.skipped;
+                continue;
+            }
+            if (!readFeature(feature, result))
+                return false;
+        }
+        return true;
+    });
+    if (!result.ok())
+        result.records.clear();
+    return result;
+}
+
+bool readUsgsProperties(od::value& value, QuakeRecord& record, QString& error)
+{
+    od::object properties;
+    if (value.get_object().get(properties))
+        return true; // wrong type: every property stays missing
+    int found = 0;
+    return forEachMember(properties, error, [&](od::raw_json_string key, od::value& v) {
+        if (key == "mag") {
+            record.mag = finiteNumber(v);
+            ++found;
+        } else if (key == "place") {
+            record.place = text(v).value_or(QString());
+            ++found;
+        } else if (key == "time") {
+            record.timeMs = epochMs(v);
+            ++found;
+        } else if (key == "url") {
+            record.url = text(v).value_or(QString());
+            ++found;
+        }
+        return found < 4; // the rest of a USGS record is not read
+    });
+}
+
+// Fills lon, lat and depth; false when longitude or latitude is unusable.
+bool readCoordinates(od::value& value, QuakeRecord& record, QString& error)
+{
+    od::array coordinates;
+    if (value.get_array().get(coordinates))
+        return false;
+    std::optional<double> lonLatDepth[3];
+    int index = 0;
+    for (auto element : coordinates) {
+        od::value v;
+        if (auto code = element.get(v)) {
+            error = errorText(code);
+            return false;
+        }
+        if (index < 3)
+            lonLatDepth[index] = finiteNumber(v);
+        ++index;
+    }
+    if (!lonLatDepth[0] || !lonLatDepth[1] || std::abs(*lonLatDepth[0]) > 180.0 || std::abs(*lonLatDepth[1]) > 90.0)
+        return false;
+    record.lon = *lonLatDepth[0];
+    record.lat = *lonLatDepth[1];
+    record.depthKm = lonLatDepth[2];
+    return true;
+}
+
+bool readUsgsGeometry(od::value& value, QuakeRecord& record, bool& hasPosition, QString& error)
+{
+    od::object geometry;
+    if (value.get_object().get(geometry))
+        return true;
+    return forEachMember(geometry, error, [&](od::raw_json_string key, od::value& v) {
+        if (key != "coordinates")
+            return true;
+        hasPosition = readCoordinates(v, record, error);
+        return false;
+    });
+}
+
+bool readUsgsFeature(od::object& feature, ParseResult& result)
+{
+    QuakeRecord record;
+    bool hasPosition = false;
+    const bool intact = forEachMember(feature, result.error, [&](od::raw_json_string key, od::value& v) {
+        if (key == "id")
+            record.id = identifier(v).value_or(QString());
+        else if (key == "properties")
+            return readUsgsProperties(v, record, result.error);
+        else if (key == "geometry")
+            return readUsgsGeometry(v, record, hasPosition, result.error);
+        return true;
+    });
+    if (!intact)
+        return false;
+    if (hasPosition)
+        result.records.push_back(std::move(record));
+    else
+        ++result.skipped;
+    return true;
+}
+
+bool readEmscFeature(od::object& feature, ParseResult& result, const QUrl& emscPageBase)
+{
+    EmscFeature emsc;
+    bool hasProperties = false;
+    const bool intact = forEachMember(feature, result.error, [&](od::raw_json_string key, od::value& value) {
+        if (key != "properties")
+            return true;
+        od::object properties;
+        if (value.get_object().get(properties))
+            return false;
+        hasProperties = true;
+        return forEachMember(properties, result.error, [&](od::raw_json_string k, od::value& v) {
+            if (k == "time")
+                emsc.time = text(v);
+            else if (k == "mag")
+                emsc.mag = finiteNumber(v);
+            else if (k == "lat")
+                emsc.lat = finiteNumber(v);
+            else if (k == "lon")
+                emsc.lon = finiteNumber(v);
+            else if (k == "depth")
+                emsc.depth = finiteNumber(v);
+            else if (k == "flynn_region")
+                emsc.flynnRegion = text(v);
+            else if (k == "source_id")
+                emsc.sourceId = identifier(v);
+            else if (k == "lastupdate")
+                emsc.lastupdate = text(v);
+            return true;
+        });
+    });
+    if (!intact)
+        return false;
+    std::optional<QuakeRecord> record;
+    if (hasProperties)
+        record = emscFeatureToUsgsShape(emsc, emscPageBase);
+    if (record)
+        result.records.push_back(std::move(*record));
+    else
+        ++result.skipped;
+    return true;
+}
+
+bool readDigits(QStringView s, qsizetype& pos, int count, int& out)
+{
+    if (pos + count > s.size())
+        return false;
+    out = 0;
+    for (int i = 0; i < count; ++i) {
+        const QChar c = s[pos + i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        out = out * 10 + (c.unicode() - '0');
+    }
+    pos += count;
+    return true;
+}
+
+bool expect(QStringView s, qsizetype& pos, char c)
+{
+    if (pos >= s.size() || s[pos] != QLatin1Char(c))
+        return false;
+    ++pos;
+    return true;
+}
+
+} // namespace
+
+ParseResult parseUsgsFeatures(QByteArrayView body)
+{
+    return walkFeatures(body, [](od::object& feature, ParseResult& result) {
+        return readUsgsFeature(feature, result);
+    });
+}
+
+ParseResult parseEmscFeatures(QByteArrayView body, const QUrl& emscPageBase)
+{
+    return walkFeatures(body, [&emscPageBase](od::object& feature, ParseResult& result) {
+        return readEmscFeature(feature, result, emscPageBase);
+    });
+}
+
+std::optional<QuakeRecord> emscFeatureToUsgsShape(const EmscFeature& feature, const QUrl& emscPageBase)
+{
+    const auto timeMs = feature.time ? parseIsoDateTimeMs(*feature.time) : std::nullopt;
+    const auto finite = [](const std::optional<double>& v) { return v && std::isfinite(*v); };
+    if (!timeMs || !finite(feature.mag) || !finite(feature.lat) || !finite(feature.lon))
+        return std::nullopt;
+    if (std::abs(*feature.lat) > 90.0 || std::abs(*feature.lon) > 180.0)
+        return std::nullopt;
+
+    QuakeRecord record;
+    const QString sourceId = feature.sourceId.value_or(QString());
+    record.id = QStringLiteral("emsc:") + sourceId;
+    record.mag = feature.mag;
+    record.place = feature.flynnRegion.value_or(QString());
+    record.timeMs = timeMs;
+    record.updatedMs = feature.lastupdate ? parseIsoDateTimeMs(*feature.lastupdate) : std::nullopt;
+    if (!sourceId.isEmpty()) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("id"), sourceId);
+        record.url =
+            net::serviceUrl(emscPageBase, QStringLiteral("/Earthquake_information/earthquake.php"), query)
+                .toString(QUrl::FullyEncoded);
+    }
+    record.source = QStringLiteral("EMSC");
+    record.lon = *feature.lon;
+    record.lat = *feature.lat;
+    record.depthKm = finite(feature.depth) ? *feature.depth : 0.0;
+    return record;
+}
+
+std::optional<qint64> parseIsoDateTimeMs(QStringView s)
+{
+    qsizetype pos = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!readDigits(s, pos, 4, year) || !expect(s, pos, '-') || !readDigits(s, pos, 2, month) ||
+        !expect(s, pos, '-') || !readDigits(s, pos, 2, day))
+        return std::nullopt;
+    if (pos >= s.size() || (s[pos] != QLatin1Char('T') && s[pos] != QLatin1Char(' ')))
+        return std::nullopt;
+    ++pos;
+    if (!readDigits(s, pos, 2, hour) || !expect(s, pos, ':') || !readDigits(s, pos, 2, minute))
+        return std::nullopt;
+    if (pos < s.size() && s[pos] == QLatin1Char(':') && !(++pos, readDigits(s, pos, 2, second)))
+        return std::nullopt;
+    double fraction = 0.0;
+    if (pos < s.size() && s[pos] == QLatin1Char('.')) {
+        ++pos;
+        double scale = 0.1;
+        const qsizetype start = pos;
+        while (pos < s.size() && s[pos].isDigit() && s[pos].unicode() < 128) {
+            fraction += (s[pos].unicode() - '0') * scale;
+            scale /= 10.0;
+            ++pos;
+        }
+        if (pos == start)
+            return std::nullopt;
+    }
+    int offsetMinutes = 0;
+    if (pos < s.size()) {
+        const QChar sign = s[pos];
+        if (sign == QLatin1Char('Z') && pos + 1 == s.size()) {
+            ++pos;
+        } else if (sign == QLatin1Char('+') || sign == QLatin1Char('-')) {
+            ++pos;
+            int oh = 0, om = 0;
+            if (!readDigits(s, pos, 2, oh))
+                return std::nullopt;
+            if (pos < s.size() && s[pos] == QLatin1Char(':'))
+                ++pos;
+            if (!readDigits(s, pos, 2, om) || pos != s.size() || oh > 23 || om > 59)
+                return std::nullopt;
+            offsetMinutes = (oh * 60 + om) * (sign == QLatin1Char('-') ? -1 : 1);
+        } else {
+            return std::nullopt;
+        }
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    const qint64 days = date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+    const qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second - qint64(offsetMinutes) * 60;
+    return seconds * 1000 + qint64(std::llround(fraction * 1000.0));
+}
+
+} // namespace quakes
