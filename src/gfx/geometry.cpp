@@ -1,0 +1,132 @@
+#include "gfx/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace gfx {
+
+bool Geometry::setAttribute(const std::string& name, std::vector<float> data, int components)
+{
+    return set(name, std::move(data), components, false);
+}
+
+bool Geometry::setInstanceAttribute(const std::string& name, std::vector<float> data, int components)
+{
+    return set(name, std::move(data), components, true);
+}
+
+bool Geometry::set(const std::string& name, std::vector<float> data, int components, bool instanced)
+{
+    if (components < 1 || components > 4 || data.size() % std::size_t(components) != 0) return false;
+    Attribute& attribute = attributes_[name];
+    attribute.data = std::move(data);
+    attribute.components = components;
+    attribute.instanced = instanced;
+    attribute.revision = ++revision_;
+    layoutRevision_ = revision_;
+    if (name == "position" && !instanced) computeBoundingSphere();
+    return true;
+}
+
+Attribute* Geometry::attribute(const std::string& name)
+{
+    auto it = attributes_.find(name);
+    return it == attributes_.end() ? nullptr : &it->second;
+}
+
+const Attribute* Geometry::attribute(const std::string& name) const
+{
+    auto it = attributes_.find(name);
+    return it == attributes_.end() ? nullptr : &it->second;
+}
+
+void Geometry::removeAttribute(const std::string& name)
+{
+    if (attributes_.erase(name) > 0) layoutRevision_ = ++revision_;
+}
+
+void Geometry::markDirty(const std::string& name)
+{
+    Attribute* dirty = attribute(name);
+    if (!dirty) return;
+    // An in-place edit may have resized the data; keep only whole elements.
+    dirty->data.resize(dirty->data.size() - dirty->data.size() % std::size_t(dirty->components));
+    dirty->revision = ++revision_;
+    if (name == "position" && !dirty->instanced) computeBoundingSphere();
+}
+
+void Geometry::setIndex(std::vector<std::uint32_t> index)
+{
+    index_ = std::move(index);
+    maxIndex_ = index_.empty() ? 0 : *std::max_element(index_.begin(), index_.end());
+    indexRevision_ = ++revision_;
+    layoutRevision_ = revision_;
+}
+
+int Geometry::vertexCount() const
+{
+    int count = -1;
+    for (const auto& [name, attribute] : attributes_)
+        if (!attribute.instanced) count = count < 0 ? attribute.count() : std::min(count, attribute.count());
+    return std::max(count, 0);
+}
+
+int Geometry::instanceCapacity() const
+{
+    int count = -1;
+    for (const auto& [name, attribute] : attributes_)
+        if (attribute.instanced) count = count < 0 ? attribute.count() : std::min(count, attribute.count());
+    return std::max(count, 0);
+}
+
+int Geometry::instancesToDraw() const
+{
+    const int capacity = instanceCapacity();
+    return instanceCount < 0 ? capacity : std::min(instanceCount, capacity);
+}
+
+std::pair<int, int> Geometry::drawRange() const
+{
+    const int available = hasIndex() ? int(index_.size()) : vertexCount();
+    const int first = std::clamp(drawStart, 0, available);
+    const int count = drawCount < 0 ? available - first : std::min(drawCount, available - first);
+    return {first, count};
+}
+
+void Geometry::computeBoundingSphere()
+{
+    const Attribute* position = attribute("position");
+    if (!position || position->components < 2 || position->count() == 0) {
+        boundingSphere = Sphere{};
+        return;
+    }
+    const int n = position->count();
+    const int c = position->components;
+    auto point = [&](int i) {
+        const float* p = position->data.data() + std::size_t(i) * std::size_t(c);
+        return QVector3D(p[0], p[1], c > 2 ? p[2] : 0.0f);
+    };
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    QVector3D lo(inf, inf, inf), hi(-inf, -inf, -inf);
+    for (int i = 0; i < n; ++i) {
+        const QVector3D p = point(i);
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(p.z())) continue;
+        lo = QVector3D(std::min(lo.x(), p.x()), std::min(lo.y(), p.y()), std::min(lo.z(), p.z()));
+        hi = QVector3D(std::max(hi.x(), p.x()), std::max(hi.y(), p.y()), std::max(hi.z(), p.z()));
+    }
+    if (lo.x() > hi.x()) {
+        boundingSphere = Sphere{};
+        return;
+    }
+    const QVector3D center = (lo + hi) * 0.5f;
+    float radiusSquared = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const QVector3D p = point(i);
+        if (std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()))
+            radiusSquared = std::max(radiusSquared, (p - center).lengthSquared());
+    }
+    boundingSphere = Sphere{center, std::sqrt(radiusSquared)};
+}
+
+} // namespace gfx

@@ -1,0 +1,93 @@
+// Builders for the few shapes the application needs.
+#include "gfx/geometry.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace gfx {
+
+GeometryPtr makeSphereGeometry(float radius, int widthSegments, int heightSegments)
+{
+    widthSegments = std::clamp(widthSegments, 3, 4096);
+    heightSegments = std::clamp(heightSegments, 2, 4096);
+    const std::size_t rowLength = std::size_t(widthSegments) + 1;
+    const std::size_t vertices = rowLength * (std::size_t(heightSegments) + 1);
+    std::vector<float> positions, normals, uvs;
+    positions.reserve(vertices * 3);
+    normals.reserve(vertices * 3);
+    uvs.reserve(vertices * 2);
+    constexpr float pi = std::numbers::pi_v<float>;
+    // Row 0 is the north pole; columns run from -X through +Z, +X and -Z.
+    for (int iy = 0; iy <= heightSegments; ++iy) {
+        const float v = float(iy) / float(heightSegments);
+        for (int ix = 0; ix <= widthSegments; ++ix) {
+            const float u = float(ix) / float(widthSegments);
+            const QVector3D n(-std::cos(u * 2 * pi) * std::sin(v * pi), std::cos(v * pi),
+                              std::sin(u * 2 * pi) * std::sin(v * pi));
+            positions.insert(positions.end(), {n.x() * radius, n.y() * radius, n.z() * radius});
+            normals.insert(normals.end(), {n.x(), n.y(), n.z()});
+            uvs.insert(uvs.end(), {u, 1.0f - v});
+        }
+    }
+    std::vector<std::uint32_t> index;
+    index.reserve(std::size_t(widthSegments) * std::size_t(heightSegments) * 6);
+    for (int iy = 0; iy < heightSegments; ++iy) {
+        for (int ix = 0; ix < widthSegments; ++ix) {
+            const auto a = std::uint32_t(std::size_t(iy) * rowLength + std::size_t(ix) + 1);
+            const auto b = std::uint32_t(std::size_t(iy) * rowLength + std::size_t(ix));
+            const auto c = std::uint32_t(std::size_t(iy + 1) * rowLength + std::size_t(ix));
+            const auto d = std::uint32_t(std::size_t(iy + 1) * rowLength + std::size_t(ix) + 1);
+            // The pole rows would give degenerate triangles.
+            if (iy != 0) index.insert(index.end(), {a, b, d});
+            if (iy != heightSegments - 1) index.insert(index.end(), {b, c, d});
+        }
+    }
+    auto geometry = std::make_shared<Geometry>();
+    geometry->setAttribute("position", std::move(positions), 3);
+    geometry->setAttribute("normal", std::move(normals), 3);
+    geometry->setAttribute("uv", std::move(uvs), 2);
+    geometry->setIndex(std::move(index));
+    return geometry;
+}
+
+GeometryPtr makePlaneGeometry(float width, float height)
+{
+    const float w = width / 2, h = height / 2;
+    auto geometry = std::make_shared<Geometry>();
+    geometry->setAttribute("position", {-w, -h, 0, w, -h, 0, w, h, 0, -w, h, 0}, 3);
+    geometry->setAttribute("normal", {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, 3);
+    geometry->setAttribute("uv", {0, 0, 1, 0, 1, 1, 0, 1}, 2);
+    geometry->setIndex({0, 1, 2, 0, 2, 3});
+    return geometry;
+}
+
+GeometryPtr makeCircleRingGeometry(float innerRadius, float outerRadius, int segments)
+{
+    segments = std::clamp(segments, 3, 65536);
+    std::vector<float> positions, normals, uvs;
+    constexpr float pi = std::numbers::pi_v<float>;
+    const float uvScale = outerRadius != 0.0f ? 1.0f / outerRadius : 0.0f;
+    // Vertices alternate inner/outer at each angle; the seam repeats the first angle.
+    for (int i = 0; i <= segments; ++i) {
+        const float angle = 2 * pi * float(i) / float(segments);
+        for (float r : {innerRadius, outerRadius}) {
+            const float x = r * std::cos(angle), y = r * std::sin(angle);
+            positions.insert(positions.end(), {x, y, 0});
+            normals.insert(normals.end(), {0, 0, 1});
+            uvs.insert(uvs.end(), {(x * uvScale + 1) / 2, (y * uvScale + 1) / 2});
+        }
+    }
+    std::vector<std::uint32_t> index;
+    for (int i = 0; i < segments; ++i) {
+        const auto inner = std::uint32_t(2 * i), outer = inner + 1, nextInner = inner + 2, nextOuter = inner + 3;
+        index.insert(index.end(), {inner, outer, nextOuter, inner, nextOuter, nextInner});
+    }
+    auto geometry = std::make_shared<Geometry>();
+    geometry->setAttribute("position", std::move(positions), 3);
+    geometry->setAttribute("normal", std::move(normals), 3);
+    geometry->setAttribute("uv", std::move(uvs), 2);
+    geometry->setIndex(std::move(index));
+    return geometry;
+}
+
+} // namespace gfx

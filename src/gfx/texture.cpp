@@ -1,0 +1,12 @@
+#include "gfx/texture.h"
+
+namespace gfx {
+
+TexturePtr makeTexture(QImage image)
+{
+    auto texture = std::make_shared<Texture>();
+    texture->image = std::move(image);
+    return texture;
+}
+
+} // namespace gfx
