@@ -28,6 +28,13 @@ QSet<QString> placeholders(const QString& text)
     return names;
 }
 
+// A format such as "{start}-{end} {month} {year}" may rightly read the same in another language.
+QString withoutPlaceholders(QString text)
+{
+    static const QRegularExpression pattern(R"(\{[A-Za-z_][A-Za-z0-9_]*\})");
+    return text.remove(pattern);
+}
+
 // Every text of a value: the text itself, the list entries, or each tour step's title and body.
 QStringList textsOf(const QVariant& value)
 {
@@ -115,6 +122,7 @@ TEST_P(I18nTables, TourHasTenStepsAndHelpBoardKeepsItsLines)
         EXPECT_EQ(lines[i].startsWith('#'), englishLines[i].startsWith('#')) << lang.toStdString() << " line " << i;
 }
 
+// A cheap detector of English left behind in another language.
 TEST_P(I18nTables, LongTextsAreTranslated)
 {
     const QString lang = GetParam();
@@ -124,7 +132,7 @@ TEST_P(I18nTables, LongTextsAreTranslated)
         const QStringList texts = textsOf(it.value());
         const QStringList englishTexts = textsOf(english_.value(it.key()));
         for (qsizetype i = 0; i < texts.size() && i < englishTexts.size(); ++i)
-            if (englishTexts[i].size() >= 25) {
+            if (withoutPlaceholders(englishTexts[i]).size() >= 25) {
                 EXPECT_NE(texts[i], englishTexts[i]) << lang.toStdString() << ": " << it.key().toStdString();
             }
     }
