@@ -1,0 +1,65 @@
+#pragma once
+// A real OpenGL context on an offscreen surface with an offscreen target and a renderer,
+// shared by the GL tests (run under Xvfb).
+#include "gfx/gfx.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <gtest/gtest.h>
+
+struct GlFixture : ::testing::Test
+{
+    static constexpr int SIZE = 64;
+
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    gfx::OffscreenTarget target;
+    gfx::Renderer renderer;
+    gfx::Scene scene;
+    gfx::PerspectiveCamera camera{50, 1, 0.1f, 100};
+
+    void SetUp() override
+    {
+        surface.setFormat(QSurfaceFormat::defaultFormat());
+        surface.create();
+        context.setFormat(QSurfaceFormat::defaultFormat());
+        ASSERT_TRUE(context.create());
+        ASSERT_TRUE(context.makeCurrent(&surface));
+        ASSERT_TRUE(renderer.initialize()) << renderer.errorString();
+        ASSERT_TRUE(target.create(QSize(SIZE, SIZE), 0));
+        scene.background = QColor("#05070d");
+        camera.position = {0, 0, 5};
+        camera.lookAt({0, 0, 0});
+    }
+
+    void TearDown() override { context.makeCurrent(&surface); }
+
+    gfx::RenderStats render()
+    {
+        renderer.render(scene, camera, target.size(), target.fbo());
+        return renderer.stats();
+    }
+
+    QImage frame()
+    {
+        render();
+        return target.toImage();
+    }
+
+    // The image pixel a world point lands on.
+    QPoint pixelOf(QVector3D world) const
+    {
+        const QVector3D ndc = camera.project(world);
+        return QPoint(int((ndc.x() + 1) / 2 * SIZE), int((1 - ndc.y()) / 2 * SIZE));
+    }
+};
+
+inline ::testing::AssertionResult colourNear(QColor actual, QColor expected, int tolerance = 2)
+{
+    if (std::abs(actual.red() - expected.red()) <= tolerance &&
+        std::abs(actual.green() - expected.green()) <= tolerance &&
+        std::abs(actual.blue() - expected.blue()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << actual.name(QColor::HexRgb).toStdString() << ", expected "
+                                         << expected.name(QColor::HexRgb).toStdString();
+}

@@ -1,0 +1,208 @@
+#include "gl_fixture.h"
+
+namespace {
+
+const QColor BACKGROUND("#05070d");
+
+gfx::MaterialPtr unlit(QVector3D color)
+{
+    return gfx::makeMaterial(gfx::Material::Basic, color);
+}
+
+using RenderTest = GlFixture;
+
+TEST_F(RenderTest, UnlitMeshInFrontOfTheBackground)
+{
+    scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(1, 1), unlit({1, 0, 0})));
+    const QImage image = frame();
+    ASSERT_EQ(image.size(), QSize(SIZE, SIZE));
+    EXPECT_TRUE(colourNear(image.pixelColor(SIZE / 2, SIZE / 2), Qt::red));
+    EXPECT_TRUE(colourNear(image.pixelColor(0, 0), BACKGROUND));
+    EXPECT_TRUE(colourNear(image.pixelColor(SIZE - 1, SIZE - 1), BACKGROUND));
+}
+
+TEST_F(RenderTest, MultisampledTargetResolvesToTheSameImage)
+{
+    ASSERT_TRUE(target.create(QSize(SIZE, SIZE), 4));
+    scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(1, 1), unlit({1, 0, 0})));
+    const QImage image = frame();
+    EXPECT_TRUE(colourNear(image.pixelColor(SIZE / 2, SIZE / 2), Qt::red));
+    EXPECT_TRUE(colourNear(image.pixelColor(0, 0), BACKGROUND));
+}
+
+TEST_F(RenderTest, InstancedCustomShaderPlacesQuadsByInstanceOffset)
+{
+    auto geometry = gfx::makePlaneGeometry(0.3f, 0.3f);
+    geometry->setInstanceAttribute("instanceOffset", {-1, 0.5f, 0, 1, -0.5f, 0}, 3);
+    geometry->setInstanceAttribute("instanceColor", {0, 1, 0, 0, 0, 1}, 3);
+    auto material = gfx::makeShaderMaterial(
+        "in vec3 instanceOffset;\n"
+        "in vec3 instanceColor;\n"
+        "out vec3 vColor;\n"
+        "void main() {\n"
+        "    vColor = instanceColor;\n"
+        "    gl_Position = projectionMatrix * modelViewMatrix * vec4(position + instanceOffset, 1.0);\n"
+        "}\n",
+        "in vec3 vColor;\n"
+        "uniform float gain;\n"
+        "void main() { fragColor = vec4(vColor * gain, 1.0); }\n",
+        {{"gain", 1.0f}});
+    auto mesh = gfx::makeInstancedMesh(geometry, material);
+    mesh->frustumCulled = false;
+    scene.root->add(mesh);
+
+    const QPoint first = pixelOf({-1, 0.5f, 0}), second = pixelOf({1, -0.5f, 0});
+    QImage image = frame();
+    EXPECT_TRUE(colourNear(image.pixelColor(first), Qt::green));
+    EXPECT_TRUE(colourNear(image.pixelColor(second), Qt::blue));
+    EXPECT_TRUE(colourNear(image.pixelColor(SIZE / 2, SIZE / 2), BACKGROUND));
+
+    geometry->instanceCount = 1;
+    material->uniforms["gain"] = 0.5f;
+    image = frame();
+    EXPECT_TRUE(colourNear(image.pixelColor(first), QColor(0, 128, 0)));
+    EXPECT_TRUE(colourNear(image.pixelColor(second), BACKGROUND));
+}
+
+TEST_F(RenderTest, AdditiveBlendingSumsOnTopOfTheBackground)
+{
+    for (int i = 0; i < 2; ++i) {
+        auto material = unlit({0.4f, 0, 0});
+        material->blending = gfx::Material::Additive;
+        material->depthWrite = false;
+        scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(1, 1), material));
+    }
+    const QImage image = frame();
+    // 5 + 2 * 0.4 * 255 in red; green and blue keep the background.
+    EXPECT_TRUE(colourNear(image.pixelColor(SIZE / 2, SIZE / 2), QColor(5 + 204, 7, 13)));
+}
+
+TEST_F(RenderTest, TransparentMaterialBlendsWithStraightAlpha)
+{
+    auto material = unlit({1, 1, 1});
+    material->transparent = true;
+    material->opacity = 0.5f;
+    scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(1, 1), material));
+    const QImage image = frame();
+    EXPECT_TRUE(colourNear(image.pixelColor(SIZE / 2, SIZE / 2), QColor(130, 131, 134)));
+}
+
+TEST_F(RenderTest, DepthTestHidesFartherOpaqueMesh)
+{
+    auto near = gfx::makeMesh(gfx::makePlaneGeometry(1, 1), unlit({0, 1, 0}));
+    near->position = {0, 0, 1};
+    auto far = gfx::makeMesh(gfx::makePlaneGeometry(1, 1), unlit({1, 0, 0}));
+    far->renderOrder = 1; // drawn last, still behind
+    scene.root->add(near);
+    scene.root->add(far);
+    EXPECT_TRUE(colourNear(frame().pixelColor(SIZE / 2, SIZE / 2), Qt::green));
+}
+
+TEST_F(RenderTest, FaceCullingFollowsTheSide)
+{
+    auto material = unlit({1, 0, 0});
+    auto mesh = gfx::makeMesh(gfx::makePlaneGeometry(1, 1), material);
+    mesh->quaternion = QQuaternion::fromAxisAndAngle(0, 1, 0, 180); // back face towards the camera
+    scene.root->add(mesh);
+    struct Case
+    {
+        gfx::Material::Side side;
+        QColor expected;
+    };
+    for (const Case c : {Case{gfx::Material::Front, BACKGROUND}, Case{gfx::Material::Back, Qt::red},
+                         Case{gfx::Material::Double, Qt::red}}) {
+        material->side = c.side;
+        EXPECT_TRUE(colourNear(frame().pixelColor(SIZE / 2, SIZE / 2), c.expected)) << int(c.side);
+    }
+}
+
+TEST_F(RenderTest, TextureMapIsUprightWithVUp)
+{
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.setPixelColor(0, 0, Qt::green); // top row
+    image.setPixelColor(1, 0, Qt::green);
+    image.setPixelColor(0, 1, Qt::blue);
+    image.setPixelColor(1, 1, Qt::blue);
+    auto texture = gfx::makeTexture(image);
+    texture->minFilter = texture->magFilter = gfx::Texture::Nearest;
+    texture->generateMipmaps = false;
+    auto material = unlit({1, 1, 1});
+    material->map = texture;
+    scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(2, 2), material));
+    const QImage result = frame();
+    EXPECT_TRUE(colourNear(result.pixelColor(pixelOf({0, 0.5f, 0})), Qt::green));
+    EXPECT_TRUE(colourNear(result.pixelColor(pixelOf({0, -0.5f, 0})), Qt::blue));
+}
+
+TEST_F(RenderTest, PhongFollowsTheDirectionalLight)
+{
+    auto material = gfx::makeMaterial(gfx::Material::Phong, {1, 1, 1});
+    material->specular = {0, 0, 0};
+    scene.root->add(gfx::makeMesh(gfx::makeSphereGeometry(1, 32, 16), material));
+    scene.lights = {gfx::ambientLight(Qt::white, 0.2f), gfx::directionalLight(Qt::white, 0.8f, {0, 0, 1})};
+    EXPECT_TRUE(colourNear(frame().pixelColor(SIZE / 2, SIZE / 2), Qt::white, 3)) << "lit face";
+    scene.lights[1].position = {0, 0, -1};
+    EXPECT_TRUE(colourNear(frame().pixelColor(SIZE / 2, SIZE / 2), QColor(51, 51, 51), 3)) << "ambient only";
+}
+
+TEST_F(RenderTest, FogFadesBuiltinMaterialsTowardsTheFogColour)
+{
+    auto material = unlit({1, 0, 0});
+    scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(1, 1), material));
+    scene.fog = gfx::Fog{true, Qt::blue, 10.0f};
+    EXPECT_TRUE(colourNear(frame().pixelColor(SIZE / 2, SIZE / 2), Qt::blue));
+    material->fog = false;
+    EXPECT_TRUE(colourNear(frame().pixelColor(SIZE / 2, SIZE / 2), Qt::red));
+}
+
+TEST_F(RenderTest, PointSizeScalesWithPixelRatioWithoutAttenuation)
+{
+    auto geometry = std::make_shared<gfx::Geometry>();
+    geometry->setAttribute("position", {0, 0, 0}, 3);
+    auto material = gfx::makeMaterial(gfx::Material::Points, {1, 1, 0});
+    material->pointSize = 8;
+    material->sizeAttenuation = false;
+    scene.root->add(gfx::makePoints(geometry, material));
+    const QPoint centre = pixelOf({0, 0, 0});
+    struct Case
+    {
+        float pixelRatio;
+        int offset;
+        QColor expected;
+    };
+    for (const Case c : {Case{1, 2, Qt::yellow}, Case{1, 6, BACKGROUND}, Case{2, 6, Qt::yellow},
+                         Case{2, 10, BACKGROUND}}) {
+        renderer.pixelRatio = c.pixelRatio;
+        EXPECT_TRUE(colourNear(frame().pixelColor(centre + QPoint(c.offset, 0)), c.expected))
+            << c.pixelRatio << " " << c.offset;
+    }
+}
+
+TEST_F(RenderTest, LinesDrawPairsOfVertices)
+{
+    auto geometry = std::make_shared<gfx::Geometry>();
+    geometry->setAttribute("position", {-1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1.5f, 0}, 3);
+    geometry->setAttribute("color", {1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0}, 3);
+    auto material = gfx::makeMaterial(gfx::Material::Line);
+    material->vertexColors = true;
+    scene.root->add(gfx::makeLines(geometry, material));
+    const QImage image = frame();
+    const QPoint onLine = pixelOf({0.5f, 0, 0});
+    bool red = false;
+    for (int dy = -1; dy <= 1; ++dy) red = red || colourNear(image.pixelColor(onLine + QPoint(0, dy)), Qt::red);
+    EXPECT_TRUE(red);
+    // Between the two segments (x = 0, y = 0.5) nothing is drawn.
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({0, 0.75f, 0}) + QPoint(4, 0)), BACKGROUND));
+}
+
+TEST_F(RenderTest, AutoClearOffKeepsThePreviousFrame)
+{
+    auto mesh = gfx::makeMesh(gfx::makePlaneGeometry(1, 1), unlit({1, 0, 0}));
+    scene.root->add(mesh);
+    frame();
+    mesh->visible = false;
+    renderer.autoClear = false;
+    EXPECT_TRUE(colourNear(frame().pixelColor(SIZE / 2, SIZE / 2), Qt::red));
+}
+
+} // namespace

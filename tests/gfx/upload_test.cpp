@@ -1,0 +1,170 @@
+#include "gl_fixture.h"
+
+#include <QtGlobal>
+
+namespace {
+
+using UploadTest = GlFixture;
+
+TEST_F(UploadTest, BuffersUploadOnceAndAgainOnlyWhenDirty)
+{
+    auto quad = gfx::makePlaneGeometry(1, 1);
+    scene.root->add(gfx::makeMesh(quad, gfx::makeMaterial(gfx::Material::Basic)));
+
+    const gfx::RenderStats first = render();
+    EXPECT_EQ(first.bufferUploads, 4); // position, normal, uv, index
+    EXPECT_EQ(first.programsCompiled, 1);
+    EXPECT_EQ(first.drawCalls, 1);
+    EXPECT_EQ(first.triangles, 2);
+
+    const gfx::RenderStats second = render();
+    EXPECT_EQ(second.bufferUploads, 0);
+    EXPECT_EQ(second.programsCompiled, 0);
+    EXPECT_EQ(second.drawCalls, 1);
+
+    quad->attribute("position")->data[0] = -0.75f;
+    EXPECT_EQ(render().bufferUploads, 0) << "an edit without markDirty is not seen";
+    quad->markDirty("position");
+    EXPECT_EQ(render().bufferUploads, 1);
+    quad->setIndex({0, 1, 2});
+    const gfx::RenderStats reindexed = render();
+    EXPECT_EQ(reindexed.bufferUploads, 1);
+    EXPECT_EQ(reindexed.triangles, 1);
+}
+
+TEST_F(UploadTest, SharedGeometryUploadsOncePerFrame)
+{
+    auto quad = gfx::makePlaneGeometry(1, 1);
+    auto material = gfx::makeMaterial(gfx::Material::Basic);
+    for (float x : {-1.0f, 0.0f, 1.0f}) {
+        auto node = gfx::makeMesh(quad, material);
+        node->position = {x, 0, 0};
+        scene.root->add(node);
+    }
+    const gfx::RenderStats stats = render();
+    EXPECT_EQ(stats.bufferUploads, 4);
+    EXPECT_EQ(stats.drawCalls, 3);
+}
+
+TEST_F(UploadTest, InstanceCountChangesUploadNothing)
+{
+    auto geometry = gfx::makePlaneGeometry(0.1f, 0.1f);
+    geometry->setInstanceAttribute("instanceOffset", {-1, 0, 0, 0, 0, 0, 1, 0, 0}, 3);
+    auto material = gfx::makeShaderMaterial(
+        "in vec3 instanceOffset;\n"
+        "void main() { gl_Position = projectionMatrix * modelViewMatrix * vec4(position + instanceOffset, 1.0); }\n",
+        "void main() { fragColor = vec4(1.0); }\n");
+    auto mesh = gfx::makeInstancedMesh(geometry, material);
+    mesh->frustumCulled = false;
+    scene.root->add(mesh);
+
+    EXPECT_EQ(render().bufferUploads, 5);
+    geometry->instanceCount = 2;
+    const gfx::RenderStats fewer = render();
+    EXPECT_EQ(fewer.bufferUploads, 0);
+    EXPECT_EQ(fewer.drawCalls, 1);
+    EXPECT_EQ(fewer.triangles, 4);
+
+    geometry->instanceCount = 0;
+    EXPECT_EQ(render().drawCalls, 0) << "nothing to draw, no draw call";
+
+    geometry->instanceCount = -1;
+    geometry->markDirty("instanceOffset");
+    const gfx::RenderStats dirty = render();
+    EXPECT_EQ(dirty.bufferUploads, 1);
+    EXPECT_EQ(dirty.triangles, 6);
+}
+
+TEST_F(UploadTest, TexturesUploadWhenNewOrFlagged)
+{
+    QImage image(4, 4, QImage::Format_RGBA8888);
+    image.fill(Qt::white);
+    auto texture = gfx::makeTexture(image);
+    auto material = gfx::makeMaterial(gfx::Material::Basic);
+    material->map = texture;
+    scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(1, 1), material));
+
+    EXPECT_EQ(render().textureUploads, 1);
+    EXPECT_EQ(render().textureUploads, 0);
+    texture->needsUpdate = true;
+    EXPECT_EQ(render().textureUploads, 1);
+    EXPECT_FALSE(texture->needsUpdate);
+}
+
+TEST_F(UploadTest, CustomProgramsRecompileOnVersionChange)
+{
+    auto material = gfx::makeShaderMaterial(
+        "void main() { gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0); }\n",
+        "uniform vec3 tint;\nvoid main() { fragColor = vec4(tint, 1.0); }\n", {{"tint", QVector3D(1, 0, 0)}});
+    scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(1, 1), material));
+    EXPECT_EQ(render().programsCompiled, 1);
+    material->uniforms["tint"] = QVector3D(0, 1, 0);
+    EXPECT_EQ(render().programsCompiled, 0);
+    ++material->version;
+    EXPECT_EQ(render().programsCompiled, 1);
+}
+
+// Collects warnings while a test runs.
+QStringList* capturedWarnings = nullptr;
+
+void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (capturedWarnings && type == QtWarningMsg) capturedWarnings->append(message);
+}
+
+TEST_F(UploadTest, BrokenShaderIsLoggedOnceAndSkipped)
+{
+    auto broken = gfx::makeShaderMaterial("void main() { gl_Position = undefinedThing; }\n",
+                                          "void main() { fragColor = vec4(1.0); }\n");
+    broken->name = "brokenGlow";
+    scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(1, 1), broken));
+    scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(1, 1), gfx::makeMaterial(gfx::Material::Basic)));
+
+    QStringList warnings;
+    capturedWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+    const int firstDraws = render().drawCalls;
+    const int secondDraws = render().drawCalls;
+    qInstallMessageHandler(previous);
+    capturedWarnings = nullptr;
+
+    EXPECT_EQ(firstDraws, 1);
+    EXPECT_EQ(secondDraws, 1);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join("\n").toStdString();
+    EXPECT_TRUE(warnings[0].contains("brokenGlow"));
+}
+
+TEST_F(UploadTest, OutOfRangeIndexIsNotDrawn)
+{
+    auto geometry = gfx::makePlaneGeometry(1, 1);
+    geometry->setIndex({0, 1, 400});
+    scene.root->add(gfx::makeMesh(geometry, gfx::makeMaterial(gfx::Material::Basic)));
+    EXPECT_EQ(render().drawCalls, 0);
+}
+
+TEST_F(UploadTest, DroppedResourcesAreReleasedWithoutTrouble)
+{
+    auto material = gfx::makeMaterial(gfx::Material::Basic);
+    material->map = gfx::makeTexture(QImage(2, 2, QImage::Format_RGB32));
+    scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(1, 1), material));
+    render();
+    scene.root->clear();
+    material.reset();
+    EXPECT_EQ(render().drawCalls, 0);
+    scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(1, 1), gfx::makeMaterial(gfx::Material::Basic)));
+    EXPECT_EQ(render().bufferUploads, 4) << "a new geometry is uploaded afresh";
+}
+
+TEST(RendererWithoutContext, InitializeExplainsWhy)
+{
+    ASSERT_EQ(QOpenGLContext::currentContext(), nullptr);
+    gfx::Renderer renderer;
+    EXPECT_FALSE(renderer.initialize());
+    EXPECT_FALSE(renderer.errorString().empty());
+    gfx::Scene scene;
+    gfx::PerspectiveCamera camera;
+    renderer.render(scene, camera, QSize(8, 8), 0); // does nothing, does not crash
+    EXPECT_EQ(renderer.stats().drawCalls, 0);
+}
+
+} // namespace
