@@ -52,7 +52,7 @@ struct PerspectiveCamera
     // Ray from the camera through an NDC point (x, y in [-1, 1], y up).
     Ray rayFromNdc(QVector2D ndc) const;
 
-private:
+  private:
     QMatrix4x4 projection_;
 };
 

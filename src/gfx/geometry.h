@@ -75,7 +75,7 @@ struct Geometry
     std::uint64_t layoutRevision() const { return layoutRevision_; }
     std::uint64_t indexRevision() const { return indexRevision_; }
 
-private:
+  private:
     bool set(const std::string& name, std::vector<float> data, int components, bool instanced);
 
     std::map<std::string, Attribute> attributes_;

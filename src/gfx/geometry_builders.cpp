@@ -79,7 +79,8 @@ GeometryPtr makeCircleRingGeometry(float innerRadius, float outerRadius, int seg
     }
     std::vector<std::uint32_t> index;
     for (int i = 0; i < segments; ++i) {
-        const auto inner = std::uint32_t(2 * i), outer = inner + 1, nextInner = inner + 2, nextOuter = inner + 3;
+        const auto inner = std::uint32_t(2 * i), outer = inner + 1, nextInner = inner + 2,
+                   nextOuter = inner + 3;
         index.insert(index.end(), {inner, outer, nextOuter, inner, nextOuter, nextInner});
     }
     auto geometry = std::make_shared<Geometry>();

@@ -79,7 +79,8 @@ GlFramebuffer genFramebuffer(QOpenGLExtraFunctions* f)
 GLint GlProgram::uniformLocation(QOpenGLExtraFunctions* f, const std::string& uniform)
 {
     auto it = uniforms_.find(uniform);
-    if (it == uniforms_.end()) it = uniforms_.emplace(uniform, f->glGetUniformLocation(name.id(), uniform.c_str())).first;
+    if (it == uniforms_.end())
+        it = uniforms_.emplace(uniform, f->glGetUniformLocation(name.id(), uniform.c_str())).first;
     return it->second;
 }
 

@@ -12,10 +12,9 @@
 
 namespace gfx {
 
-template <void (*Delete)(QOpenGLExtraFunctions*, GLuint)>
-class GlName
+template <void (*Delete)(QOpenGLExtraFunctions*, GLuint)> class GlName
 {
-public:
+  public:
     GlName() = default;
     GlName(QOpenGLExtraFunctions* f, GLuint id) : f_(f), id_(id) {}
     ~GlName() { reset(); }
@@ -41,17 +40,35 @@ public:
     }
     void abandon() { id_ = 0; }
 
-private:
+  private:
     QOpenGLExtraFunctions* f_ = nullptr;
     GLuint id_ = 0;
 };
 
-inline void deleteBuffer(QOpenGLExtraFunctions* f, GLuint id) { f->glDeleteBuffers(1, &id); }
-inline void deleteVertexArray(QOpenGLExtraFunctions* f, GLuint id) { f->glDeleteVertexArrays(1, &id); }
-inline void deleteTexture(QOpenGLExtraFunctions* f, GLuint id) { f->glDeleteTextures(1, &id); }
-inline void deleteRenderbuffer(QOpenGLExtraFunctions* f, GLuint id) { f->glDeleteRenderbuffers(1, &id); }
-inline void deleteFramebuffer(QOpenGLExtraFunctions* f, GLuint id) { f->glDeleteFramebuffers(1, &id); }
-inline void deleteProgram(QOpenGLExtraFunctions* f, GLuint id) { f->glDeleteProgram(id); }
+inline void deleteBuffer(QOpenGLExtraFunctions* f, GLuint id)
+{
+    f->glDeleteBuffers(1, &id);
+}
+inline void deleteVertexArray(QOpenGLExtraFunctions* f, GLuint id)
+{
+    f->glDeleteVertexArrays(1, &id);
+}
+inline void deleteTexture(QOpenGLExtraFunctions* f, GLuint id)
+{
+    f->glDeleteTextures(1, &id);
+}
+inline void deleteRenderbuffer(QOpenGLExtraFunctions* f, GLuint id)
+{
+    f->glDeleteRenderbuffers(1, &id);
+}
+inline void deleteFramebuffer(QOpenGLExtraFunctions* f, GLuint id)
+{
+    f->glDeleteFramebuffers(1, &id);
+}
+inline void deleteProgram(QOpenGLExtraFunctions* f, GLuint id)
+{
+    f->glDeleteProgram(id);
+}
 
 using GlBuffer = GlName<deleteBuffer>;
 using GlVertexArray = GlName<deleteVertexArray>;
@@ -75,7 +92,7 @@ struct GlProgram
 
     GLint uniformLocation(QOpenGLExtraFunctions* f, const std::string& uniform);
 
-private:
+  private:
     std::unordered_map<std::string, GLint> uniforms_;
 };
 

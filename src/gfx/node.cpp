@@ -51,7 +51,8 @@ void Node::remove(const NodePtr& child)
 
 void Node::clear()
 {
-    for (const NodePtr& child : children) child->parent = nullptr;
+    for (const NodePtr& child : children)
+        child->parent = nullptr;
     children.clear();
 }
 
@@ -67,7 +68,8 @@ QMatrix4x4 Node::localMatrix() const
 void Node::updateWorldMatrix()
 {
     worldMatrix = parent ? parent->worldMatrix * localMatrix() : localMatrix();
-    for (const NodePtr& child : children) child->updateWorldMatrix();
+    for (const NodePtr& child : children)
+        child->updateWorldMatrix();
 }
 
 NodePtr makeGroup(std::string name)

@@ -37,8 +37,8 @@ struct Node
     QVector3D position;
     QQuaternion quaternion;
     QVector3D scale{1, 1, 1};
-    bool visible = true;     // false hides the whole subtree
-    int renderOrder = 0;     // see render_list.h
+    bool visible = true; // false hides the whole subtree
+    int renderOrder = 0; // see render_list.h
     bool frustumCulled = true;
     GeometryPtr geometry;
     MaterialPtr material;

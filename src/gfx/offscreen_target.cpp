@@ -45,8 +45,10 @@ struct OffscreenTarget::Impl
     ~Impl()
     {
         if (context && QOpenGLContext::currentContext() == context) return;
-        for (auto* name : {&resolveFbo, &multisampleFbo}) name->abandon();
-        for (auto* name : {&resolveDepth, &multisampleColor, &multisampleDepth}) name->abandon();
+        for (auto* name : {&resolveFbo, &multisampleFbo})
+            name->abandon();
+        for (auto* name : {&resolveDepth, &multisampleColor, &multisampleDepth})
+            name->abandon();
         colorTexture.abandon();
     }
 };
@@ -75,7 +77,8 @@ bool OffscreenTarget::create(QSize size, int samples)
     FramebufferBindingGuard guard(f);
     d.colorTexture = genTexture(f);
     f->glBindTexture(GL_TEXTURE_2D, d.colorTexture.id());
-    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                    nullptr);
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -97,14 +100,16 @@ bool OffscreenTarget::create(QSize size, int samples)
     if (complete && d.samples > 0) {
         d.multisampleColor = genRenderbuffer(f);
         f->glBindRenderbuffer(GL_RENDERBUFFER, d.multisampleColor.id());
-        f->glRenderbufferStorageMultisample(GL_RENDERBUFFER, d.samples, GL_RGBA8, size.width(), size.height());
+        f->glRenderbufferStorageMultisample(GL_RENDERBUFFER, d.samples, GL_RGBA8, size.width(),
+                                            size.height());
         d.multisampleDepth = genRenderbuffer(f);
         f->glBindRenderbuffer(GL_RENDERBUFFER, d.multisampleDepth.id());
         f->glRenderbufferStorageMultisample(GL_RENDERBUFFER, d.samples, GL_DEPTH24_STENCIL8, size.width(),
                                             size.height());
         d.multisampleFbo = genFramebuffer(f);
         f->glBindFramebuffer(GL_FRAMEBUFFER, d.multisampleFbo.id());
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d.multisampleColor.id());
+        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                     d.multisampleColor.id());
         f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                      d.multisampleDepth.id());
         complete = f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;

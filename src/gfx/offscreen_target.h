@@ -30,7 +30,7 @@ struct OffscreenTarget
     // Resolves and reads the colour back, top row first.
     QImage toImage();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

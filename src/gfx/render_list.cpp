@@ -26,7 +26,8 @@ Frustum frustumPlanes(const QMatrix4x4& viewProjection)
 bool outside(const Frustum& planes, const Sphere& sphere)
 {
     for (const QVector4D& plane : planes)
-        if (QVector3D::dotProduct(plane.toVector3D(), sphere.center) + plane.w() < -sphere.radius) return true;
+        if (QVector3D::dotProduct(plane.toVector3D(), sphere.center) + plane.w() < -sphere.radius)
+            return true;
     return false;
 }
 
@@ -60,12 +61,14 @@ struct Walk
         if (hasSomethingToDraw(node)) {
             const Sphere& local = node.geometry->boundingSphere;
             Sphere bound{world.map(QVector3D()), -1.0f};
-            if (!local.isEmpty()) bound = Sphere{world.map(local.center), local.radius * largestAxisScale(world)};
+            if (!local.isEmpty())
+                bound = Sphere{world.map(local.center), local.radius * largestAxisScale(world)};
             if (!node.frustumCulled || bound.isEmpty() || !outside(frustum, bound)) {
                 const bool isTransparent = node.material->transparent;
                 float distance = (bound.center - cameraPosition).length();
                 if (!std::isfinite(distance)) distance = 0.0f; // keeps the sort a strict weak order
-                (isTransparent ? transparent : opaque).push_back({&node, world, distance, groupOrder, isTransparent});
+                (isTransparent ? transparent : opaque)
+                    .push_back({&node, world, distance, groupOrder, isTransparent});
             }
         }
         for (const NodePtr& child : node.children)
@@ -87,7 +90,8 @@ RenderList buildRenderList(const Scene& scene, const PerspectiveCamera& camera)
         return [farToNear](const RenderItem& a, const RenderItem& b) {
             if (a.groupOrder != b.groupOrder) return a.groupOrder < b.groupOrder;
             if (a.node->renderOrder != b.node->renderOrder) return a.node->renderOrder < b.node->renderOrder;
-            if (a.distance != b.distance) return farToNear ? a.distance > b.distance : a.distance < b.distance;
+            if (a.distance != b.distance)
+                return farToNear ? a.distance > b.distance : a.distance < b.distance;
             return a.node->id < b.node->id;
         };
     };

@@ -66,9 +66,12 @@ QVector3D rgb(const QColor& color, float intensity = 1.0f)
 GLenum wrapMode(Texture::Wrap wrap)
 {
     switch (wrap) {
-    case Texture::Repeat: return GL_REPEAT;
-    case Texture::MirroredRepeat: return GL_MIRRORED_REPEAT;
-    case Texture::ClampToEdge: break;
+    case Texture::Repeat:
+        return GL_REPEAT;
+    case Texture::MirroredRepeat:
+        return GL_MIRRORED_REPEAT;
+    case Texture::ClampToEdge:
+        break;
     }
     return GL_CLAMP_TO_EDGE;
 }
@@ -76,12 +79,16 @@ GLenum wrapMode(Texture::Wrap wrap)
 GLenum drawMode(Node::Kind kind)
 {
     switch (kind) {
-    case Node::Points: return GL_POINTS;
-    case Node::Lines: return GL_LINES;
-    case Node::LineStrip: return GL_LINE_STRIP;
+    case Node::Points:
+        return GL_POINTS;
+    case Node::Lines:
+        return GL_LINES;
+    case Node::LineStrip:
+        return GL_LINE_STRIP;
     case Node::Group:
     case Node::Mesh:
-    case Node::InstancedMesh: break;
+    case Node::InstancedMesh:
+        break;
     }
     return GL_TRIANGLES;
 }
@@ -97,7 +104,7 @@ struct FrameUniforms
     float pixelRatio = 1.0f;
     QSize viewport;
     QVector3D ambient;
-    std::vector<std::pair<QVector3D, QVector3D>> directional; // view-space direction to light, colour
+    std::vector<std::pair<QVector3D, QVector3D>> directional;   // view-space direction to light, colour
     std::vector<std::tuple<QVector3D, QVector3D, float>> point; // view-space position, colour, range
 };
 
@@ -123,11 +130,14 @@ struct Renderer::Impl
         // Without our context current the names cannot be deleted; they die with the context.
         if (context && QOpenGLContext::currentContext() == context) return;
         for (auto& [key, entry] : geometries) {
-            for (auto& [name, buffer] : entry.buffers) buffer.buffer.abandon();
+            for (auto& [name, buffer] : entry.buffers)
+                buffer.buffer.abandon();
             entry.index.buffer.abandon();
-            for (auto& [serial, vertexArray] : entry.vertexArrays) vertexArray.vao.abandon();
+            for (auto& [serial, vertexArray] : entry.vertexArrays)
+                vertexArray.vao.abandon();
         }
-        for (auto& [key, entry] : textures) entry.texture.abandon();
+        for (auto& [key, entry] : textures)
+            entry.texture.abandon();
         for (auto& [key, entry] : customPrograms)
             if (entry.program) entry.program->name.abandon();
         for (auto& [key, program] : builtinPrograms)
@@ -147,7 +157,8 @@ struct Renderer::Impl
     {
         ProgramResult result = linkProgram(f, vertex, fragment);
         if (!result.program) {
-            qCWarning(lcGfx, "shader program for material \"%s\" failed to build; its objects are skipped:\n%s",
+            qCWarning(lcGfx,
+                      "shader program for material \"%s\" failed to build; its objects are skipped:\n%s",
                       materialName.c_str(), result.log.c_str());
             return std::nullopt;
         }
@@ -172,9 +183,9 @@ struct Renderer::Impl
         auto it = builtinPrograms.find(variant.key());
         if (it == builtinPrograms.end()) {
             it = builtinPrograms
-                     .emplace(variant.key(), build(builtinShaderSource(variant, ShaderStage::Vertex),
-                                                   builtinShaderSource(variant, ShaderStage::Fragment),
-                                                   material->name))
+                     .emplace(variant.key(),
+                              build(builtinShaderSource(variant, ShaderStage::Vertex),
+                                    builtinShaderSource(variant, ShaderStage::Fragment), material->name))
                      .first;
         }
         return it->second ? &*it->second : nullptr;
@@ -187,7 +198,8 @@ struct Renderer::Impl
         if (entry.owner.expired()) entry = GeometryEntry{geometry};
         if (entry.layoutRevision != geometry->layoutRevision()) {
             entry.vertexArrays.clear();
-            std::erase_if(entry.buffers, [&](const auto& buffer) { return !geometry->attribute(buffer.first); });
+            std::erase_if(entry.buffers,
+                          [&](const auto& buffer) { return !geometry->attribute(buffer.first); });
             entry.layoutRevision = geometry->layoutRevision();
         }
         for (const auto& [name, attribute] : geometry->attributes()) {
@@ -206,8 +218,8 @@ struct Renderer::Impl
         }
         if (geometry->maxIndex() >= std::uint32_t(geometry->vertexCount())) {
             if (!entry.reportedBadIndex)
-                qCWarning(lcGfx, "node \"%s\": index %u out of range of %d vertices; not drawn", nodeName.c_str(),
-                          geometry->maxIndex(), geometry->vertexCount());
+                qCWarning(lcGfx, "node \"%s\": index %u out of range of %d vertices; not drawn",
+                          nodeName.c_str(), geometry->maxIndex(), geometry->vertexCount());
             entry.reportedBadIndex = true;
             return nullptr;
         }
@@ -257,9 +269,10 @@ struct Renderer::Impl
             return whiteTexture.id();
         }
         if (image.width() > maxTextureSize || image.height() > maxTextureSize) {
-            qCWarning(lcGfx, "texture of %dx%d exceeds the GL limit %d; scaled down", image.width(), image.height(),
-                      maxTextureSize);
-            image = image.scaled(maxTextureSize, maxTextureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            qCWarning(lcGfx, "texture of %dx%d exceeds the GL limit %d; scaled down", image.width(),
+                      image.height(), maxTextureSize);
+            image =
+                image.scaled(maxTextureSize, maxTextureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
         if (texture->flipY) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 9, 0)
@@ -272,8 +285,8 @@ struct Renderer::Impl
         f->glBindTexture(GL_TEXTURE_2D, entry.texture.id());
         f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                        image.constBits());
+        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width(), image.height(), 0, GL_RGBA,
+                        GL_UNSIGNED_BYTE, image.constBits());
         entry.mipmaps = texture->generateMipmaps;
         if (entry.mipmaps) f->glGenerateMipmap(GL_TEXTURE_2D);
         ++stats.textureUploads;
@@ -345,10 +358,14 @@ struct Renderer::Impl
         std::visit(
             [&](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, float>) f->glUniform1f(location, v);
-                else if constexpr (std::is_same_v<T, int>) f->glUniform1i(location, v);
-                else if constexpr (std::is_same_v<T, QVector2D>) f->glUniform2f(location, v.x(), v.y());
-                else if constexpr (std::is_same_v<T, QVector3D>) f->glUniform3f(location, v.x(), v.y(), v.z());
+                if constexpr (std::is_same_v<T, float>)
+                    f->glUniform1f(location, v);
+                else if constexpr (std::is_same_v<T, int>)
+                    f->glUniform1i(location, v);
+                else if constexpr (std::is_same_v<T, QVector2D>)
+                    f->glUniform2f(location, v.x(), v.y());
+                else if constexpr (std::is_same_v<T, QVector3D>)
+                    f->glUniform3f(location, v.x(), v.y(), v.z());
                 else if constexpr (std::is_same_v<T, QVector4D>)
                     f->glUniform4f(location, v.x(), v.y(), v.z(), v.w());
                 else if constexpr (std::is_same_v<T, QMatrix4x4>)
@@ -377,8 +394,8 @@ struct Renderer::Impl
         setUniform(program, "fogColor", frame.fogColor, unit);
         setUniform(program, "fogDensity", material.fog ? frame.fogDensity : 0.0f, unit);
         setUniform(program, "pixelRatio", frame.pixelRatio, unit);
-        setUniform(program, "viewportSize", QVector2D(float(frame.viewport.width()), float(frame.viewport.height())),
-                   unit);
+        setUniform(program, "viewportSize",
+                   QVector2D(float(frame.viewport.width()), float(frame.viewport.height())), unit);
     }
 
     void setBuiltinUniforms(GlProgram& program, const FrameUniforms& frame, const Material& material)
@@ -389,7 +406,8 @@ struct Renderer::Impl
         setUniform(program, "opacity", opaque ? 1.0f : material.opacity, unit);
         if (material.map) setUniform(program, "map", material.map, unit);
         const bool attenuated = material.type == Material::Points && material.sizeAttenuation;
-        setUniform(program, "pointSize", attenuated ? material.pointSize : material.pointSize * frame.pixelRatio, unit);
+        setUniform(program, "pointSize",
+                   attenuated ? material.pointSize : material.pointSize * frame.pixelRatio, unit);
         setUniform(program, "pointScale", float(frame.viewport.height()) / 2, unit);
         if (material.type != Material::Phong) return;
         setUniform(program, "specular", material.specular, unit);
@@ -429,7 +447,8 @@ struct Renderer::Impl
         setStandardUniforms(*program, frame, item.worldMatrix, *material);
         if (material->type == Material::Shader) {
             int unit = 0;
-            for (const auto& [name, value] : material->uniforms) setUniform(*program, name, value, unit);
+            for (const auto& [name, value] : material->uniforms)
+                setUniform(*program, name, value, unit);
         } else {
             setBuiltinUniforms(*program, frame, *material);
         }
@@ -437,16 +456,21 @@ struct Renderer::Impl
 
         VertexArrayEntry& vertexArray = vertexArrayFor(*entry, geometry, *program);
         f->glBindVertexArray(vertexArray.vao.id());
-        for (GLint location : vertexArray.missingInputs) f->glVertexAttrib4f(GLuint(location), 1, 1, 1, 1);
+        for (GLint location : vertexArray.missingInputs)
+            f->glVertexAttrib4f(GLuint(location), 1, 1, 1, 1);
 
         const GLenum mode = drawMode(node.kind);
         if (geometry.hasIndex()) {
             const auto* offset = reinterpret_cast<const void*>(std::uintptr_t(first) * sizeof(std::uint32_t));
-            if (instanced) f->glDrawElementsInstanced(mode, count, GL_UNSIGNED_INT, offset, instances);
-            else f->glDrawElements(mode, count, GL_UNSIGNED_INT, offset);
+            if (instanced)
+                f->glDrawElementsInstanced(mode, count, GL_UNSIGNED_INT, offset, instances);
+            else
+                f->glDrawElements(mode, count, GL_UNSIGNED_INT, offset);
         } else {
-            if (instanced) f->glDrawArraysInstanced(mode, first, count, instances);
-            else f->glDrawArrays(mode, first, count);
+            if (instanced)
+                f->glDrawArraysInstanced(mode, first, count, instances);
+            else
+                f->glDrawArrays(mode, first, count);
         }
         ++stats.drawCalls;
         if (mode == GL_TRIANGLES) stats.triangles += (long long)(count / 3) * instances;
@@ -539,7 +563,8 @@ void Renderer::render(const Scene& scene, PerspectiveCamera& camera, QSize pixel
         const QVector3D color = rgb(light.color, light.intensity);
         if (light.type == Light::Ambient) {
             frame.ambient += color;
-        } else if (light.type == Light::Directional && int(frame.directional.size()) < MAX_DIRECTIONAL_LIGHTS) {
+        } else if (light.type == Light::Directional &&
+                   int(frame.directional.size()) < MAX_DIRECTIONAL_LIGHTS) {
             frame.directional.emplace_back(frame.view.mapVector(light.position).normalized(), color);
         } else if (light.type == Light::Point && int(frame.point.size()) < MAX_POINT_LIGHTS) {
             frame.point.emplace_back(frame.view.map(light.position), color, light.range);
@@ -547,7 +572,8 @@ void Renderer::render(const Scene& scene, PerspectiveCamera& camera, QSize pixel
     }
 
     const RenderList list = buildRenderList(scene, camera);
-    for (const RenderItem& item : list.items) d.draw(item, frame);
+    for (const RenderItem& item : list.items)
+        d.draw(item, frame);
 
     f->glBindVertexArray(0);
     f->glUseProgram(0);

@@ -25,7 +25,7 @@ namespace gfx {
 struct RenderStats
 {
     int drawCalls = 0;
-    int bufferUploads = 0;  // vertex, instance and index buffers
+    int bufferUploads = 0; // vertex, instance and index buffers
     int textureUploads = 0;
     int programsCompiled = 0;
     long long triangles = 0; // of Mesh and InstancedMesh draws, times instances
@@ -33,7 +33,7 @@ struct RenderStats
 
 class Renderer
 {
-public:
+  public:
     Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -54,7 +54,7 @@ public:
     // Device pixels per logical pixel: scales point sizes without attenuation.
     float pixelRatio = 1.0f;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -25,7 +25,10 @@ struct Light
     float range = 0.0f;
 };
 
-inline Light ambientLight(QColor color, float intensity) { return {Light::Ambient, color, intensity}; }
+inline Light ambientLight(QColor color, float intensity)
+{
+    return {Light::Ambient, color, intensity};
+}
 inline Light directionalLight(QColor color, float intensity, QVector3D position)
 {
     return {Light::Directional, color, intensity, position};

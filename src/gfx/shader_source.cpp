@@ -127,9 +127,9 @@ struct Declaration
 };
 
 const Declaration STANDARD_UNIFORMS[] = {
-    {"mat4", "modelMatrix"}, {"mat4", "viewMatrix"},   {"mat4", "projectionMatrix"},
+    {"mat4", "modelMatrix"},     {"mat4", "viewMatrix"},   {"mat4", "projectionMatrix"},
     {"mat4", "modelViewMatrix"}, {"mat3", "normalMatrix"}, {"vec3", "cameraPosition"},
-    {"vec3", "fogColor"},    {"float", "fogDensity"},  {"float", "pixelRatio"},
+    {"vec3", "fogColor"},        {"float", "fogDensity"},  {"float", "pixelRatio"},
     {"vec2", "viewportSize"},
 };
 
@@ -138,8 +138,8 @@ const Declaration STANDARD_INPUTS[] = {{"vec3", "position"}, {"vec3", "normal"},
 bool declares(const std::string& body, const char* qualifier, const char* name)
 {
     // "uniform <type> name" or "in <type> name", possibly after a layout(...) qualifier.
-    const std::regex pattern(std::string("\\b") + qualifier + "\\s+(highp\\s+|mediump\\s+|lowp\\s+)?\\w+\\s+" +
-                             name + "\\s*[;\\[]");
+    const std::regex pattern(std::string("\\b") + qualifier +
+                             "\\s+(highp\\s+|mediump\\s+|lowp\\s+)?\\w+\\s+" + name + "\\s*[;\\[]");
     return std::regex_search(body, pattern);
 }
 
@@ -186,7 +186,8 @@ std::string customShaderSource(const std::string& body, ShaderStage stage)
             source += std::string("uniform ") + uniform.type + " " + uniform.name + ";\n";
     if (stage == ShaderStage::Vertex) {
         for (const Declaration& input : STANDARD_INPUTS)
-            if (!declares(code, "in", input.name)) source += std::string("in ") + input.type + " " + input.name + ";\n";
+            if (!declares(code, "in", input.name))
+                source += std::string("in ") + input.type + " " + input.name + ";\n";
     } else {
         static const std::regex output(R"(\bout\s+(highp\s+|mediump\s+|lowp\s+)?vec4\b)");
         if (!std::regex_search(code, output)) source += "out vec4 fragColor;\n";

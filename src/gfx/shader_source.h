@@ -16,7 +16,10 @@ struct BuiltinVariant
     bool vertexColors = false;
     bool sizeAttenuation = false;
 
-    int key() const { return int(type) * 8 + (map ? 4 : 0) + (vertexColors ? 2 : 0) + (sizeAttenuation ? 1 : 0); }
+    int key() const
+    {
+        return int(type) * 8 + (map ? 4 : 0) + (vertexColors ? 2 : 0) + (sizeAttenuation ? 1 : 0);
+    }
 };
 
 BuiltinVariant builtinVariant(const Material& material);

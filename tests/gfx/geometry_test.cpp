@@ -14,13 +14,13 @@ QVector3D vertex(const gfx::Geometry& geometry, const char* name, std::uint32_t 
 }
 
 // Every triangle's counter-clockwise normal, paired with a point of the triangle.
-template <typename Check>
-void forEachTriangle(const gfx::Geometry& geometry, Check check)
+template <typename Check> void forEachTriangle(const gfx::Geometry& geometry, Check check)
 {
     const auto& index = geometry.index();
     ASSERT_EQ(index.size() % 3, 0u);
     for (std::size_t i = 0; i < index.size(); i += 3) {
-        const QVector3D a = vertex(geometry, "position", index[i]), b = vertex(geometry, "position", index[i + 1]),
+        const QVector3D a = vertex(geometry, "position", index[i]),
+                        b = vertex(geometry, "position", index[i + 1]),
                         c = vertex(geometry, "position", index[i + 2]);
         check(QVector3D::crossProduct(b - a, c - a), (a + b + c) / 3);
     }
@@ -38,7 +38,8 @@ TEST(SphereGeometry, UvRunsSouthToNorthAndAroundFromMinusX)
         EXPECT_NEAR((vertex(*sphere, "normal", i) - p / 2).length(), 0.0f, 1e-5f);
         EXPECT_NEAR(p.y(), -2 * std::cos(uv.y() * 3.14159265f), 1e-4f) << "v = 0 south, 1 north";
         if (std::abs(uv.y() - 0.5f) < 1e-6f) { // equator
-            const QVector3D expected(-std::cos(uv.x() * 2 * 3.14159265f), 0, std::sin(uv.x() * 2 * 3.14159265f));
+            const QVector3D expected(-std::cos(uv.x() * 2 * 3.14159265f), 0,
+                                     std::sin(uv.x() * 2 * 3.14159265f));
             EXPECT_NEAR((p / 2 - expected).length(), 0.0f, 1e-4f) << "u = " << uv.x();
         }
     }
@@ -145,8 +146,8 @@ TEST(Geometry, DrawRangeClampsToTheElements)
     {
         int start, count, first, drawn;
     };
-    for (const Case c : {Case{0, -1, 0, 10}, Case{2, 3, 2, 3}, Case{8, 5, 8, 2}, Case{12, -1, 10, 0},
-                         Case{-4, 2, 0, 2}}) {
+    for (const Case c :
+         {Case{0, -1, 0, 10}, Case{2, 3, 2, 3}, Case{8, 5, 8, 2}, Case{12, -1, 10, 0}, Case{-4, 2, 0, 2}}) {
         geometry.drawStart = c.start;
         geometry.drawCount = c.count;
         EXPECT_EQ(geometry.drawRange(), std::make_pair(c.first, c.drawn)) << c.start << "," << c.count;

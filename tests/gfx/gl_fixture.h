@@ -60,6 +60,6 @@ inline ::testing::AssertionResult colourNear(QColor actual, QColor expected, int
         std::abs(actual.green() - expected.green()) <= tolerance &&
         std::abs(actual.blue() - expected.blue()) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << actual.name(QColor::HexRgb).toStdString() << ", expected "
-                                         << expected.name(QColor::HexRgb).toStdString();
+    return ::testing::AssertionFailure() << "got " << actual.name(QColor::HexRgb).toStdString()
+                                         << ", expected " << expected.name(QColor::HexRgb).toStdString();
 }

@@ -87,7 +87,7 @@ TEST(Camera, LookAtBuildsTheViewMatrix)
     expectNear(camera.worldDirection(), {-1, 0, 0});
     const QMatrix4x4 view = camera.viewMatrix();
     expectNear(view.map(QVector3D(0, 0, 0)), {0, 0, -10});
-    expectNear(view.map(QVector3D(0, 1, 0)), {0, 1, -10}); // up stays up
+    expectNear(view.map(QVector3D(0, 1, 0)), {0, 1, -10});  // up stays up
     expectNear(view.map(QVector3D(0, 0, -1)), {1, 0, -10}); // -Z is on the camera's right
     expectNear(view.map(camera.position), {0, 0, 0});
 }

@@ -32,7 +32,8 @@ struct DrawOrder : ::testing::Test
     std::vector<std::string> order() const
     {
         std::vector<std::string> names;
-        for (const gfx::RenderItem& item : gfx::buildRenderList(scene, camera).items) names.push_back(item.node->name);
+        for (const gfx::RenderItem& item : gfx::buildRenderList(scene, camera).items)
+            names.push_back(item.node->name);
         return names;
     }
 };

@@ -170,8 +170,8 @@ TEST_F(RenderTest, PointSizeScalesWithPixelRatioWithoutAttenuation)
         int offset;
         QColor expected;
     };
-    for (const Case c : {Case{1, 2, Qt::yellow}, Case{1, 6, BACKGROUND}, Case{2, 6, Qt::yellow},
-                         Case{2, 10, BACKGROUND}}) {
+    for (const Case c :
+         {Case{1, 2, Qt::yellow}, Case{1, 6, BACKGROUND}, Case{2, 6, Qt::yellow}, Case{2, 10, BACKGROUND}}) {
         renderer.pixelRatio = c.pixelRatio;
         EXPECT_TRUE(colourNear(frame().pixelColor(centre + QPoint(c.offset, 0)), c.expected))
             << c.pixelRatio << " " << c.offset;
@@ -189,7 +189,8 @@ TEST_F(RenderTest, LinesDrawPairsOfVertices)
     const QImage image = frame();
     const QPoint onLine = pixelOf({0.5f, 0, 0});
     bool red = false;
-    for (int dy = -1; dy <= 1; ++dy) red = red || colourNear(image.pixelColor(onLine + QPoint(0, dy)), Qt::red);
+    for (int dy = -1; dy <= 1; ++dy)
+        red = red || colourNear(image.pixelColor(onLine + QPoint(0, dy)), Qt::red);
     EXPECT_TRUE(red);
     // Between the two segments (x = 0, y = 0.5) nothing is drawn.
     EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({0, 0.75f, 0}) + QPoint(4, 0)), BACKGROUND));

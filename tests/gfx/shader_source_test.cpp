@@ -8,7 +8,8 @@ namespace {
 int occurrences(const std::string& text, const std::string& what)
 {
     int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
     return n;
 }
 
@@ -32,8 +33,8 @@ TEST(CustomShaderSource, PreludeDeclaresOnlyWhatTheBodyLeavesOut)
 
 TEST(CustomShaderSource, FragmentOutputAddedOnlyWhenMissing)
 {
-    const std::string plain = gfx::customShaderSource("void main() { fragColor = vec4(1.0); }",
-                                                      gfx::ShaderStage::Fragment);
+    const std::string plain =
+        gfx::customShaderSource("void main() { fragColor = vec4(1.0); }", gfx::ShaderStage::Fragment);
     EXPECT_EQ(occurrences(plain, "out vec4 fragColor;"), 1);
     EXPECT_EQ(occurrences(plain, "in vec3 position;"), 0);
 

@@ -50,10 +50,10 @@ TEST_F(UploadTest, InstanceCountChangesUploadNothing)
 {
     auto geometry = gfx::makePlaneGeometry(0.1f, 0.1f);
     geometry->setInstanceAttribute("instanceOffset", {-1, 0, 0, 0, 0, 0, 1, 0, 0}, 3);
-    auto material = gfx::makeShaderMaterial(
-        "in vec3 instanceOffset;\n"
-        "void main() { gl_Position = projectionMatrix * modelViewMatrix * vec4(position + instanceOffset, 1.0); }\n",
-        "void main() { fragColor = vec4(1.0); }\n");
+    auto material = gfx::makeShaderMaterial("in vec3 instanceOffset;\n"
+                                            "void main() { gl_Position = projectionMatrix * modelViewMatrix "
+                                            "* vec4(position + instanceOffset, 1.0); }\n",
+                                            "void main() { fragColor = vec4(1.0); }\n");
     auto mesh = gfx::makeInstancedMesh(geometry, material);
     mesh->frustumCulled = false;
     scene.root->add(mesh);
