@@ -69,7 +69,7 @@ class I18n : public QObject
     Q_PROPERTY(QString currentLang READ currentLang NOTIFY languageChanged)
     Q_PROPERTY(int revision READ revision NOTIFY languageChanged)
 
-public:
+  public:
     // Loads the embedded tables of every supported language.
     explicit I18n(QObject* parent = nullptr);
     // Uses the given tables, keyed by language code.
@@ -103,10 +103,10 @@ public:
     Q_INVOKABLE QString formatWeekRangeLabel(int year, int m, int startDay, int endDay) const;
     Q_INVOKABLE QString formatDayLabel(QDate date) const;
 
-signals:
+  signals:
     void languageChanged();
 
-private:
+  private:
     QHash<QString, I18nTable> tables_;
     QString currentLang_ = FALLBACK_LANG.toString();
     int revision_ = 0;

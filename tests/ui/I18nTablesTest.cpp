@@ -1,7 +1,7 @@
 // Checks the embedded text tables against the English one: every key present, every placeholder
 // kept, list shapes right, and no English left behind in another language.
-#include "ui/I18n.h"
 #include "QStringPrinter.h"
+#include "ui/I18n.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -48,7 +48,7 @@ QStringList textsOf(const QVariant& value)
 
 class I18nTables : public ::testing::TestWithParam<QString>
 {
-protected:
+  protected:
     static void SetUpTestSuite() { english_ = ui::loadEmbeddedI18nTable(u"en"); }
     static I18nTable english_;
 };
@@ -81,8 +81,8 @@ TEST_P(I18nTables, HasEveryEnglishKeyExceptTheSupportPanel)
         EXPECT_EQ(table.contains(it.key()), expected) << lang.toStdString() << ": " << it.key().toStdString();
     }
     for (auto it = table.cbegin(); it != table.cend(); ++it)
-        EXPECT_TRUE(english_.contains(it.key())) << lang.toStdString() << " has extra key "
-                                                 << it.key().toStdString();
+        EXPECT_TRUE(english_.contains(it.key()))
+            << lang.toStdString() << " has extra key " << it.key().toStdString();
 }
 
 TEST_P(I18nTables, KeepsShapesAndPlaceholders)
@@ -119,7 +119,8 @@ TEST_P(I18nTables, TourHasTenStepsAndHelpBoardKeepsItsLines)
     const QStringList englishLines = english_.value("vr_help").toString().split('\n');
     ASSERT_EQ(lines.size(), englishLines.size()) << lang.toStdString();
     for (qsizetype i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(lines[i].startsWith('#'), englishLines[i].startsWith('#')) << lang.toStdString() << " line " << i;
+        EXPECT_EQ(lines[i].startsWith('#'), englishLines[i].startsWith('#'))
+            << lang.toStdString() << " line " << i;
 }
 
 // A cheap detector of English left behind in another language.

@@ -112,10 +112,10 @@ TEST(I18nLanguage, DetectInitialLang)
         const char* expected;
     };
     const Case cases[] = {
-        {std::nullopt, "zh-TW", "zh"},   {std::nullopt, "zh_TW", "zh"}, {std::nullopt, "pt-BR", "pt"},
-        {std::nullopt, "de-DE", "en"},   {std::nullopt, "", "en"},      {std::nullopt, "HI_IN", "hi"},
-        {std::nullopt, "fr_CA", "fr"},   {std::nullopt, "tr", "tr"},    {QString("fr"), "de-DE", "fr"},
-        {QString("fr"), "ru-RU", "fr"},  {QString("xx"), "ru-RU", "ru"}, {QString(""), "es-MX", "es"},
+        {std::nullopt, "zh-TW", "zh"},  {std::nullopt, "zh_TW", "zh"},  {std::nullopt, "pt-BR", "pt"},
+        {std::nullopt, "de-DE", "en"},  {std::nullopt, "", "en"},       {std::nullopt, "HI_IN", "hi"},
+        {std::nullopt, "fr_CA", "fr"},  {std::nullopt, "tr", "tr"},     {QString("fr"), "de-DE", "fr"},
+        {QString("fr"), "ru-RU", "fr"}, {QString("xx"), "ru-RU", "ru"}, {QString(""), "es-MX", "es"},
         {QString("xx"), "de-DE", "en"},
     };
     for (const Case& c : cases)
