@@ -45,7 +45,8 @@ QString isoDayUTC(qint64 epochMs)
 
 QString isoDateTimeUTC(qint64 epochMs)
 {
-    return QDateTime::fromMSecsSinceEpoch(epochMs, QTimeZone::utc()).toString(Qt::ISODateWithMs);
+    return QDateTime::fromMSecsSinceEpoch(epochMs, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
 }
 
 QString dayCacheKey(const QDate& localDate)

@@ -1,0 +1,217 @@
+#include "quakes/QuakeFetch.h"
+
+#include "quake_test_env.h"
+
+#include <optional>
+
+namespace {
+
+using Reply = FakeServices::Reply;
+using Service = FakeServices::Service;
+using quakes::FetchResult;
+
+const QByteArray EMPTY_COLLECTION = "{\"type\":\"FeatureCollection\",\"features\":[]}";
+
+// A one-record USGS answer whose id names the range asked for.
+QByteArray usgsBodyFor(const FakeServices::Request& request)
+{
+    return "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{\"mag\":2.0,"
+           "\"time\":1700000000000},\"geometry\":{\"type\":\"Point\",\"coordinates\":[10,20,5]},\"id\":\"" +
+           request.queryValue(QStringLiteral("starttime")).toUtf8() + "\"}]}";
+}
+
+QStringList ids(const quakes::FeatureList& features)
+{
+    QStringList out;
+    for (const auto& r : *features)
+        out << r.id;
+    return out;
+}
+
+class RangeFetchTest : public QuakeServiceTest
+{
+protected:
+    std::optional<FetchResult> fetchRange(const QString& start, const QString& end, std::optional<double> minMag = {})
+    {
+        std::optional<FetchResult> result;
+        quakes::fetchRangeFeatures(*data, start, end, minMag, recorder.hooks(),
+                                   [&](const FetchResult& r) { result = r; });
+        waitUntil([&] { return result.has_value(); });
+        return result;
+    }
+};
+
+TEST_F(RangeFetchTest, OneQueryPairWithTheExactPathsAndKeys)
+{
+    const auto result = fetchRange(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-02"), 2.5);
+    ASSERT_TRUE(result && result->ok()) << (result ? result->error.toStdString() : "no answer");
+    // Three USGS records, then the three readable EMSC records (none within reach of a USGS one).
+    EXPECT_EQ(ids(result->features), QStringList({"us7000lz10", "hv74100001", "us7000lz0a", "emsc:1612345",
+                                                  "emsc:1612350", "emsc:1612361"}));
+
+    const auto usgs = fake.requests(Service::UsgsQuery);
+    ASSERT_EQ(usgs.size(), 1);
+    EXPECT_EQ(usgs[0].path, QStringLiteral("/fdsnws/event/1/query"));
+    EXPECT_EQ(usgs[0].query, (QList<std::pair<QString, QString>>{{"format", "geojson"},
+                                                                  {"starttime", "2024-03-01"},
+                                                                  {"endtime", "2024-03-02"},
+                                                                  {"minmagnitude", "2.5"},
+                                                                  {"orderby", "time"}}));
+    const auto emsc = fake.requests(Service::EmscQuery);
+    ASSERT_EQ(emsc.size(), 1);
+    EXPECT_EQ(emsc[0].query, (QList<std::pair<QString, QString>>{
+                                 {"format", "json"}, {"starttime", "2024-03-01"}, {"endtime", "2024-03-02"}, {"minmag", "2.5"}}));
+    EXPECT_EQ(recorder.maxPendingLoads, 1);
+    EXPECT_EQ(recorder.pendingLoads, 0);
+}
+
+TEST_F(RangeFetchTest, ChunksAreRequestedAtOnceAndJoinedInChunkOrder)
+{
+    fake.setHandler([](const FakeServices::Request& request) -> std::optional<Reply> {
+        if (request.service == Service::EmscQuery)
+            return Reply::json(EMPTY_COLLECTION);
+        Reply reply = Reply::json(usgsBodyFor(request));
+        if (request.queryValue(QStringLiteral("starttime")) == QLatin1String("2024-01-01"))
+            reply.delayMs = 300; // the first chunk answers last
+        return reply;
+    });
+    const auto result = fetchRange(QStringLiteral("2024-01-01"), QStringLiteral("2024-03-01"));
+    ASSERT_TRUE(result && result->ok());
+    EXPECT_EQ(ids(result->features), QStringList({"2024-01-01", "2024-01-26", "2024-02-20"}));
+    EXPECT_EQ(fake.requests(Service::UsgsQuery).size(), 3);
+    EXPECT_EQ(fake.requests(Service::EmscQuery).size(), 3);
+    EXPECT_EQ(recorder.maxPendingLoads, 3); // all in flight together
+    EXPECT_EQ(recorder.pendingLoads, 0);
+}
+
+TEST_F(RangeFetchTest, AYearIsFifteenConcurrentQueryPairs)
+{
+    fake.setHandler([](const FakeServices::Request& request) -> std::optional<Reply> {
+        return Reply::json(request.service == Service::EmscQuery ? EMPTY_COLLECTION : usgsBodyFor(request));
+    });
+    const auto result = fetchRange(QStringLiteral("2023-01-01"), QStringLiteral("2024-01-01"));
+    ASSERT_TRUE(result && result->ok());
+    EXPECT_EQ(result->features->size(), 15u);
+    EXPECT_EQ(fake.requests(Service::UsgsQuery).size(), 15);
+    EXPECT_EQ(recorder.maxPendingLoads, 15);
+}
+
+TEST_F(RangeFetchTest, AnyUsgsFailureFailsTheWholeRange)
+{
+    struct Case
+    {
+        Reply reply;
+        QString error;
+    };
+    data->usgsTimeoutMs = 300;
+    const Case cases[] = {{Reply::error(500), QStringLiteral("HTTP 500")},
+                          {Reply::broken(), QString()},
+                          {Reply::noAnswer(), QStringLiteral("timed out after 300 ms")}};
+    for (const Case& c : cases) {
+        fake.setHandler([&c](const FakeServices::Request& request) -> std::optional<Reply> {
+            if (request.service == Service::UsgsQuery &&
+                request.queryValue(QStringLiteral("starttime")) == QLatin1String("2024-01-26"))
+                return c.reply;
+            return std::nullopt;
+        });
+        const auto result = fetchRange(QStringLiteral("2024-01-01"), QStringLiteral("2024-03-01"));
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->ok());
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(result->error, c.error);
+        }
+        EXPECT_TRUE(result->features->empty());
+        waitUntil([&] { return recorder.pendingLoads == 0; });
+        EXPECT_EQ(recorder.pendingLoads, 0); // every chunk lowered the counter
+    }
+}
+
+TEST_F(RangeFetchTest, EmscProblemsOnlyRemoveTheSupplement)
+{
+    data->emscTimeoutMs = 200;
+    for (const Reply& reply : {Reply::error(503), Reply::broken(), Reply::noAnswer(), Reply::slow(1000),
+                               Reply::json("{\"features\":7}")}) {
+        fake.answer(Service::EmscQuery, reply);
+        const auto result = fetchRange(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-02"));
+        ASSERT_TRUE(result && result->ok());
+        EXPECT_EQ(ids(result->features), QStringList({"us7000lz10", "hv74100001", "us7000lz0a"}));
+    }
+}
+
+TEST_F(RangeFetchTest, DatesThatAreNotDatesAreRefusedWithoutARequest)
+{
+    const auto result = fetchRange(QStringLiteral("2024-03-01&format=xml"), QStringLiteral("2024-03-02"));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->ok());
+    EXPECT_TRUE(fake.requests().isEmpty());
+}
+
+class DayFetchTest : public QuakeServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        QuakeServiceTest::SetUp();
+        fake.answer(Service::EmscQuery, Reply::json(EMPTY_COLLECTION));
+    }
+};
+
+TEST_F(DayFetchTest, ConcurrentAsksForOneDayShareOneRequestAndTheResultIsCached)
+{
+    const QDate day(2024, 3, 1);
+    std::optional<FetchResult> first, second, third;
+    quakes::fetchDayFeatures(*data, day, recorder.hooks(), [&](const FetchResult& r) { first = r; });
+    quakes::fetchDayFeatures(*data, day, recorder.hooks(), [&](const FetchResult& r) { second = r; });
+    EXPECT_TRUE(data->dayFetchInFlight.contains(QStringLiteral("2024-03-01")));
+    ASSERT_TRUE(waitUntil([&] { return first && second; }));
+    EXPECT_EQ(fake.requests(Service::UsgsQuery).size(), 1);
+    EXPECT_EQ(fake.requests(Service::UsgsQuery)[0].queryValue("endtime"), QStringLiteral("2024-03-02"));
+    EXPECT_EQ(first->features, second->features);
+    EXPECT_EQ(first->features->size(), 3u);
+    EXPECT_TRUE(data->dayFetchInFlight.isEmpty());
+
+    // From the cache: at once, no request, no loading counter.
+    quakes::fetchDayFeatures(*data, day, recorder.hooks(), [&](const FetchResult& r) { third = r; });
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->features, first->features);
+    EXPECT_EQ(fake.requests(Service::UsgsQuery).size(), 1);
+    EXPECT_EQ(recorder.maxPendingLoads, 1);
+}
+
+TEST_F(DayFetchTest, AFailedDayIsNotCachedAndIsFetchedAgain)
+{
+    const QDate day(2024, 3, 1);
+    fake.answer(Service::UsgsQuery, Reply::error(502));
+    std::optional<FetchResult> result;
+    quakes::fetchDayFeatures(*data, day, recorder.hooks(), [&](const FetchResult& r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->error, QStringLiteral("HTTP 502"));
+    EXPECT_FALSE(quakes::hasCachedDay(data->dayCache, QStringLiteral("2024-03-01")));
+
+    fake.reset();
+    fake.answer(Service::EmscQuery, Reply::json(EMPTY_COLLECTION));
+    result.reset();
+    quakes::fetchDayFeatures(*data, day, recorder.hooks(), [&](const FetchResult& r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->ok());
+    EXPECT_EQ(fake.requests(Service::UsgsQuery).size(), 1);
+    EXPECT_TRUE(quakes::hasCachedDay(data->dayCache, QStringLiteral("2024-03-01")));
+}
+
+TEST_F(DayFetchTest, PrefetchAsksForTheNextTwoDaysNotAlreadyHeld)
+{
+    quakes::setCachedDay(data->dayCache, QStringLiteral("2024-03-02"), quakes::emptyFeatureList());
+    quakes::prefetchUpcomingDays(*data, QDate(2024, 3, 1), +1, recorder.hooks());
+    quakes::prefetchUpcomingDays(*data, QDate(2024, 3, 1), +1, recorder.hooks()); // already in flight
+    quakes::prefetchUpcomingDays(*data, QDate(2024, 3, 1), -1, recorder.hooks());
+    ASSERT_TRUE(waitUntil([&] { return data->dayFetchInFlight.isEmpty(); }));
+    QStringList starts;
+    for (const auto& r : fake.requests(Service::UsgsQuery))
+        starts << r.queryValue(QStringLiteral("starttime"));
+    starts.sort();
+    EXPECT_EQ(starts, QStringList({"2024-02-28", "2024-02-29", "2024-03-03"}));
+    for (const char* day : {"2024-02-28", "2024-02-29", "2024-03-02", "2024-03-03"})
+        EXPECT_TRUE(quakes::hasCachedDay(data->dayCache, QString::fromLatin1(day))) << day;
+}
+
+} // namespace

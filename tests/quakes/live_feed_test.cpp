@@ -1,0 +1,198 @@
+#include "quakes/LiveFeed.h"
+
+#include "quakes/IsoDates.h"
+
+#include "quake_test_env.h"
+
+#include <optional>
+
+namespace {
+
+using Reply = FakeServices::Reply;
+using Service = FakeServices::Service;
+
+// Collects the developer log (messages go through Qt's handler) while a test runs.
+class LogCapture
+{
+public:
+    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    static QStringList lines() { return store(); }
+    static void clear() { store().clear(); }
+
+private:
+    static QStringList& store()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { store() << message; }
+    QtMessageHandler previous_;
+};
+
+// 2024-03-10T12:00:00Z
+constexpr qint64 NOW_MS = 1710072000000;
+
+class LiveFeedTest : public QuakeServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        QuakeServiceTest::SetUp();
+        data->nowMs = [] { return NOW_MS; };
+        LogCapture::clear();
+    }
+
+    void loadAndWait(const QString& key, const quakes::LoadHooks& hooks)
+    {
+        const int endsBefore = int(recorder.events.filter(QStringLiteral("status ")).size());
+        quakes::loadFeed(*data, key, hooks);
+        ASSERT_TRUE(waitUntil([&] { return recorder.pendingLoads == 0; }));
+        EXPECT_GT(recorder.events.filter(QStringLiteral("status ")).size(), endsBefore);
+    }
+
+    LogCapture log;
+};
+
+TEST_F(LiveFeedTest, LoadsTheWeekMergedWithTheSupplement)
+{
+    loadAndWait(QStringLiteral("all_week"), recorder.hooks());
+
+    // USGS records in delivered order, then the EMSC records that duplicate none of them.
+    ASSERT_EQ(data->allFeatures->size(), 7u);
+    EXPECT_EQ(data->allFeatures->at(0).id, QStringLiteral("us7000m1a1"));
+    EXPECT_EQ(data->allFeatures->at(5).id, QStringLiteral("emsc:1612350"));
+    EXPECT_EQ(data->allFeatures->at(6).id, QStringLiteral("emsc:1612361"));
+
+    EXPECT_EQ(recorder.events, QStringList({"status status_loading", "step usgs feed · all_week",
+                                            "step emsc euro-med", "status status_records n=7",
+                                            "ok usgs feed · all_week · 7 events", "ok emsc euro-med · 3 events"}));
+    EXPECT_EQ(recorder.maxPendingLoads, 1);
+    EXPECT_TRUE(LogCapture::lines().contains(QStringLiteral(
+        "loadFeed:all_week: fetched=7, displayed=7, magRange=1.4-5.2, magnitudeFilter=0-10")));
+
+    const auto feed = fake.requests(Service::UsgsFeed);
+    ASSERT_EQ(feed.size(), 1);
+    EXPECT_EQ(feed[0].path, QStringLiteral("/earthquakes/feed/v1.0/summary/all_week.geojson"));
+    EXPECT_TRUE(feed[0].query.isEmpty());
+    const auto emsc = fake.requests(Service::EmscQuery);
+    ASSERT_EQ(emsc.size(), 1);
+    EXPECT_EQ(emsc[0].query, (QList<std::pair<QString, QString>>{
+                                 {"format", "json"}, {"starttime", "2024-03-03"}, {"endtime", "2024-03-10T12:00:00.000Z"}}));
+}
+
+TEST_F(LiveFeedTest, CountsAreThoseDrawnThroughTheMagnitudeFilter)
+{
+    quakes::LoadHooks hooks = recorder.hooks();
+    hooks.magnitudeFilter = [] { return quakes::MagnitudeFilter{3.0, 10.0}; };
+    loadAndWait(QStringLiteral("all_week"), hooks);
+    EXPECT_EQ(data->allFeatures->size(), 7u); // the filter never removes records from the set
+    EXPECT_TRUE(recorder.events.contains(QStringLiteral("status status_records n=3")));
+    EXPECT_TRUE(recorder.events.contains(QStringLiteral("ok usgs feed · all_week · 3 events")));
+    EXPECT_TRUE(LogCapture::lines().contains(QStringLiteral(
+        "loadFeed:all_week: fetched=7, displayed=3, magRange=1.4-5.2, magnitudeFilter=3-10")));
+
+    recorder.events.clear();
+    int built = 0;
+    hooks.buildQuakes = [&](const quakes::FeatureList& features) {
+        ++built;
+        EXPECT_EQ(features, data->allFeatures);
+        return 2;
+    };
+    loadAndWait(QStringLiteral("2.5_week"), hooks);
+    EXPECT_EQ(built, 1);
+    EXPECT_TRUE(recorder.events.contains(QStringLiteral("status status_records n=2")));
+    EXPECT_TRUE(recorder.events.contains(QStringLiteral("ok usgs feed · 2.5_week · 2 events")));
+}
+
+TEST_F(LiveFeedTest, UsgsFailureEmptiesTheGlobeAndFailsBothSteps)
+{
+    loadAndWait(QStringLiteral("all_week"), recorder.hooks());
+    ASSERT_FALSE(data->allFeatures->empty());
+
+    for (const Reply& reply : {Reply::error(500), Reply::broken(), Reply::json("{\"features\":\"x\"}")}) {
+        fake.answer(Service::UsgsFeed, reply);
+        recorder.events.clear();
+        quakes::LoadHooks hooks = recorder.hooks();
+        std::optional<std::size_t> drawnSize;
+        hooks.buildQuakes = [&](const quakes::FeatureList& features) {
+            drawnSize = features->size();
+            return 0;
+        };
+        loadAndWait(QStringLiteral("all_week"), hooks);
+        EXPECT_TRUE(data->allFeatures->empty());
+        EXPECT_EQ(drawnSize, 0u);
+        EXPECT_EQ(recorder.events.mid(3), QStringList({"status status_error_fetch", "fail usgs feed · all_week",
+                                                        "fail emsc euro-med"}));
+    }
+}
+
+TEST_F(LiveFeedTest, ServicesDownFailsCleanly)
+{
+    auto endpoints = data->endpoints;
+    auto down = std::make_unique<FakeServices>();
+    ASSERT_TRUE(down->start());
+    endpoints.usgs = endpoints.emsc = down->baseUrl();
+    down.reset();
+    data = std::make_unique<quakes::QuakeData>(endpoints);
+    loadAndWait(QStringLiteral("all_week"), recorder.hooks());
+    EXPECT_TRUE(data->allFeatures->empty());
+    EXPECT_TRUE(recorder.events.contains(QStringLiteral("status status_error_fetch")));
+    EXPECT_TRUE(recorder.events.contains(QStringLiteral("fail emsc euro-med")));
+}
+
+TEST_F(LiveFeedTest, EmscThatNeverAnswersIsAbandonedAfterItsTimeOut)
+{
+    data->emscTimeoutMs = 250;
+    fake.answer(Service::EmscQuery, Reply::noAnswer());
+    loadAndWait(QStringLiteral("all_week"), recorder.hooks());
+    EXPECT_EQ(data->allFeatures->size(), 5u);
+    EXPECT_TRUE(recorder.events.contains(QStringLiteral("ok emsc euro-med · 0 events")));
+    EXPECT_TRUE(LogCapture::lines().filter(QStringLiteral("EMSC supplemental feed unavailable; continuing with USGS only."))
+                    .size() == 1);
+}
+
+TEST_F(LiveFeedTest, OnlyTheNewestLoadReplacesTheActiveSet)
+{
+    // The older request answers last.
+    fake.answer(QStringLiteral("/earthquakes/feed/v1.0/summary/all_week.geojson"), Reply::slow(400));
+    fake.answer(QStringLiteral("/earthquakes/feed/v1.0/summary/all_day.geojson"),
+                Reply::json("{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
+                            "{\"mag\":1.0,\"time\":1710070000000},\"geometry\":{\"type\":\"Point\",\"coordinates\":"
+                            "[1,2,3]},\"id\":\"day1\"}]}"));
+    fake.answer(Service::EmscQuery, Reply::json("{\"features\":[]}"));
+    quakes::LoadHooks hooks = recorder.hooks();
+    QStringList drawn;
+    hooks.buildQuakes = [&](const quakes::FeatureList& features) {
+        drawn << QString::number(features->size());
+        return int(features->size());
+    };
+    quakes::loadFeed(*data, QStringLiteral("all_week"), hooks);
+    quakes::loadFeed(*data, QStringLiteral("all_day"), hooks);
+    ASSERT_TRUE(waitUntil([&] { return recorder.pendingLoads == 0; }));
+    ASSERT_EQ(data->allFeatures->size(), 1u);
+    EXPECT_EQ(data->allFeatures->at(0).id, QStringLiteral("day1"));
+    EXPECT_EQ(drawn, QStringList({"1"}));
+    EXPECT_EQ(recorder.events.filter(QStringLiteral("status_records")), QStringList({"status status_records n=1"}));
+    // Both console steps still complete, so the start-up console can settle.
+    EXPECT_TRUE(recorder.events.contains(QStringLiteral("ok usgs feed · all_week · 5 events")));
+}
+
+TEST_F(LiveFeedTest, AnUnknownKeyRequestsNothing)
+{
+    quakes::loadFeed(*data, QStringLiteral("../../etc/passwd"), recorder.hooks());
+    EXPECT_EQ(recorder.pendingLoads, 0);
+    EXPECT_TRUE(recorder.events.contains(QStringLiteral("status status_error_fetch")));
+    waitFor(100);
+    EXPECT_TRUE(fake.requests().isEmpty());
+}
+
+TEST_F(LiveFeedTest, MissingHooksAreSkipped)
+{
+    quakes::loadFeed(*data, QStringLiteral("all_day"), quakes::LoadHooks{});
+    ASSERT_TRUE(waitUntil([&] { return data->allFeatures->size() == 7u; }));
+    EXPECT_TRUE(LogCapture::lines().contains(QStringLiteral(
+        "loadFeed:all_day: fetched=7, displayed=7, magRange=1.4-5.2, magnitudeFilter=0-10")));
+}
+
+} // namespace

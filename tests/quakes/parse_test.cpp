@@ -1,0 +1,262 @@
+#include "quakes/QuakeParse.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include "qt_print.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+using quakes::EmscFeature;
+using quakes::parseEmscFeatures;
+using quakes::parseUsgsFeatures;
+
+const QUrl PAGE_BASE(QStringLiteral("https://www.emsc-csem.org"));
+
+QByteArray fixture(const QString& name)
+{
+    QString dir = qEnvironmentVariable("VELLORA_FIXTURES") + QStringLiteral("/services/");
+    if (!QFileInfo::exists(dir))
+        dir = QStringLiteral(VELLORA_TEST_FIXTURES_DIR "/services/");
+    QFile file(dir + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
+QByteArray collection(const QByteArray& features)
+{
+    return "{\"type\":\"FeatureCollection\",\"features\":[" + features + "]}";
+}
+
+QByteArray usgsFeature(const QByteArray& properties, const QByteArray& coordinates)
+{
+    return "{\"type\":\"Feature\",\"properties\":{" + properties +
+           "},\"geometry\":{\"type\":\"Point\",\"coordinates\":" + coordinates + "},\"id\":\"us1\"}";
+}
+
+TEST(UsgsParse, ReadsTheSummaryFeedFixture)
+{
+    const auto result = parseUsgsFeatures(fixture(QStringLiteral("usgs_summary.geojson")));
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    ASSERT_EQ(result.records.size(), 5u);
+    const auto& first = result.records[0];
+    EXPECT_EQ(first.id, QStringLiteral("us7000m1a1"));
+    EXPECT_EQ(first.mag, 5.2);
+    EXPECT_EQ(first.place, QStringLiteral("45 km SSW of Kokopo, Papua New Guinea"));
+    EXPECT_EQ(first.timeMs, 1710040000000);
+    EXPECT_EQ(first.url, QStringLiteral("https://earthquake.usgs.gov/earthquakes/eventpage/us7000m1a1"));
+    EXPECT_DOUBLE_EQ(first.lon, 152.0123);
+    EXPECT_DOUBLE_EQ(first.lat, -4.6567);
+    EXPECT_EQ(first.depthKm, 35.2);
+    EXPECT_EQ(result.records[3].place, QStringLiteral("10 km NNE of Durrës, Albania"));
+    EXPECT_FALSE(result.records[4].mag.has_value()); // "mag": null
+}
+
+TEST(UsgsParse, WholeBodyFailures)
+{
+    const QByteArray full = fixture(QStringLiteral("usgs_summary.geojson"));
+    const QByteArray cases[] = {
+        "",
+        "<html>Service unavailable</html>",
+        "[1,2,3]",
+        "{\"features\":\"none\"}",
+        "{\"features\":{\"0\":{}}}",
+        full.left(full.size() / 2),
+        full.left(full.size() - 3),
+        "{\"features\":[{\"geometry\":{\"coordinates\":[1,2,3]}}]",
+        "{\"features\":[]}\xff",
+    };
+    for (const QByteArray& body : cases) {
+        const auto result = parseUsgsFeatures(body);
+        EXPECT_FALSE(result.ok()) << body.left(60).toStdString();
+        EXPECT_TRUE(result.records.empty());
+    }
+}
+
+TEST(UsgsParse, MissingFeaturesIsAnEmptyList)
+{
+    const auto result = parseUsgsFeatures("{\"type\":\"FeatureCollection\",\"metadata\":{\"count\":0}}");
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(result.records.empty());
+}
+
+TEST(UsgsParse, FeaturesWithoutAUsablePositionAreSkipped)
+{
+    const QByteArray features[] = {
+        "{\"type\":\"Feature\",\"properties\":{\"mag\":2}}",
+        usgsFeature("\"mag\":2", "null"),
+        usgsFeature("\"mag\":2", "[]"),
+        usgsFeature("\"mag\":2", "[10]"),
+        usgsFeature("\"mag\":2", "[\"10\",\"20\",5]"),
+        usgsFeature("\"mag\":2", "[10,95,5]"),
+        usgsFeature("\"mag\":2", "[-181,20,5]"),
+        usgsFeature("\"mag\":2", "[1e999,20,5]"),
+        "\"not a feature\"",
+        "42",
+        usgsFeature("\"mag\":2", "[10,20]"), // kept: depth may be missing
+    };
+    QByteArray joined;
+    for (const QByteArray& f : features)
+        joined += (joined.isEmpty() ? "" : ",") + f;
+    const auto result = parseUsgsFeatures(collection(joined));
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(result.skipped, qsizetype(std::size(features)) - 1);
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_FALSE(result.records[0].depthKm.has_value());
+}
+
+TEST(UsgsParse, MembersOfTheWrongTypeAreLeftMissing)
+{
+    const auto result = parseUsgsFeatures(collection(
+        usgsFeature("\"mag\":\"4.5\",\"place\":17,\"time\":\"yesterday\",\"url\":null", "[10,20,\"deep\"]") + "," +
+        usgsFeature("\"mag\":1e999,\"time\":-1e300,\"place\":\"Caf\\u00e9 \\\"quoted\\\"\"", "[10,20,-1e999]") +
+        "," + "{\"type\":\"Feature\",\"properties\":[1,2],\"geometry\":{\"coordinates\":[1,2,3]}}"));
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    ASSERT_EQ(result.records.size(), 3u);
+    for (const auto& r : result.records) {
+        EXPECT_FALSE(r.mag.has_value());
+        EXPECT_FALSE(r.timeMs.has_value());
+    }
+    EXPECT_TRUE(result.records[0].place.isEmpty());
+    EXPECT_FALSE(result.records[0].depthKm.has_value());
+    EXPECT_EQ(result.records[1].place, QStringLiteral("Café \"quoted\""));
+    EXPECT_FALSE(result.records[1].depthKm.has_value());
+}
+
+TEST(EmscShape, ReshapesARecord)
+{
+    EmscFeature f;
+    f.time = QStringLiteral("2024-03-10T05:12:03.4Z");
+    f.mag = 2.1;
+    f.lat = 42.85;
+    f.lon = 13.1;
+    f.depth = 9.0;
+    f.flynnRegion = QStringLiteral("CENTRAL ITALY");
+    f.sourceId = QStringLiteral("1612350");
+    f.lastupdate = QStringLiteral("2024-03-10T05:20:01.0Z");
+    const auto r = quakes::emscFeatureToUsgsShape(f, PAGE_BASE);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id, QStringLiteral("emsc:1612350"));
+    EXPECT_EQ(r->mag, 2.1);
+    EXPECT_EQ(r->place, QStringLiteral("CENTRAL ITALY"));
+    EXPECT_EQ(r->timeMs, 1710047523400);
+    EXPECT_EQ(r->updatedMs, 1710048001000);
+    EXPECT_EQ(r->url, QStringLiteral("https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=1612350"));
+    EXPECT_EQ(r->source, QStringLiteral("EMSC"));
+    EXPECT_EQ(r->lon, 13.1);
+    EXPECT_EQ(r->lat, 42.85);
+    EXPECT_EQ(r->depthKm, 9.0);
+}
+
+TEST(EmscShape, DiscardAndDefaultRules)
+{
+    EmscFeature good;
+    good.time = QStringLiteral("2024-03-10T06:00:00Z");
+    good.mag = 3.0;
+    good.lat = 38.12;
+    good.lon = 22.41;
+
+    struct Case
+    {
+        const char* name;
+        void (*change)(EmscFeature&);
+        bool kept;
+    };
+    const Case cases[] = {
+        {"complete", [](EmscFeature&) {}, true},
+        {"no magnitude", [](EmscFeature& f) { f.mag.reset(); }, false},
+        {"NaN magnitude", [](EmscFeature& f) { f.mag = std::nan(""); }, false},
+        {"infinite latitude", [](EmscFeature& f) { f.lat = INFINITY; }, false},
+        {"no longitude", [](EmscFeature& f) { f.lon.reset(); }, false},
+        {"no time", [](EmscFeature& f) { f.time.reset(); }, false},
+        {"unreadable time", [](EmscFeature& f) { f.time = QStringLiteral("2024-13-10T06:00:00Z"); }, false},
+        {"time with offset", [](EmscFeature& f) { f.time = QStringLiteral("2024-03-10T08:00:00+02:00"); }, true},
+        {"blank separator", [](EmscFeature& f) { f.time = QStringLiteral("2024-03-10 06:00:00"); }, true},
+    };
+    for (const Case& c : cases) {
+        EmscFeature f = good;
+        c.change(f);
+        const auto r = quakes::emscFeatureToUsgsShape(f, PAGE_BASE);
+        EXPECT_EQ(r.has_value(), c.kept) << c.name;
+        if (r) {
+            EXPECT_EQ(r->timeMs, 1710050400000) << c.name;
+        }
+    }
+    // Missing optional members.
+    const auto r = quakes::emscFeatureToUsgsShape(good, PAGE_BASE);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->depthKm, 0.0);
+    EXPECT_EQ(r->place, QString());
+    EXPECT_EQ(r->id, QStringLiteral("emsc:"));
+    EXPECT_TRUE(r->url.isEmpty());
+    EXPECT_FALSE(r->updatedMs.has_value());
+}
+
+TEST(EmscParse, ReadsTheFixtureAndDropsUnusableFeatures)
+{
+    const auto result = parseEmscFeatures(fixture(QStringLiteral("emsc_query.json")), PAGE_BASE);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(result.skipped, 2); // mag null; unreadable time
+    ASSERT_EQ(result.records.size(), 3u);
+    EXPECT_EQ(result.records[0].id, QStringLiteral("emsc:1612345"));
+    EXPECT_EQ(result.records[0].timeMs, 1710043060100);
+    EXPECT_EQ(result.records[2].place, QStringLiteral("GREECE"));
+    EXPECT_EQ(result.records[2].depthKm, 0.0);           // no depth member
+    EXPECT_FALSE(result.records[2].updatedMs.has_value()); // "lastupdate": "soon"
+}
+
+TEST(EmscParse, StringsWhereNumbersBelongDiscardTheFeature)
+{
+    const auto result = parseEmscFeatures(
+        collection("{\"properties\":{\"time\":\"2024-03-10T06:00:00Z\",\"mag\":\"3.0\",\"lat\":1,\"lon\":2}},"
+                   "{\"properties\":{\"time\":\"2024-03-10T06:00:00Z\",\"mag\":3,\"lat\":1,\"lon\":2,"
+                   "\"depth\":\"10\",\"source_id\":987}},{\"properties\":null},{}"),
+        PAGE_BASE);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(result.skipped, 3);
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(result.records[0].depthKm, 0.0);
+    EXPECT_EQ(result.records[0].id, QStringLiteral("emsc:987"));
+}
+
+// Random mutations of real responses: every outcome is allowed except a crash, and a successful
+// parse only ever yields records with usable positions.
+TEST(ParseFuzz, MutatedResponsesNeverBreakTheParsers)
+{
+    const QByteArray seeds[] = {fixture(QStringLiteral("usgs_summary.geojson")),
+                                fixture(QStringLiteral("emsc_query.json"))};
+    const char alphabet[] = "{}[]\",:0123456789.eE-+ nulltruefalse\\\x00\xff\xc3";
+    std::mt19937 rng(20240310);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray body = seeds[round % 2];
+        const int edits = 1 + int(rng() % 8);
+        for (int e = 0; e < edits && !body.isEmpty(); ++e) {
+            const qsizetype at = qsizetype(rng() % quint32(body.size()));
+            switch (rng() % 4) {
+            case 0: body[at] = alphabet[rng() % (sizeof alphabet - 1)]; break;
+            case 1: body.remove(at, 1 + qsizetype(rng() % 40)); break;
+            case 2: body.insert(at, body.mid(qsizetype(rng() % quint32(body.size())), 1 + qsizetype(rng() % 40))); break;
+            case 3: body.truncate(at); break;
+            }
+        }
+        for (const auto& result : {parseUsgsFeatures(body), parseEmscFeatures(body, PAGE_BASE)}) {
+            if (!result.ok()) {
+                EXPECT_TRUE(result.records.empty());
+                continue;
+            }
+            for (const auto& r : result.records) {
+                ASSERT_TRUE(std::isfinite(r.lon) && std::abs(r.lon) <= 180.0);
+                ASSERT_TRUE(std::isfinite(r.lat) && std::abs(r.lat) <= 90.0);
+                if (r.mag) {
+                    ASSERT_TRUE(std::isfinite(*r.mag));
+                }
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+#include "fake_services.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+
+constexpr qsizetype MAX_HEADER_BYTES = 64 * 1024;
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+struct FakeServices::Connection
+{
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+    bool busy = false; // a reply is pending (delayed or hung); later requests wait
+};
+
+QString FakeServices::Request::queryValue(const QString& key) const
+{
+    for (const auto& [k, v] : query)
+        if (k == key)
+            return v;
+    return {};
+}
+
+QStringList FakeServices::Request::queryKeys() const
+{
+    QStringList keys;
+    for (const auto& item : query)
+        keys << item.first;
+    return keys;
+}
+
+FakeServices::FakeServices(QString fixturesDir) : fixturesDir_(std::move(fixturesDir)) {}
+
+FakeServices::~FakeServices()
+{
+    if (server_)
+        server_->close();
+    server_.reset(); // its connections go with it, before the answers they may still read
+}
+
+QString FakeServices::defaultFixturesDir()
+{
+    const QString fromEnvironment = qEnvironmentVariable("VELLORA_FIXTURES") + QStringLiteral("/services");
+    if (QFileInfo(fromEnvironment).isDir())
+        return fromEnvironment;
+    // Beside this file in the source tree, for runs outside ctest.
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/services");
+}
+
+bool FakeServices::start()
+{
+    server_ = std::make_unique<QTcpServer>();
+    QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] { onNewConnection(); });
+    return server_->listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl FakeServices::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_ ? server_->serverPort() : 0));
+}
+
+void FakeServices::answer(Service service, Reply reply)
+{
+    serviceAnswers_.insert(int(service), std::move(reply));
+}
+
+void FakeServices::answer(const QString& path, Reply reply)
+{
+    pathAnswers_.insert(path, std::move(reply));
+}
+
+void FakeServices::setHandler(Handler handler)
+{
+    handler_ = std::move(handler);
+}
+
+void FakeServices::reset()
+{
+    handler_ = nullptr;
+    serviceAnswers_.clear();
+    pathAnswers_.clear();
+    requests_.clear();
+}
+
+QList<FakeServices::Request> FakeServices::requests() const
+{
+    return requests_;
+}
+
+QList<FakeServices::Request> FakeServices::requests(Service service) const
+{
+    QList<Request> matching;
+    for (const Request& r : requests_)
+        if (r.service == service)
+            matching << r;
+    return matching;
+}
+
+void FakeServices::clearRequests()
+{
+    requests_.clear();
+}
+
+FakeServices::Service FakeServices::serviceOf(const QString& path, const QList<std::pair<QString, QString>>& query)
+{
+    static const QRegularExpression feedPath(QStringLiteral("^/earthquakes/feed/v1\\.0/summary/[A-Za-z0-9._]+\\.geojson$"));
+    if (feedPath.match(path).hasMatch())
+        return Service::UsgsFeed;
+    if (path == QLatin1String("/fdsnws/event/1/query")) {
+        for (const auto& [k, v] : query)
+            if (k == QLatin1String("format"))
+                return v == QLatin1String("json") ? Service::EmscQuery : Service::UsgsQuery;
+        return Service::UsgsQuery;
+    }
+    if (path == QLatin1String("/api/v3/categories/volcanoes"))
+        return Service::Eonet;
+    return Service::Unknown;
+}
+
+QByteArray FakeServices::fixtureBody(const Request& request) const
+{
+    const QString dir = fixturesDir_ + QLatin1Char('/');
+    switch (request.service) {
+    case Service::UsgsFeed: {
+        // The path was matched against a plain file-name pattern, so the key is safe to use.
+        const QString key = request.path.section(QLatin1Char('/'), -1).chopped(int(qstrlen(".geojson")));
+        const QByteArray specific = readFile(dir + QStringLiteral("usgs_summary_%1.geojson").arg(key));
+        return specific.isEmpty() ? readFile(dir + QStringLiteral("usgs_summary.geojson")) : specific;
+    }
+    case Service::UsgsQuery: return readFile(dir + QStringLiteral("usgs_query.geojson"));
+    case Service::EmscQuery: return readFile(dir + QStringLiteral("emsc_query.json"));
+    case Service::Eonet: return readFile(dir + QStringLiteral("eonet_volcanoes.json"));
+    case Service::Unknown: break;
+    }
+    return {};
+}
+
+FakeServices::Reply FakeServices::replyFor(const Request& request) const
+{
+    if (handler_)
+        if (auto reply = handler_(request))
+            return *reply;
+    if (auto it = pathAnswers_.constFind(request.path); it != pathAnswers_.constEnd())
+        return *it;
+    if (auto it = serviceAnswers_.constFind(int(request.service)); it != serviceAnswers_.constEnd())
+        return *it;
+    if (request.service == Service::Unknown)
+        return Reply{404, QByteArray("{\"error\":\"not found\"}")};
+    return Reply{};
+}
+
+void FakeServices::onNewConnection()
+{
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        auto connection = std::make_shared<Connection>();
+        connection->socket = socket;
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, connection] {
+            connection->buffer += connection->socket->readAll();
+            serveNext(connection);
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void FakeServices::serveNext(const std::shared_ptr<Connection>& connection)
+{
+    while (!connection->busy && connection->socket) {
+        const qsizetype headerEnd = connection->buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0) {
+            if (connection->buffer.size() > MAX_HEADER_BYTES)
+                connection->socket->abort();
+            return;
+        }
+        const QList<QByteArray> lines = connection->buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        qsizetype contentLength = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            if (line.toLower().startsWith("content-length:"))
+                contentLength = line.mid(qsizetype(qstrlen("content-length:"))).trimmed().toLongLong();
+        }
+        if (connection->buffer.size() < headerEnd + 4 + contentLength)
+            return;
+
+        Request request;
+        request.method = requestLine.value(0);
+        const QUrl target(QString::fromUtf8(requestLine.value(1)));
+        request.path = target.path();
+        request.query = QUrlQuery(target).queryItems(QUrl::FullyDecoded);
+        request.body = connection->buffer.mid(headerEnd + 4, contentLength);
+        request.service = serviceOf(request.path, request.query);
+        connection->buffer.remove(0, headerEnd + 4 + contentLength);
+        requests_ << request;
+
+        const Reply reply = replyFor(request);
+        if (reply.hang) {
+            connection->busy = true;
+            return;
+        }
+        QByteArray body = reply.body ? *reply.body : fixtureBody(request);
+        if (reply.truncated)
+            body.truncate(body.size() / 2);
+        QByteArray message = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) +
+                             "\r\nContent-Type: application/json\r\nContent-Length: " +
+                             QByteArray::number(body.size()) +
+                             "\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n" + body;
+        if (reply.delayMs <= 0) {
+            connection->socket->write(message);
+            continue;
+        }
+        connection->busy = true;
+        QTimer::singleShot(reply.delayMs, connection->socket.data(), [this, connection, message] {
+            if (!connection->socket)
+                return;
+            connection->socket->write(message);
+            connection->busy = false;
+            serveNext(connection);
+        });
+        return;
+    }
+}

@@ -1,0 +1,101 @@
+#pragma once
+// FakeServices: a real HTTP/1.1 server on 127.0.0.1 standing in for the outside services (USGS
+// summary feeds and event query, EMSC event query, NASA EONET) in tests and benchmarks.
+//
+//   FakeServices fake;             // serves $VELLORA_FIXTURES/services
+//   ASSERT_TRUE(fake.start());     // port chosen by the system
+//   endpoints.usgs = endpoints.emsc = endpoints.eonet = fake.baseUrl();
+//   fake.answer(FakeServices::Service::EmscQuery, FakeServices::Reply::noAnswer());
+//   ... run the code under test with an event loop ...
+//   fake.requests(FakeServices::Service::UsgsQuery)  // method, path, query items in order
+//
+// How a request is answered, first match wins: the handler (setHandler), an answer set for the
+// request's exact path, an answer set for its service, then the service's fixture file. USGS and
+// EMSC share the event query path; they are told apart by `format` (json is EMSC). Needs a
+// running Qt event loop (any GUI test has one).
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QTcpServer;
+
+class FakeServices
+{
+public:
+    enum class Service { UsgsFeed, UsgsQuery, EmscQuery, Eonet, Unknown };
+
+    struct Request
+    {
+        QByteArray method;
+        QString path;
+        QList<std::pair<QString, QString>> query; // in the order sent, decoded
+        QByteArray body;
+        Service service = Service::Unknown;
+
+        QString queryValue(const QString& key) const; // empty when absent
+        QStringList queryKeys() const;
+    };
+
+    struct Reply
+    {
+        int status = 200;
+        std::optional<QByteArray> body; // empty: the fixture of the request's service
+        bool truncated = false;         // send only the first half of the body
+        int delayMs = 0;
+        bool hang = false; // never answer (the connection stays open)
+
+        static Reply error(int status) { return Reply{status, QByteArray("{\"error\":true}")}; }
+        static Reply broken() { return Reply{200, std::nullopt, true}; }
+        static Reply slow(int delayMs) { return Reply{200, std::nullopt, false, delayMs}; }
+        static Reply noAnswer() { return Reply{200, std::nullopt, false, 0, true}; }
+        static Reply json(QByteArray body) { return Reply{200, std::move(body)}; }
+    };
+
+    // Asked first for every request; nothing means "answer as usual".
+    using Handler = std::function<std::optional<Reply>(const Request&)>;
+
+    explicit FakeServices(QString fixturesDir = defaultFixturesDir());
+    ~FakeServices();
+    FakeServices(const FakeServices&) = delete;
+    FakeServices& operator=(const FakeServices&) = delete;
+
+    bool start();
+    QUrl baseUrl() const; // "http://127.0.0.1:<port>"
+
+    void answer(Service service, Reply reply);
+    void answer(const QString& path, Reply reply);
+    void setHandler(Handler handler);
+    void reset(); // forgets answers, the handler and the recorded requests
+
+    QList<Request> requests() const;
+    QList<Request> requests(Service service) const;
+    void clearRequests();
+
+    // The fixture file a service answers with (the USGS summary feed: usgs_summary_<key>.geojson
+    // when present, else usgs_summary.geojson).
+    QByteArray fixtureBody(const Request& request) const;
+
+    static QString defaultFixturesDir(); // $VELLORA_FIXTURES/services
+    static Service serviceOf(const QString& path, const QList<std::pair<QString, QString>>& query);
+
+private:
+    struct Connection;
+    void onNewConnection();
+    void serveNext(const std::shared_ptr<Connection>& connection);
+    Reply replyFor(const Request& request) const;
+
+    QString fixturesDir_;
+    std::unique_ptr<QTcpServer> server_;
+    Handler handler_;
+    QHash<int, Reply> serviceAnswers_;
+    QHash<QString, Reply> pathAnswers_;
+    QList<Request> requests_;
+};
