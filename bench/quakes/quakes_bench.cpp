@@ -1,0 +1,110 @@
+// Speed of the earthquake data path: parsing USGS bodies, merging the supplement, and a year of
+// range queries end to end against the fake services on 127.0.0.1.
+
+#include "quakes/QuakeFetch.h"
+#include "quakes/QuakeMerge.h"
+#include "quakes/QuakeParse.h"
+
+#include "UsgsBodies.h"
+#include "fake_services.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+void BM_ParseUsgs(benchmark::State& state)
+{
+    const QByteArray body = makeUsgsBody(int(state.range(0)));
+    for (auto _ : state) {
+        auto result = quakes::parseUsgsFeatures(body);
+        if (!result.ok() || result.records.size() != std::size_t(state.range(0)))
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * body.size());
+    state.counters["bodyMB"] = double(body.size()) / 1e6;
+}
+// A day, a week and a month of worldwide data of all magnitudes.
+BENCHMARK(BM_ParseUsgs)->Arg(350)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+std::vector<quakes::QuakeRecord> randomRecords(int count, unsigned seed, qint64 spanMs)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> lon(-180.0, 180.0), lat(-70.0, 70.0);
+    std::uniform_int_distribution<qint64> time(1704067200000, 1704067200000 + spanMs);
+    std::vector<quakes::QuakeRecord> records(static_cast<std::size_t>(count));
+    for (auto& r : records) {
+        r.timeMs = time(rng);
+        r.lon = lon(rng);
+        r.lat = lat(rng);
+        r.mag = 2.0;
+    }
+    return records;
+}
+
+void BM_DedupeMerge(benchmark::State& state)
+{
+    // The records of a month; a fifth of the supplement duplicates USGS events.
+    const qint64 month = qint64(30) * 86400000;
+    const auto usgs = randomRecords(int(state.range(0)), 1, month * (state.range(0) / 20000));
+    auto emsc = randomRecords(int(state.range(1)), 2, month * (state.range(0) / 20000));
+    for (std::size_t i = 0; i < emsc.size(); i += 5) {
+        emsc[i] = usgs[(i * 7) % usgs.size()];
+        *emsc[i].timeMs += 30000;
+        emsc[i].lat += 0.2;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quakes::dedupeMergedQuakes(usgs, emsc));
+}
+BENCHMARK(BM_DedupeMerge)->Args({20000, 5000})->Args({200000, 50000})->Unit(benchmark::kMillisecond);
+
+// fetchRangeFeatures for 365 days: 15 USGS and 15 EMSC requests at once over loopback HTTP,
+// each chunk answered with `range(0)` USGS events and a tenth as many EMSC events.
+void BM_FetchRangeYear(benchmark::State& state)
+{
+    FakeServices fake;
+    if (!fake.start()) {
+        state.SkipWithError("cannot listen on 127.0.0.1");
+        return;
+    }
+    const QByteArray usgsBody = makeUsgsBody(int(state.range(0)));
+    const QByteArray emscBody = makeEmscBody(int(state.range(0) / 10));
+    fake.setHandler([&](const FakeServices::Request& request) -> std::optional<FakeServices::Reply> {
+        return FakeServices::Reply::json(request.service == FakeServices::Service::EmscQuery ? emscBody : usgsBody);
+    });
+    net::Endpoints endpoints;
+    endpoints.usgs = endpoints.emsc = fake.baseUrl();
+    quakes::QuakeData data(endpoints);
+    std::size_t records = 0;
+    for (auto _ : state) {
+        bool done = false;
+        quakes::fetchRangeFeatures(data, QStringLiteral("2023-01-01"), QStringLiteral("2024-01-01"), std::nullopt, {},
+                                   [&](const quakes::FetchResult& result) {
+                                       done = true;
+                                       records = result.features->size();
+                                       if (!result.ok())
+                                           state.SkipWithError("range failed");
+                                   });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        fake.clearRequests();
+    }
+    state.counters["records"] = double(records);
+    state.SetBytesProcessed(int64_t(state.iterations()) * 15 * (usgsBody.size() + emscBody.size()));
+}
+BENCHMARK(BM_FetchRangeYear)->Arg(1000)->Arg(9000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
