@@ -175,7 +175,7 @@ QVariant BootConsole::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> BootConsole::roleNames() const
 {
-    return {{TextRole, "text"}, {KindRole, "kind"}, {InFlightRole, "inFlight"}, {FailedRole, "failed"}};
+    return {{TextRole, "line"}, {KindRole, "kind"}, {InFlightRole, "inFlight"}, {FailedRole, "failed"}};
 }
 
 } // namespace app

@@ -1,0 +1,117 @@
+#pragma once
+// The application object: owns every subsystem's state, runs the start-up sequence and the
+// frame tick, and is the facade through which the headset module reaches the application.
+
+#include "app/BootConsole.h"
+#include "app/CommandLine.h"
+#include "app/FrameLoop.h"
+#include "app/SceneSetup.h"
+#include "geo/DepthScale.h"
+#include "quakes/QuakeData.h"
+#include "ui/I18n.h"
+#include "ui/StatusLine.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace app {
+
+class SceneView;
+
+// What a running headset session plugs into the frame tick; the slot stays empty without one.
+struct XrHooks
+{
+    std::function<void(const void* frame)> setFrame;
+    std::function<void(double deltaS)> update;
+    std::function<bool()> active;
+    std::function<bool()> paused;
+    std::function<gfx::PerspectiveCamera*()> camera;
+};
+
+class App : public QObject
+{
+    Q_OBJECT
+public:
+    explicit App(CommandLine options, QObject* parent = nullptr);
+    ~App() override;
+
+    // Opens the window and starts the boot sequence. False when the window cannot be made.
+    bool start();
+
+    qint64 nowMs() const { return m_clock.elapsed() + 1; } // never 0: 0 means "no tick yet"
+
+    // Start-up console wrappers: each does nothing once the console is gone.
+    void bootPhase(const QString& name);
+    void bootStep(const QString& label);
+    void bootOk(const QString& label, const QString& detail = {});
+    void bootFail(const QString& label);
+    void bootNote(const QString& text);
+
+    void setDepthScaleMode(geo::DepthScaleMode mode);
+    void updateCoreVisuals();
+
+    // Loads one of the live feeds into the active event set.
+    void loadFeed(const QString& key);
+
+    // The frame tick: advances everything that moves, then draws if the redraw rule says so.
+    void animate();
+
+    bool reducedMotion() const { return m_reducedMotion; }
+    QQuickWindow* window() const { return m_window; }
+    BootConsole* bootConsole() const { return m_console.get(); }
+    const geo::DepthScale& depthScale() const { return m_depthScale; }
+    SceneObjects& sceneObjects() { return m_scene; }
+    FrameState& frameState() { return m_frame; }
+    std::optional<XrHooks>& xr() { return m_xr; }
+    quakes::QuakeData& quakeData() { return m_quakes; }
+    ui::StatusLine& statusLine() { return m_status; }
+    const ui::I18n& i18n() const { return m_i18n; }
+
+signals:
+    // The window and its graphics failed; the process should end with this message.
+    void fatalError(const QString& message);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void initScene();
+    void onGraphicsReady(bool ok, const QString& description);
+    void onFrameSwapped();
+    void startDataPhase();
+    void takeScreenshotWhenSettled();
+    void saveScreenshot();
+    FrameSignature currentSignature() const;
+
+    CommandLine m_options;
+    QElapsedTimer m_clock;
+    bool m_reducedMotion = false;
+    std::unique_ptr<BootConsole> m_console;
+    ui::I18n m_i18n;
+    ui::StatusLine m_status{&m_i18n};
+    quakes::QuakeData m_quakes;
+    quakes::LoadHooks m_loadHooks;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow* m_window = nullptr;
+    SceneObjects m_scene;
+    std::unique_ptr<SceneView> m_view;
+    geo::DepthScale m_depthScale;
+    double m_flatMorph = 0;       // sphere-to-flat morph, 0 = globe
+    double m_rotationSpeed = 0;   // auto-rotation, radians per tick / 0.01
+    FrameState m_frame;
+    QTimer m_tick;
+    std::optional<XrHooks> m_xr;
+    QString m_rendererStep;
+    int m_presentedFrames = 0;
+    int m_ticksUntilData = -1;    // counts display refreshes after the first presented frame
+    bool m_screenshotPending = false;
+};
+
+} // namespace app

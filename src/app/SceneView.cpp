@@ -1,0 +1,165 @@
+#include "app/SceneView.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLVertexArrayObject>
+#include <QQuickWindow>
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+// One triangle that covers the viewport; the scene image is copied as it is.
+const char* COMPOSITE_VERTEX = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+})";
+
+const char* COMPOSITE_FRAGMENT = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D sceneImage;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(texture(sceneImage, vUv).rgb, 1.0);
+})";
+
+QString describe(const QSurfaceFormat& format)
+{
+    return QStringLiteral("OpenGL %1.%2 %3")
+        .arg(format.majorVersion())
+        .arg(format.minorVersion())
+        .arg(format.profile() == QSurfaceFormat::CoreProfile ? QStringLiteral("core") : QStringLiteral("compatibility"));
+}
+
+} // namespace
+
+struct SceneView::Gl
+{
+    gfx::Renderer renderer;
+    gfx::OffscreenTarget target;
+    QOpenGLShaderProgram composite;
+    QOpenGLVertexArrayObject emptyVao;
+};
+
+SceneView::SceneView(QQuickWindow* window, gfx::Scene* scene, gfx::PerspectiveCamera* camera, QObject* parent)
+    : QObject(parent), m_window(window), m_scene(scene), m_camera(camera)
+{
+    connect(window, &QQuickWindow::sceneGraphInitialized, this, &SceneView::onSceneGraphInitialized,
+            Qt::DirectConnection);
+    connect(window, &QQuickWindow::sceneGraphInvalidated, this, &SceneView::onSceneGraphInvalidated,
+            Qt::DirectConnection);
+    connect(window, &QQuickWindow::beforeRenderPassRecording, this, &SceneView::onBeforeRenderPassRecording,
+            Qt::DirectConnection);
+}
+
+SceneView::~SceneView()
+{
+    // GL objects can only be released with their context current; without it they are left to
+    // the context's own destruction.
+    if (m_gl && QOpenGLContext::currentContext() == nullptr) (void)m_gl.release();
+}
+
+void SceneView::requestDraw()
+{
+    m_dirty = true;
+    m_window->update();
+}
+
+double SceneView::pixelRatio() const
+{
+    return std::min(m_window->effectiveDevicePixelRatio(), MAX_PIXEL_RATIO);
+}
+
+QSize SceneView::surfacePixelSize() const
+{
+    const double ratio = pixelRatio();
+    return QSize(int(std::lround(m_window->width() * ratio)), int(std::lround(m_window->height() * ratio)));
+}
+
+void SceneView::onSceneGraphInitialized()
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context) {
+        m_failed = true;
+        emit graphicsReady(false, QStringLiteral("no OpenGL context"));
+        return;
+    }
+    const QSurfaceFormat format = context->format();
+    const QString description = describe(format);
+    if (context->isOpenGLES() || format.version() < qMakePair(3, 3)) {
+        m_failed = true;
+        emit graphicsReady(false, description);
+        return;
+    }
+    m_gl = std::make_unique<Gl>();
+    bool ok = m_gl->renderer.initialize();
+    ok = ok && m_gl->composite.addShaderFromSourceCode(QOpenGLShader::Vertex, COMPOSITE_VERTEX);
+    ok = ok && m_gl->composite.addShaderFromSourceCode(QOpenGLShader::Fragment, COMPOSITE_FRAGMENT);
+    ok = ok && m_gl->composite.link();
+    ok = ok && m_gl->emptyVao.create();
+    if (!ok) {
+        m_failed = true;
+        const QString reason = QString::fromStdString(m_gl->renderer.errorString()) + m_gl->composite.log();
+        m_gl.reset();
+        emit graphicsReady(false, description + QStringLiteral(": ") + reason);
+        return;
+    }
+    emit graphicsReady(true, description);
+}
+
+void SceneView::onSceneGraphInvalidated()
+{
+    m_gl.reset();
+}
+
+void SceneView::onBeforeRenderPassRecording()
+{
+    if (!m_gl || m_failed) return;
+    m_window->beginExternalCommands();
+    QOpenGLExtraFunctions* f = QOpenGLContext::currentContext()->extraFunctions();
+    GLint boundFbo = 0;
+    f->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &boundFbo);
+
+    const QSize size = surfacePixelSize();
+    if (!m_gl->target.isValid() || m_gl->target.size() != size) {
+        m_gl->target.create(size, SCENE_SAMPLES);
+        m_dirty = true;
+    }
+    if (m_dirty && m_gl->target.isValid()) {
+        m_gl->renderer.pixelRatio = float(pixelRatio());
+        m_gl->renderer.render(*m_scene, *m_camera, size, m_gl->target.fbo());
+        m_gl->target.resolve();
+        m_dirty = false;
+        ++m_sceneDraws;
+    }
+
+    f->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(boundFbo));
+    f->glViewport(0, 0, size.width(), size.height());
+    f->glDisable(GL_DEPTH_TEST);
+    f->glDisable(GL_BLEND);
+    f->glDisable(GL_CULL_FACE);
+    f->glDisable(GL_SCISSOR_TEST);
+    f->glDepthMask(GL_FALSE);
+    f->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (m_gl->target.isValid()) {
+        m_gl->composite.bind();
+        m_gl->emptyVao.bind();
+        f->glActiveTexture(GL_TEXTURE0);
+        f->glBindTexture(GL_TEXTURE_2D, m_gl->target.texture());
+        m_gl->composite.setUniformValue("sceneImage", 0);
+        f->glDrawArrays(GL_TRIANGLES, 0, 3);
+        m_gl->emptyVao.release();
+        m_gl->composite.release();
+        f->glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    f->glDepthMask(GL_TRUE);
+    m_window->endExternalCommands();
+}
+
+} // namespace app

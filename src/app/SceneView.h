@@ -1,0 +1,54 @@
+#pragma once
+// Puts the 3D scene under the Qt Quick overlay of one window.
+//
+// The scene is rendered into a multisampled framebuffer of its own only when a draw has been
+// requested (or the window's size changed), and that image is composited under the overlay on
+// every window frame, so overlay-only changes never redraw the globe.
+
+#include "gfx/gfx.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QQuickWindow;
+
+namespace app {
+
+inline constexpr int SCENE_SAMPLES = 4;
+inline constexpr double MAX_PIXEL_RATIO = 2.0;
+
+class SceneView : public QObject
+{
+    Q_OBJECT
+public:
+    SceneView(QQuickWindow* window, gfx::Scene* scene, gfx::PerspectiveCamera* camera, QObject* parent = nullptr);
+    ~SceneView() override;
+
+    // Draws the scene at the window's next frame.
+    void requestDraw();
+    // Device pixels of the drawing surface: window size × min(device pixel ratio, 2).
+    QSize surfacePixelSize() const;
+    double pixelRatio() const;
+    int sceneDraws() const { return m_sceneDraws; }
+
+signals:
+    // The window's OpenGL context is ready; ok is false when it cannot run the scene.
+    void graphicsReady(bool ok, const QString& description);
+
+private:
+    void onSceneGraphInitialized();
+    void onSceneGraphInvalidated();
+    void onBeforeRenderPassRecording();
+
+    struct Gl;
+    QQuickWindow* m_window;
+    gfx::Scene* m_scene;
+    gfx::PerspectiveCamera* m_camera;
+    std::unique_ptr<Gl> m_gl;
+    bool m_dirty = true;
+    bool m_failed = false;
+    int m_sceneDraws = 0;
+};
+
+} // namespace app

@@ -1,0 +1,57 @@
+// Vellora: the world's earthquakes on a 3D globe at their true depth.
+
+#include "app/App.h"
+#include "app/CommandLine.h"
+#include "host/HostConfig.h"
+
+#include <QApplication>
+#include <QQuickWindow>
+#include <QSurfaceFormat>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(VelloraPlugin)
+
+int main(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    const app::CommandLine options = app::parseCommandLine(arguments);
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "vellora: %s\nTry 'vellora --help'.\n", qPrintable(options.error));
+        return 2;
+    }
+    if (options.showHelp) {
+        std::fputs(qPrintable(app::helpText()), stdout);
+        return 0;
+    }
+    if (options.showVersion) {
+        std::printf("%s\n", host::VERSION);
+        return 0;
+    }
+
+    // One thread runs the interface, the scene and all logic; the scene needs OpenGL 3.3 core.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setVersion(3, 3);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(host::PRODUCT_NAME));
+    QApplication::setOrganizationName(QString::fromLatin1(host::PRODUCT_NAME));
+    QApplication::setOrganizationDomain(QString::fromLatin1(host::ORGANIZATION_DOMAIN));
+    QApplication::setApplicationVersion(QString::fromLatin1(host::VERSION));
+
+    app::App vellora(options);
+    QObject::connect(&vellora, &app::App::fatalError, &application, [](const QString& message) {
+        std::fprintf(stderr, "vellora: %s\n", qPrintable(message));
+        QCoreApplication::exit(3);
+    });
+    if (!vellora.start()) return 1;
+    return application.exec();
+}

@@ -1,0 +1,33 @@
+#include "ui/StatusLine.h"
+
+namespace ui {
+
+StatusLine::StatusLine(const I18n* i18n, QObject* parent) : QObject(parent), m_i18n(i18n)
+{
+    connect(i18n, &I18n::languageChanged, this, &StatusLine::textChanged);
+}
+
+void StatusLine::setStatus(const QString& key, const QVariantMap& vars)
+{
+    m_key = key;
+    m_vars = vars;
+    emit textChanged();
+}
+
+QString StatusLine::text() const
+{
+    return m_i18n->t(m_key, m_vars);
+}
+
+void StatusLine::beginLoad()
+{
+    if (++m_loads == 1) emit loadingChanged();
+}
+
+void StatusLine::endLoad()
+{
+    if (m_loads == 0) return;
+    if (--m_loads == 0) emit loadingChanged();
+}
+
+} // namespace ui
