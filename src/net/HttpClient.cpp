@@ -8,14 +8,13 @@ namespace net {
 
 namespace {
 
-QNetworkRequest freshRequest(const QUrl& url, int timeoutMs)
+QNetworkRequest freshRequest(const QUrl& url)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Cache-Control", "no-cache, no-store");
     request.setRawHeader("Pragma", "no-cache");
-    request.setTransferTimeout(timeoutMs);
     return request;
 }
 
@@ -49,10 +48,10 @@ HttpClient::~HttpClient()
 RequestId HttpClient::get(const QUrl& url, ResponseHandler onDone, RequestOptions options)
 {
     const RequestId id = nextId_++;
-    QNetworkReply* reply = manager_.get(freshRequest(url, options.timeoutMs));
+    QNetworkReply* reply = manager_.get(freshRequest(url));
     pending_.emplace(id, Pending{reply, std::move(onDone)});
 
-    // The transfer time-out above only measures silence; this one bounds the whole request.
+    // Bounds the whole request, not only a silence (which is all a transfer time-out measures).
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, &manager_, [this, id, timeoutMs = options.timeoutMs] {
@@ -102,8 +101,9 @@ void HttpClient::complete(RequestId id, HttpResponse response)
 
 void HttpClient::post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, int timeoutMs)
 {
-    QNetworkRequest request = freshRequest(url, timeoutMs);
+    QNetworkRequest request = freshRequest(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    request.setTransferTimeout(timeoutMs);
     QNetworkReply* reply = manager_.post(request, body);
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
