@@ -9,10 +9,12 @@
 inline QByteArray makeUsgsBody(int events, unsigned seed = 42)
 {
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> lon(-180.0, 180.0), lat(-70.0, 70.0), depth(0.0, 650.0), mag(-0.5, 7.5);
+    std::uniform_real_distribution<double> lon(-180.0, 180.0), lat(-70.0, 70.0), depth(0.0, 650.0),
+        mag(-0.5, 7.5);
     QByteArray body;
     body.reserve(qsizetype(events) * 950 + 512);
-    body += R"({"type":"FeatureCollection","metadata":{"generated":1704067200000,"url":"https://earthquake.usgs.gov/earthquakes/feed/v1.0/summary/all_month.geojson","title":"USGS All Earthquakes, Past Month","status":200,"api":"1.10.3","count":)";
+    body +=
+        R"({"type":"FeatureCollection","metadata":{"generated":1704067200000,"url":"https://earthquake.usgs.gov/earthquakes/feed/v1.0/summary/all_month.geojson","title":"USGS All Earthquakes, Past Month","status":200,"api":"1.10.3","count":)";
     body += QByteArray::number(events);
     body += R"(},"features":[)";
     char buffer[1400];
@@ -35,15 +37,16 @@ inline QByteArray makeEmscBody(int events, unsigned seed = 7)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> lon(-20.0, 45.0), lat(30.0, 60.0), depth(0.0, 60.0), mag(0.5, 5.0);
-    QByteArray body = R"({"type":"FeatureCollection","metadata":{"count":)" + QByteArray::number(events) + R"(},"features":[)";
+    QByteArray body = R"({"type":"FeatureCollection","metadata":{"count":)" + QByteArray::number(events) +
+                      R"(},"features":[)";
     char buffer[900];
     for (int i = 0; i < events; ++i) {
         const double x = lon(rng), y = lat(rng), z = depth(rng);
         const int n = std::snprintf(
             buffer, sizeof buffer,
             R"(%s{"geometry":{"type":"Point","coordinates":[%.3f,%.3f,%.1f]},"type":"Feature","id":"20240101_%07d","properties":{"lastupdate":"2024-01-01T00:10:00.0Z","magtype":"ml","evtype":"ke","lon":%.3f,"auth":"EMSC","lat":%.3f,"depth":%.1f,"unid":"20240101_%07d","mag":%.1f,"time":"2024-01-%02dT%02d:%02d:%02d.%dZ","source_id":"%d","source_catalog":"EMSC-RTS","flynn_region":"SAMPLE REGION"}})",
-            i == 0 ? "" : ",", x, y, -z, i, x, y, z, i, mag(rng), 1 + i % 28, i % 24, i % 60, (i * 7) % 60, i % 10,
-            1600000 + i);
+            i == 0 ? "" : ",", x, y, -z, i, x, y, z, i, mag(rng), 1 + i % 28, i % 24, i % 60, (i * 7) % 60,
+            i % 10, 1600000 + i);
         body.append(buffer, n);
     }
     body += "]}";

@@ -74,7 +74,8 @@ void BM_FetchRangeYear(benchmark::State& state)
     const QByteArray usgsBody = makeUsgsBody(int(state.range(0)));
     const QByteArray emscBody = makeEmscBody(int(state.range(0) / 10));
     fake.setHandler([&](const FakeServices::Request& request) -> std::optional<FakeServices::Reply> {
-        return FakeServices::Reply::json(request.service == FakeServices::Service::EmscQuery ? emscBody : usgsBody);
+        return FakeServices::Reply::json(request.service == FakeServices::Service::EmscQuery ? emscBody
+                                                                                             : usgsBody);
     });
     net::Endpoints endpoints;
     endpoints.usgs = endpoints.emsc = fake.baseUrl();
@@ -82,12 +83,11 @@ void BM_FetchRangeYear(benchmark::State& state)
     std::size_t records = 0;
     for (auto _ : state) {
         bool done = false;
-        quakes::fetchRangeFeatures(data, QStringLiteral("2023-01-01"), QStringLiteral("2024-01-01"), std::nullopt, {},
-                                   [&](const quakes::FetchResult& result) {
+        quakes::fetchRangeFeatures(data, QStringLiteral("2023-01-01"), QStringLiteral("2024-01-01"),
+                                   std::nullopt, {}, [&](const quakes::FetchResult& result) {
                                        done = true;
                                        records = result.features->size();
-                                       if (!result.ok())
-                                           state.SkipWithError("range failed");
+                                       if (!result.ok()) state.SkipWithError("range failed");
                                    });
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

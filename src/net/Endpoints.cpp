@@ -62,8 +62,7 @@ Endpoints Endpoints::fromEnvironmentAndArgs(const QStringList& args)
     };
     for (const Source& s : sources) {
         const QString fromEnv = env.value(QString::fromLatin1(s.envName));
-        if (!fromEnv.isEmpty())
-            applyOverride(s.target, fromEnv, s.envName);
+        if (!fromEnv.isEmpty()) applyOverride(s.target, fromEnv, s.envName);
         if (const auto fromArgs = optionValue(args, QString::fromLatin1(s.option)))
             applyOverride(s.target, *fromArgs, s.option);
     }

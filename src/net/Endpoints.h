@@ -21,7 +21,8 @@ struct Endpoints
 {
     QUrl usgs{QString::fromLatin1(DEFAULT_USGS_URL)};
     QUrl emsc{QString::fromLatin1(DEFAULT_EMSC_URL)};
-    QUrl emscPage{QString::fromLatin1(DEFAULT_EMSC_PAGE_URL)}; // event pages, stored with records, never fetched
+    QUrl emscPage{
+        QString::fromLatin1(DEFAULT_EMSC_PAGE_URL)}; // event pages, stored with records, never fetched
     QUrl eonet{QString::fromLatin1(DEFAULT_EONET_URL)};
 
     // Defaults, then VELLORA_USGS_URL / VELLORA_EMSC_URL / VELLORA_EONET_URL, then the options

@@ -59,12 +59,12 @@ RequestId HttpClient::get(const QUrl& url, ResponseHandler onDone, RequestOption
     });
     timer->start(options.timeoutMs);
 
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &manager_,
-                     [this, id, max = options.maxBodyBytes](qint64 received, qint64 total) {
-                         if (received > max || total > max)
-                             complete(id, HttpResponse{0, {}, QStringLiteral("response larger than %1 bytes")
-                                                                  .arg(max)});
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::downloadProgress, &manager_,
+        [this, id, max = options.maxBodyBytes](qint64 received, qint64 total) {
+            if (received > max || total > max)
+                complete(id, HttpResponse{0, {}, QStringLiteral("response larger than %1 bytes").arg(max)});
+        });
     QObject::connect(reply, &QNetworkReply::finished, &manager_,
                      [this, id, reply] { complete(id, responseOf(reply)); });
     return id;
@@ -73,8 +73,7 @@ RequestId HttpClient::get(const QUrl& url, ResponseHandler onDone, RequestOption
 bool HttpClient::cancel(RequestId id)
 {
     auto it = pending_.find(id);
-    if (it == pending_.end())
-        return false;
+    if (it == pending_.end()) return false;
     QNetworkReply* reply = it->second.reply;
     pending_.erase(it);
     reply->disconnect();
@@ -86,17 +85,14 @@ bool HttpClient::cancel(RequestId id)
 void HttpClient::complete(RequestId id, HttpResponse response)
 {
     auto it = pending_.find(id);
-    if (it == pending_.end())
-        return;
+    if (it == pending_.end()) return;
     Pending pending = std::move(it->second);
     pending_.erase(it);
     pending.reply->disconnect();
-    if (pending.reply->isRunning())
-        pending.reply->abort();
+    if (pending.reply->isRunning()) pending.reply->abort();
     pending.reply->deleteLater();
     // Last, because the handler may start or cancel other requests.
-    if (pending.onDone)
-        pending.onDone(response);
+    if (pending.onDone) pending.onDone(response);
 }
 
 void HttpClient::post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, int timeoutMs)

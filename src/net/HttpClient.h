@@ -42,7 +42,7 @@ struct RequestOptions
 
 class HttpClient
 {
-public:
+  public:
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -58,7 +58,7 @@ public:
 
     std::size_t pendingCount() const { return pending_.size(); }
 
-private:
+  private:
     struct Pending
     {
         QNetworkReply* reply = nullptr;

@@ -14,8 +14,7 @@ namespace quakes {
 int estimateDayCacheCapacity(std::optional<double> memoryGb)
 {
     double gb = DAY_CACHE_DEFAULT_MEMORY_GB;
-    if (memoryGb && std::isfinite(*memoryGb) && *memoryGb > 0.0)
-        gb = *memoryGb;
+    if (memoryGb && std::isfinite(*memoryGb) && *memoryGb > 0.0) gb = *memoryGb;
     const double days = std::round(std::min(gb, 1e6) * DAY_CACHE_DAYS_PER_GB);
     return int(std::clamp(days, double(DAY_CACHE_MIN_DAYS), double(DAY_CACHE_MAX_DAYS)));
 }
@@ -26,13 +25,11 @@ std::optional<double> physicalMemoryGb()
 #if defined(Q_OS_WIN)
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof(status);
-    if (GlobalMemoryStatusEx(&status))
-        return double(status.ullTotalPhys) / bytesPerGb;
+    if (GlobalMemoryStatusEx(&status)) return double(status.ullTotalPhys) / bytesPerGb;
 #elif defined(Q_OS_UNIX) && defined(_SC_PHYS_PAGES)
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages > 0 && pageSize > 0)
-        return double(pages) * double(pageSize) / bytesPerGb;
+    if (pages > 0 && pageSize > 0) return double(pages) * double(pageSize) / bytesPerGb;
 #endif
     return std::nullopt;
 }
@@ -54,8 +51,7 @@ void setCachedDay(DayCache& cache, const QString& key, FeatureList features)
 std::optional<FeatureList> cachedDay(const DayCache& cache, const QString& key)
 {
     const auto it = cache.index.constFind(key);
-    if (it == cache.index.constEnd())
-        return std::nullopt;
+    if (it == cache.index.constEnd()) return std::nullopt;
     return it.value()->second;
 }
 

@@ -12,8 +12,7 @@ MagStats getFeatureMagStats(const std::vector<QuakeRecord>& features)
 {
     MagStats stats;
     for (const QuakeRecord& r : features) {
-        if (!r.mag)
-            continue;
+        if (!r.mag) continue;
         ++stats.count;
         stats.min = stats.min ? std::min(*stats.min, *r.mag) : *r.mag;
         stats.max = stats.max ? std::max(*stats.max, *r.mag) : *r.mag;
@@ -33,10 +32,10 @@ QString formatFeatureCoverage(const QString& source, const std::vector<QuakeReco
                               qsizetype displayed, MagnitudeFilter filter)
 {
     const MagStats stats = getFeatureMagStats(features);
-    const QString magRange = stats.count > 0 ? QStringLiteral("%1-%2")
-                                                   .arg(QString::number(*stats.min, 'f', 1),
-                                                        QString::number(*stats.max, 'f', 1))
-                                             : QStringLiteral("n/a");
+    const QString magRange = stats.count > 0
+                                 ? QStringLiteral("%1-%2").arg(QString::number(*stats.min, 'f', 1),
+                                                               QString::number(*stats.max, 'f', 1))
+                                 : QStringLiteral("n/a");
     return QStringLiteral("%1: fetched=%2, displayed=%3, magRange=%4, magnitudeFilter=%5-%6")
         .arg(source, QString::number(features.size()), QString::number(displayed), magRange,
              magnitudeText(filter.first), magnitudeText(filter.second));

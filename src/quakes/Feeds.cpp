@@ -13,8 +13,7 @@ const QString EVENT_QUERY_PATH = QStringLiteral("/fdsnws/event/1/query");
 std::optional<FeedInfo> feedInfo(const QString& key)
 {
     for (const FeedInfo& feed : FEEDS)
-        if (key == QLatin1String(feed.key))
-            return feed;
+        if (key == QLatin1String(feed.key)) return feed;
     return std::nullopt;
 }
 
@@ -31,12 +30,9 @@ int feedRangeDays(const QString& key)
 
 std::optional<int> feedWindowDays(const QString& key)
 {
-    if (key.endsWith(QLatin1String("_day")))
-        return 1;
-    if (key.endsWith(QLatin1String("_week")))
-        return 7;
-    if (key.endsWith(QLatin1String("_month")))
-        return 30;
+    if (key.endsWith(QLatin1String("_day"))) return 1;
+    if (key.endsWith(QLatin1String("_week"))) return 7;
+    if (key.endsWith(QLatin1String("_month"))) return 30;
     return std::nullopt;
 }
 
@@ -44,10 +40,9 @@ std::optional<QUrl> feedUrl(const QUrl& usgsBase, const QString& key)
 {
     // The key becomes part of the path, so only the known keys are accepted.
     const auto feed = feedInfo(key);
-    if (!feed)
-        return std::nullopt;
-    return net::serviceUrl(usgsBase, QStringLiteral("/earthquakes/feed/v1.0/summary/%1.geojson")
-                                         .arg(QLatin1String(feed->key)));
+    if (!feed) return std::nullopt;
+    return net::serviceUrl(
+        usgsBase, QStringLiteral("/earthquakes/feed/v1.0/summary/%1.geojson").arg(QLatin1String(feed->key)));
 }
 
 QString magnitudeText(double mag)
@@ -67,14 +62,14 @@ QUrl usgsRangeQueryUrl(const QUrl& usgsBase, const QString& startIso, const QStr
     return net::serviceUrl(usgsBase, EVENT_QUERY_PATH, query);
 }
 
-QUrl emscQueryUrl(const QUrl& emscBase, const QString& start, const QString& end, std::optional<double> minMag)
+QUrl emscQueryUrl(const QUrl& emscBase, const QString& start, const QString& end,
+                  std::optional<double> minMag)
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
     query.addQueryItem(QStringLiteral("starttime"), start);
     query.addQueryItem(QStringLiteral("endtime"), end);
-    if (minMag && *minMag != 0.0)
-        query.addQueryItem(QStringLiteral("minmag"), magnitudeText(*minMag));
+    if (minMag && *minMag != 0.0) query.addQueryItem(QStringLiteral("minmag"), magnitudeText(*minMag));
     return net::serviceUrl(emscBase, EVENT_QUERY_PATH, query);
 }
 

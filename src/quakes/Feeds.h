@@ -18,14 +18,10 @@ struct FeedInfo
 
 // In the order the time-range list offers them; all_week is loaded at start.
 inline constexpr FeedInfo FEEDS[] = {
-    {"all_day", "feed_opt_all_day", 1},
-    {"2.5_day", "feed_opt_25_day", 1},
-    {"all_week", "feed_opt_all_week", 7},
-    {"2.5_week", "feed_opt_25_week", 7},
-    {"4.5_week", "feed_opt_45_week", 7},
-    {"all_month", "feed_opt_all_month", 30},
-    {"2.5_month", "feed_opt_25_month", 30},
-    {"significant_month", "feed_opt_significant_month", 30},
+    {"all_day", "feed_opt_all_day", 1},     {"2.5_day", "feed_opt_25_day", 1},
+    {"all_week", "feed_opt_all_week", 7},   {"2.5_week", "feed_opt_25_week", 7},
+    {"4.5_week", "feed_opt_45_week", 7},    {"all_month", "feed_opt_all_month", 30},
+    {"2.5_month", "feed_opt_25_month", 30}, {"significant_month", "feed_opt_significant_month", 30},
 };
 inline constexpr const char* DEFAULT_FEED_KEY = "all_week";
 inline constexpr int DEFAULT_FEED_RANGE_DAYS = 7;

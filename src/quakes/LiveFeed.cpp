@@ -24,8 +24,7 @@ QString eventsDetail(qsizetype count)
 
 void setStatus(const LoadHooks& hooks, const QString& key, const QVariantMap& vars = {})
 {
-    if (hooks.setStatus)
-        hooks.setStatus(key, vars);
+    if (hooks.setStatus) hooks.setStatus(key, vars);
 }
 
 void finishFailed(QuakeData& data, quint64 generation, const QString& key, const QString& error,
@@ -33,16 +32,14 @@ void finishFailed(QuakeData& data, quint64 generation, const QString& key, const
 {
     qWarning().noquote() << QStringLiteral("loadFeed:%1 failed: %2").arg(key, error);
     if (replaceAllFeatures(data, generation, emptyFeatureList())) {
-        if (hooks.buildQuakes)
-            hooks.buildQuakes(data.allFeatures);
+        if (hooks.buildQuakes) hooks.buildQuakes(data.allFeatures);
         setStatus(hooks, QStringLiteral("status_error_fetch"));
     }
     if (hooks.bootFail) {
         hooks.bootFail(usgsStep(key));
         hooks.bootFail(EMSC_STEP);
     }
-    if (hooks.endLoad)
-        hooks.endLoad();
+    if (hooks.endLoad) hooks.endLoad();
 }
 
 void finishLoaded(QuakeData& data, quint64 generation, const QString& key, const FeatureList& usgs,
@@ -57,15 +54,15 @@ void finishLoaded(QuakeData& data, quint64 generation, const QString& key, const
         logFeatureCoverage(QStringLiteral("loadFeed:") + key, *data.allFeatures, drawn, filter);
         setStatus(hooks, QStringLiteral("status_records"), {{QStringLiteral("n"), drawn}});
     } else {
-        qInfo().noquote() << QStringLiteral("loadFeed:%1 superseded by a newer load; answer discarded").arg(key);
+        qInfo().noquote()
+            << QStringLiteral("loadFeed:%1 superseded by a newer load; answer discarded").arg(key);
         drawn = countWithinMagnitudeFilter(*all, filter);
     }
     if (hooks.bootOk) {
         hooks.bootOk(usgsStep(key), eventsDetail(drawn));
         hooks.bootOk(EMSC_STEP, eventsDetail(qsizetype(emsc->size())));
     }
-    if (hooks.endLoad)
-        hooks.endLoad();
+    if (hooks.endLoad) hooks.endLoad();
 }
 
 } // namespace
@@ -74,8 +71,7 @@ void loadFeed(QuakeData& data, const QString& key, const LoadHooks& hooks)
 {
     const quint64 generation = beginLoadGeneration(data);
     setStatus(hooks, QStringLiteral("status_loading"));
-    if (hooks.beginLoad)
-        hooks.beginLoad();
+    if (hooks.beginLoad) hooks.beginLoad();
     if (hooks.bootStep) {
         hooks.bootStep(usgsStep(key));
         hooks.bootStep(EMSC_STEP);
@@ -95,8 +91,7 @@ void loadFeed(QuakeData& data, const QString& key, const LoadHooks& hooks)
     };
     auto join = std::make_shared<Join>();
     auto settle = [&data, join, generation, key, hooks] {
-        if (join->finished || !join->usgs)
-            return;
+        if (join->finished || !join->usgs) return;
         if (!join->usgs->ok()) {
             join->finished = true;
             finishFailed(data, generation, key, join->usgs->error, hooks);

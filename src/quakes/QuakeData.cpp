@@ -14,8 +14,7 @@ bool isNewestLoad(const QuakeData& data, quint64 generation)
 
 bool replaceAllFeatures(QuakeData& data, quint64 generation, FeatureList features)
 {
-    if (!isNewestLoad(data, generation))
-        return false;
+    if (!isNewestLoad(data, generation)) return false;
     data.allFeatures = features ? std::move(features) : emptyFeatureList();
     return true;
 }

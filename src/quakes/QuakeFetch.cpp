@@ -17,8 +17,7 @@ constexpr qint64 MS_PER_DAY = 86400000;
 
 void call(const std::function<void()>& hook)
 {
-    if (hook)
-        hook();
+    if (hook) hook();
 }
 
 void warnEmscUnavailable(const QString& reason)
@@ -64,8 +63,7 @@ void fetchWithSupplement(QuakeData& data, const QUrl& usgsUrl,
 
         void settle()
         {
-            if (reported || !usgs || (usgs->ok() && !emsc))
-                return;
+            if (reported || !usgs || (usgs->ok() && !emsc)) return;
             reported = true;
             onDone(*usgs, emsc ? *emsc : emptyFeatureList());
         }
@@ -84,10 +82,8 @@ void fetchWithSupplement(QuakeData& data, const QUrl& usgsUrl,
 
 FetchResult merged(const FetchResult& usgs, const FeatureList& emsc)
 {
-    if (!usgs.ok())
-        return usgs;
-    if (emsc->empty())
-        return usgs;
+    if (!usgs.ok()) return usgs;
+    if (emsc->empty()) return usgs;
     return FetchResult{makeFeatureList(dedupeMergedQuakes(*usgs.features, *emsc)), {}};
 }
 
@@ -112,7 +108,8 @@ void fetchUsgsFeatures(QuakeData& data, const QUrl& url, FetchCallback onDone)
                 return;
             }
             if (parsed.skipped > 0)
-                qInfo().noquote() << "USGS:" << parsed.skipped << "features without a usable position skipped";
+                qInfo().noquote() << "USGS:" << parsed.skipped
+                                  << "features without a usable position skipped";
             onDone(FetchResult{makeFeatureList(std::move(parsed.records)), {}});
         },
         options);
@@ -151,18 +148,19 @@ void fetchRangeFeaturesSingle(QuakeData& data, const QString& startIso, const QS
         [&data, startIso, endIso, minMag](std::function<void(const FeatureList&)> done) {
             fetchEmscRange(data, startIso, endIso, minMag, std::move(done));
         },
-        [endLoad = hooks.endLoad, onDone = std::move(onDone)](const FetchResult& usgs, const FeatureList& emsc) {
+        [endLoad = hooks.endLoad, onDone = std::move(onDone)](const FetchResult& usgs,
+                                                              const FeatureList& emsc) {
             const FetchResult result = merged(usgs, emsc);
             call(endLoad);
             onDone(result);
         });
 }
 
-std::optional<std::vector<std::pair<QString, QString>>> rangeChunks(const QString& startIso, const QString& endIso)
+std::optional<std::vector<std::pair<QString, QString>>> rangeChunks(const QString& startIso,
+                                                                    const QString& endIso)
 {
     const auto totalDays = isoDaysBetween(startIso, endIso);
-    if (!totalDays)
-        return std::nullopt;
+    if (!totalDays) return std::nullopt;
     std::vector<std::pair<QString, QString>> chunks;
     if (*totalDays <= RANGE_CHUNK_DAYS) {
         chunks.emplace_back(startIso, endIso);
@@ -170,9 +168,9 @@ std::optional<std::vector<std::pair<QString, QString>>> rangeChunks(const QStrin
     }
     for (qint64 offset = 0; offset < *totalDays; offset += RANGE_CHUNK_DAYS) {
         const auto from = isoDateAddDays(startIso, int(offset));
-        const auto to = isoDateAddDays(startIso, int(std::min<qint64>(offset + RANGE_CHUNK_DAYS, *totalDays)));
-        if (!from || !to)
-            return std::nullopt;
+        const auto to =
+            isoDateAddDays(startIso, int(std::min<qint64>(offset + RANGE_CHUNK_DAYS, *totalDays)));
+        if (!from || !to) return std::nullopt;
         chunks.emplace_back(*from, *to);
     }
     return chunks;
@@ -204,16 +202,14 @@ void fetchRangeFeatures(QuakeData& data, const QString& startIso, const QString&
     for (std::size_t i = 0; i < chunks->size(); ++i) {
         const auto& [from, to] = (*chunks)[i];
         fetchRangeFeaturesSingle(data, from, to, minMag, hooks, [job, i](const FetchResult& result) {
-            if (job->failed)
-                return;
+            if (job->failed) return;
             if (!result.ok()) {
                 job->failed = true;
                 job->onDone(result);
                 return;
             }
             job->parts[i] = result.features;
-            if (--job->remaining > 0)
-                return;
+            if (--job->remaining > 0) return;
             std::size_t total = 0;
             for (const FeatureList& part : job->parts)
                 total += part->size();
@@ -229,14 +225,12 @@ void fetchRangeFeatures(QuakeData& data, const QString& startIso, const QString&
 void fetchDayFeatures(QuakeData& data, const QDate& day, const LoadHooks& hooks, FetchCallback onDone)
 {
     if (!day.isValid()) {
-        if (onDone)
-            onDone(FetchResult{emptyFeatureList(), QStringLiteral("invalid day")});
+        if (onDone) onDone(FetchResult{emptyFeatureList(), QStringLiteral("invalid day")});
         return;
     }
     const QString key = dayCacheKey(day);
     if (const auto cached = cachedDay(data.dayCache, key)) {
-        if (onDone)
-            onDone(FetchResult{*cached, {}});
+        if (onDone) onDone(FetchResult{*cached, {}});
         return;
     }
     if (auto it = data.dayFetchInFlight.find(key); it != data.dayFetchInFlight.end()) {
@@ -247,11 +241,9 @@ void fetchDayFeatures(QuakeData& data, const QDate& day, const LoadHooks& hooks,
     fetchRangeFeatures(data, key, dayCacheKey(day.addDays(1)), std::nullopt, hooks,
                        [&data, key](const FetchResult& result) {
                            const std::vector<FetchCallback> waiting = data.dayFetchInFlight.take(key);
-                           if (result.ok())
-                               setCachedDay(data.dayCache, key, result.features);
+                           if (result.ok()) setCachedDay(data.dayCache, key, result.features);
                            for (const FetchCallback& callback : waiting)
-                               if (callback)
-                                   callback(result);
+                               if (callback) callback(result);
                        });
 }
 

@@ -46,8 +46,7 @@ std::vector<QuakeRecord> dedupeMergedQuakes(const std::vector<QuakeRecord>& prim
                 break;
             }
         }
-        if (!duplicate)
-            merged.push_back(s);
+        if (!duplicate) merged.push_back(s);
     }
     return merged;
 }

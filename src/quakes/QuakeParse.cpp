@@ -26,41 +26,34 @@ QString errorText(simdjson::error_code code)
 std::optional<double> finiteNumber(od::value& v)
 {
     od::json_type type;
-    if (v.type().get(type) || type != od::json_type::number)
-        return std::nullopt;
+    if (v.type().get(type) || type != od::json_type::number) return std::nullopt;
     double d = 0.0;
-    if (v.get_double().get(d) || !std::isfinite(d))
-        return std::nullopt;
+    if (v.get_double().get(d) || !std::isfinite(d)) return std::nullopt;
     return d;
 }
 
 std::optional<qint64> epochMs(od::value& v)
 {
     const auto d = finiteNumber(v);
-    if (!d || std::abs(*d) > MAX_ABS_TIME_MS)
-        return std::nullopt;
+    if (!d || std::abs(*d) > MAX_ABS_TIME_MS) return std::nullopt;
     return qint64(std::llround(*d));
 }
 
 std::optional<QString> text(od::value& v)
 {
     od::json_type type;
-    if (v.type().get(type) || type != od::json_type::string)
-        return std::nullopt;
+    if (v.type().get(type) || type != od::json_type::string) return std::nullopt;
     std::string_view s;
-    if (v.get_string().get(s))
-        return std::nullopt;
+    if (v.get_string().get(s)) return std::nullopt;
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 // A text, or a number written without a fraction (some services send identifiers as numbers).
 std::optional<QString> identifier(od::value& v)
 {
-    if (auto s = text(v))
-        return s;
+    if (auto s = text(v)) return s;
     const auto d = finiteNumber(v);
-    if (d && std::abs(*d) < 1e15 && std::floor(*d) == *d)
-        return QString::number(qint64(*d));
+    if (d && std::abs(*d) < 1e15 && std::floor(*d) == *d) return QString::number(qint64(*d));
     return std::nullopt;
 }
 
@@ -79,8 +72,7 @@ template <class Visit> bool forEachMember(od::object& object, QString& error, Vi
             error = errorText(code);
             return false;
         }
-        if (!visit(key, value))
-            break;
+        if (!visit(key, value)) break;
     }
     return error.isEmpty();
 }
@@ -103,8 +95,7 @@ template <class ReadFeature> ParseResult walkFeatures(QByteArrayView body, ReadF
     }
     bool seenFeatures = false;
     forEachMember(root, result.error, [&](od::raw_json_string key, od::value& value) {
-        if (seenFeatures || key != "features")
-            return true;
+        if (seenFeatures || key != "features") return true;
         seenFeatures = true;
         od::json_type type;
         if (value.type().get(type) || type != od::json_type::array) {
@@ -127,21 +118,18 @@ template <class ReadFeature> ParseResult walkFeatures(QByteArrayView body, ReadF
                 ++result.skipped;
                 continue;
             }
-            if (!readFeature(feature, result))
-                return false;
+            if (!readFeature(feature, result)) return false;
         }
         return true;
     });
-    if (!result.ok())
-        result.records.clear();
+    if (!result.ok()) result.records.clear();
     return result;
 }
 
 bool readUsgsProperties(od::value& value, QuakeRecord& record, QString& error)
 {
     od::object properties;
-    if (value.get_object().get(properties))
-        return true; // wrong type: every property stays missing
+    if (value.get_object().get(properties)) return true; // wrong type: every property stays missing
     int found = 0;
     return forEachMember(properties, error, [&](od::raw_json_string key, od::value& v) {
         if (key == "mag") {
@@ -165,8 +153,7 @@ bool readUsgsProperties(od::value& value, QuakeRecord& record, QString& error)
 bool readCoordinates(od::value& value, QuakeRecord& record, QString& error)
 {
     od::array coordinates;
-    if (value.get_array().get(coordinates))
-        return false;
+    if (value.get_array().get(coordinates)) return false;
     std::optional<double> lonLatDepth[3];
     int index = 0;
     for (auto element : coordinates) {
@@ -175,11 +162,11 @@ bool readCoordinates(od::value& value, QuakeRecord& record, QString& error)
             error = errorText(code);
             return false;
         }
-        if (index < 3)
-            lonLatDepth[index] = finiteNumber(v);
+        if (index < 3) lonLatDepth[index] = finiteNumber(v);
         ++index;
     }
-    if (!lonLatDepth[0] || !lonLatDepth[1] || std::abs(*lonLatDepth[0]) > 180.0 || std::abs(*lonLatDepth[1]) > 90.0)
+    if (!lonLatDepth[0] || !lonLatDepth[1] || std::abs(*lonLatDepth[0]) > 180.0 ||
+        std::abs(*lonLatDepth[1]) > 90.0)
         return false;
     record.lon = *lonLatDepth[0];
     record.lat = *lonLatDepth[1];
@@ -190,11 +177,9 @@ bool readCoordinates(od::value& value, QuakeRecord& record, QString& error)
 bool readUsgsGeometry(od::value& value, QuakeRecord& record, bool& hasPosition, QString& error)
 {
     od::object geometry;
-    if (value.get_object().get(geometry))
-        return true;
+    if (value.get_object().get(geometry)) return true;
     return forEachMember(geometry, error, [&](od::raw_json_string key, od::value& v) {
-        if (key != "coordinates")
-            return true;
+        if (key != "coordinates") return true;
         hasPosition = readCoordinates(v, record, error);
         return false;
     });
@@ -213,8 +198,7 @@ bool readUsgsFeature(od::object& feature, ParseResult& result)
             return readUsgsGeometry(v, record, hasPosition, result.error);
         return true;
     });
-    if (!intact)
-        return false;
+    if (!intact) return false;
     if (hasPosition)
         result.records.push_back(std::move(record));
     else
@@ -227,11 +211,9 @@ bool readEmscFeature(od::object& feature, ParseResult& result, const QUrl& emscP
     EmscFeature emsc;
     bool hasProperties = false;
     const bool intact = forEachMember(feature, result.error, [&](od::raw_json_string key, od::value& value) {
-        if (key != "properties")
-            return true;
+        if (key != "properties") return true;
         od::object properties;
-        if (value.get_object().get(properties))
-            return false;
+        if (value.get_object().get(properties)) return false;
         hasProperties = true;
         return forEachMember(properties, result.error, [&](od::raw_json_string k, od::value& v) {
             if (k == "time")
@@ -253,11 +235,9 @@ bool readEmscFeature(od::object& feature, ParseResult& result, const QUrl& emscP
             return true;
         });
     });
-    if (!intact)
-        return false;
+    if (!intact) return false;
     std::optional<QuakeRecord> record;
-    if (hasProperties)
-        record = emscFeatureToUsgsShape(emsc, emscPageBase);
+    if (hasProperties) record = emscFeatureToUsgsShape(emsc, emscPageBase);
     if (record)
         result.records.push_back(std::move(*record));
     else
@@ -267,13 +247,11 @@ bool readEmscFeature(od::object& feature, ParseResult& result, const QUrl& emscP
 
 bool readDigits(QStringView s, qsizetype& pos, int count, int& out)
 {
-    if (pos + count > s.size())
-        return false;
+    if (pos + count > s.size()) return false;
     out = 0;
     for (int i = 0; i < count; ++i) {
         const QChar c = s[pos + i];
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
         out = out * 10 + (c.unicode() - '0');
     }
     pos += count;
@@ -282,8 +260,7 @@ bool readDigits(QStringView s, qsizetype& pos, int count, int& out)
 
 bool expect(QStringView s, qsizetype& pos, char c)
 {
-    if (pos >= s.size() || s[pos] != QLatin1Char(c))
-        return false;
+    if (pos >= s.size() || s[pos] != QLatin1Char(c)) return false;
     ++pos;
     return true;
 }
@@ -292,9 +269,8 @@ bool expect(QStringView s, qsizetype& pos, char c)
 
 ParseResult parseUsgsFeatures(QByteArrayView body)
 {
-    return walkFeatures(body, [](od::object& feature, ParseResult& result) {
-        return readUsgsFeature(feature, result);
-    });
+    return walkFeatures(
+        body, [](od::object& feature, ParseResult& result) { return readUsgsFeature(feature, result); });
 }
 
 ParseResult parseEmscFeatures(QByteArrayView body, const QUrl& emscPageBase)
@@ -308,10 +284,8 @@ std::optional<QuakeRecord> emscFeatureToUsgsShape(const EmscFeature& feature, co
 {
     const auto timeMs = feature.time ? parseIsoDateTimeMs(*feature.time) : std::nullopt;
     const auto finite = [](const std::optional<double>& v) { return v && std::isfinite(*v); };
-    if (!timeMs || !finite(feature.mag) || !finite(feature.lat) || !finite(feature.lon))
-        return std::nullopt;
-    if (std::abs(*feature.lat) > 90.0 || std::abs(*feature.lon) > 180.0)
-        return std::nullopt;
+    if (!timeMs || !finite(feature.mag) || !finite(feature.lat) || !finite(feature.lon)) return std::nullopt;
+    if (std::abs(*feature.lat) > 90.0 || std::abs(*feature.lon) > 180.0) return std::nullopt;
 
     QuakeRecord record;
     const QString sourceId = feature.sourceId.value_or(QString());
@@ -341,8 +315,7 @@ std::optional<qint64> parseIsoDateTimeMs(QStringView s)
     if (!readDigits(s, pos, 4, year) || !expect(s, pos, '-') || !readDigits(s, pos, 2, month) ||
         !expect(s, pos, '-') || !readDigits(s, pos, 2, day))
         return std::nullopt;
-    if (pos >= s.size() || (s[pos] != QLatin1Char('T') && s[pos] != QLatin1Char(' ')))
-        return std::nullopt;
+    if (pos >= s.size() || (s[pos] != QLatin1Char('T') && s[pos] != QLatin1Char(' '))) return std::nullopt;
     ++pos;
     if (!readDigits(s, pos, 2, hour) || !expect(s, pos, ':') || !readDigits(s, pos, 2, minute))
         return std::nullopt;
@@ -358,8 +331,7 @@ std::optional<qint64> parseIsoDateTimeMs(QStringView s)
             scale /= 10.0;
             ++pos;
         }
-        if (pos == start)
-            return std::nullopt;
+        if (pos == start) return std::nullopt;
     }
     int offsetMinutes = 0;
     if (pos < s.size()) {
@@ -369,20 +341,16 @@ std::optional<qint64> parseIsoDateTimeMs(QStringView s)
         } else if (sign == QLatin1Char('+') || sign == QLatin1Char('-')) {
             ++pos;
             int oh = 0, om = 0;
-            if (!readDigits(s, pos, 2, oh))
-                return std::nullopt;
-            if (pos < s.size() && s[pos] == QLatin1Char(':'))
-                ++pos;
-            if (!readDigits(s, pos, 2, om) || pos != s.size() || oh > 23 || om > 59)
-                return std::nullopt;
+            if (!readDigits(s, pos, 2, oh)) return std::nullopt;
+            if (pos < s.size() && s[pos] == QLatin1Char(':')) ++pos;
+            if (!readDigits(s, pos, 2, om) || pos != s.size() || oh > 23 || om > 59) return std::nullopt;
             offsetMinutes = (oh * 60 + om) * (sign == QLatin1Char('-') ? -1 : 1);
         } else {
             return std::nullopt;
         }
     }
     const QDate date(year, month, day);
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 60)
-        return std::nullopt;
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
     const qint64 days = date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
     const qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second - qint64(offsetMinutes) * 60;
     return seconds * 1000 + qint64(std::llround(fraction * 1000.0));

@@ -27,9 +27,18 @@ struct QuakeRecord
 };
 
 // Every reader takes a missing magnitude, time or depth as 0.
-inline double magOrZero(const QuakeRecord& r) { return r.mag.value_or(0.0); }
-inline qint64 timeOrZero(const QuakeRecord& r) { return r.timeMs.value_or(0); }
-inline double depthOrZero(const QuakeRecord& r) { return r.depthKm.value_or(0.0); }
+inline double magOrZero(const QuakeRecord& r)
+{
+    return r.mag.value_or(0.0);
+}
+inline qint64 timeOrZero(const QuakeRecord& r)
+{
+    return r.timeMs.value_or(0);
+}
+inline double depthOrZero(const QuakeRecord& r)
+{
+    return r.depthKm.value_or(0.0);
+}
 
 using FeatureList = std::shared_ptr<const std::vector<QuakeRecord>>;
 

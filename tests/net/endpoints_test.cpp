@@ -31,8 +31,8 @@ TEST(Endpoints, OptionWinsOverEnvironmentInBothSpellings)
     setenv("VELLORA_EMSC_URL", "http://127.0.0.1:2000/emsc/", 1);
     setenv("VELLORA_EONET_URL", "http://127.0.0.1:3000", 1);
     const auto e = net::Endpoints::fromEnvironmentAndArgs(
-        {QStringLiteral("vellora"), QStringLiteral("--usgs-url=http://127.0.0.1:1111"), QStringLiteral("--eonet-url"),
-         QStringLiteral("http://127.0.0.1:3333")});
+        {QStringLiteral("vellora"), QStringLiteral("--usgs-url=http://127.0.0.1:1111"),
+         QStringLiteral("--eonet-url"), QStringLiteral("http://127.0.0.1:3333")});
     EXPECT_EQ(e.usgs.toString(), QStringLiteral("http://127.0.0.1:1111"));
     EXPECT_EQ(e.emsc.toString(), QStringLiteral("http://127.0.0.1:2000/emsc/"));
     EXPECT_EQ(e.eonet.toString(), QStringLiteral("http://127.0.0.1:3333"));

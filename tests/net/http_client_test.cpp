@@ -15,7 +15,7 @@ using Service = FakeServices::Service;
 
 class HttpClientTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(fake.start()); }
 
     QUrl url(const QString& pathAndQuery) const { return QUrl(fake.baseUrl().toString() + pathAndQuery); }
@@ -25,7 +25,13 @@ protected:
     {
         std::optional<net::HttpResponse> result;
         QEventLoop loop;
-        client.get(target, [&](const net::HttpResponse& r) { result = r; loop.quit(); }, options);
+        client.get(
+            target,
+            [&](const net::HttpResponse& r) {
+                result = r;
+                loop.quit();
+            },
+            options);
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
         return result;
@@ -75,7 +81,8 @@ TEST_F(HttpClientTest, OversizedBodyFails)
 {
     net::RequestOptions options;
     options.maxBodyBytes = 100;
-    const auto response = fetch(url(QStringLiteral("/earthquakes/feed/v1.0/summary/all_week.geojson")), options);
+    const auto response =
+        fetch(url(QStringLiteral("/earthquakes/feed/v1.0/summary/all_week.geojson")), options);
     ASSERT_TRUE(response);
     EXPECT_EQ(response->error, QStringLiteral("response larger than 100 bytes"));
 }
@@ -118,8 +125,7 @@ TEST_F(HttpClientTest, PostIsSentWithItsBody)
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!fake.requests().isEmpty())
-            loop.quit();
+        if (!fake.requests().isEmpty()) loop.quit();
     });
     poll.start(10);
     QTimer::singleShot(3000, &loop, &QEventLoop::quit);

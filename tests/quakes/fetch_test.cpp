@@ -30,8 +30,9 @@ QStringList ids(const quakes::FeatureList& features)
 
 class RangeFetchTest : public QuakeServiceTest
 {
-protected:
-    std::optional<FetchResult> fetchRange(const QString& start, const QString& end, std::optional<double> minMag = {})
+  protected:
+    std::optional<FetchResult> fetchRange(const QString& start, const QString& end,
+                                          std::optional<double> minMag = {})
     {
         std::optional<FetchResult> result;
         quakes::fetchRangeFeatures(*data, start, end, minMag, recorder.hooks(),
@@ -53,14 +54,16 @@ TEST_F(RangeFetchTest, OneQueryPairWithTheExactPathsAndKeys)
     ASSERT_EQ(usgs.size(), 1);
     EXPECT_EQ(usgs[0].path, QStringLiteral("/fdsnws/event/1/query"));
     EXPECT_EQ(usgs[0].query, (QList<std::pair<QString, QString>>{{"format", "geojson"},
-                                                                  {"starttime", "2024-03-01"},
-                                                                  {"endtime", "2024-03-02"},
-                                                                  {"minmagnitude", "2.5"},
-                                                                  {"orderby", "time"}}));
+                                                                 {"starttime", "2024-03-01"},
+                                                                 {"endtime", "2024-03-02"},
+                                                                 {"minmagnitude", "2.5"},
+                                                                 {"orderby", "time"}}));
     const auto emsc = fake.requests(Service::EmscQuery);
     ASSERT_EQ(emsc.size(), 1);
-    EXPECT_EQ(emsc[0].query, (QList<std::pair<QString, QString>>{
-                                 {"format", "json"}, {"starttime", "2024-03-01"}, {"endtime", "2024-03-02"}, {"minmag", "2.5"}}));
+    EXPECT_EQ(
+        emsc[0].query,
+        (QList<std::pair<QString, QString>>{
+            {"format", "json"}, {"starttime", "2024-03-01"}, {"endtime", "2024-03-02"}, {"minmag", "2.5"}}));
     EXPECT_EQ(recorder.maxPendingLoads, 1);
     EXPECT_EQ(recorder.pendingLoads, 0);
 }
@@ -68,8 +71,7 @@ TEST_F(RangeFetchTest, OneQueryPairWithTheExactPathsAndKeys)
 TEST_F(RangeFetchTest, ChunksAreRequestedAtOnceAndJoinedInChunkOrder)
 {
     fake.setHandler([](const FakeServices::Request& request) -> std::optional<Reply> {
-        if (request.service == Service::EmscQuery)
-            return Reply::json(EMPTY_COLLECTION);
+        if (request.service == Service::EmscQuery) return Reply::json(EMPTY_COLLECTION);
         Reply reply = Reply::json(usgsBodyFor(request));
         if (request.queryValue(QStringLiteral("starttime")) == QLatin1String("2024-01-01"))
             reply.delayMs = 300; // the first chunk answers last
@@ -148,7 +150,7 @@ TEST_F(RangeFetchTest, DatesThatAreNotDatesAreRefusedWithoutARequest)
 
 class DayFetchTest : public QuakeServiceTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         QuakeServiceTest::SetUp();

@@ -14,13 +14,13 @@ using Service = FakeServices::Service;
 // Collects the developer log (messages go through Qt's handler) while a test runs.
 class LogCapture
 {
-public:
+  public:
     LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handle); }
     ~LogCapture() { qInstallMessageHandler(previous_); }
     static QStringList lines() { return store(); }
     static void clear() { store().clear(); }
 
-private:
+  private:
     static QStringList& store()
     {
         static QStringList lines;
@@ -35,7 +35,7 @@ constexpr qint64 NOW_MS = 1710072000000;
 
 class LiveFeedTest : public QuakeServiceTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         QuakeServiceTest::SetUp();
@@ -64,12 +64,13 @@ TEST_F(LiveFeedTest, LoadsTheWeekMergedWithTheSupplement)
     EXPECT_EQ(data->allFeatures->at(5).id, QStringLiteral("emsc:1612350"));
     EXPECT_EQ(data->allFeatures->at(6).id, QStringLiteral("emsc:1612361"));
 
-    EXPECT_EQ(recorder.events, QStringList({"status status_loading", "step usgs feed · all_week",
-                                            "step emsc euro-med", "status status_records n=7",
-                                            "ok usgs feed · all_week · 7 events", "ok emsc euro-med · 3 events"}));
+    EXPECT_EQ(recorder.events,
+              QStringList({"status status_loading", "step usgs feed · all_week", "step emsc euro-med",
+                           "status status_records n=7", "ok usgs feed · all_week · 7 events",
+                           "ok emsc euro-med · 3 events"}));
     EXPECT_EQ(recorder.maxPendingLoads, 1);
-    EXPECT_TRUE(LogCapture::lines().contains(QStringLiteral(
-        "loadFeed:all_week: fetched=7, displayed=7, magRange=1.4-5.2, magnitudeFilter=0-10")));
+    EXPECT_TRUE(LogCapture::lines().contains(
+        QStringLiteral("loadFeed:all_week: fetched=7, displayed=7, magRange=1.4-5.2, magnitudeFilter=0-10")));
 
     const auto feed = fake.requests(Service::UsgsFeed);
     ASSERT_EQ(feed.size(), 1);
@@ -77,8 +78,9 @@ TEST_F(LiveFeedTest, LoadsTheWeekMergedWithTheSupplement)
     EXPECT_TRUE(feed[0].query.isEmpty());
     const auto emsc = fake.requests(Service::EmscQuery);
     ASSERT_EQ(emsc.size(), 1);
-    EXPECT_EQ(emsc[0].query, (QList<std::pair<QString, QString>>{
-                                 {"format", "json"}, {"starttime", "2024-03-03"}, {"endtime", "2024-03-10T12:00:00.000Z"}}));
+    EXPECT_EQ(emsc[0].query,
+              (QList<std::pair<QString, QString>>{
+                  {"format", "json"}, {"starttime", "2024-03-03"}, {"endtime", "2024-03-10T12:00:00.000Z"}}));
 }
 
 TEST_F(LiveFeedTest, CountsAreThoseDrawnThroughTheMagnitudeFilter)
@@ -89,8 +91,8 @@ TEST_F(LiveFeedTest, CountsAreThoseDrawnThroughTheMagnitudeFilter)
     EXPECT_EQ(data->allFeatures->size(), 7u); // the filter never removes records from the set
     EXPECT_TRUE(recorder.events.contains(QStringLiteral("status status_records n=3")));
     EXPECT_TRUE(recorder.events.contains(QStringLiteral("ok usgs feed · all_week · 3 events")));
-    EXPECT_TRUE(LogCapture::lines().contains(QStringLiteral(
-        "loadFeed:all_week: fetched=7, displayed=3, magRange=1.4-5.2, magnitudeFilter=3-10")));
+    EXPECT_TRUE(LogCapture::lines().contains(
+        QStringLiteral("loadFeed:all_week: fetched=7, displayed=3, magRange=1.4-5.2, magnitudeFilter=3-10")));
 
     recorder.events.clear();
     int built = 0;
@@ -122,8 +124,8 @@ TEST_F(LiveFeedTest, UsgsFailureEmptiesTheGlobeAndFailsBothSteps)
         loadAndWait(QStringLiteral("all_week"), hooks);
         EXPECT_TRUE(data->allFeatures->empty());
         EXPECT_EQ(drawnSize, 0u);
-        EXPECT_EQ(recorder.events.mid(3), QStringList({"status status_error_fetch", "fail usgs feed · all_week",
-                                                        "fail emsc euro-med"}));
+        EXPECT_EQ(recorder.events.mid(3), QStringList({"status status_error_fetch",
+                                                       "fail usgs feed · all_week", "fail emsc euro-med"}));
     }
 }
 
@@ -148,7 +150,8 @@ TEST_F(LiveFeedTest, EmscThatNeverAnswersIsAbandonedAfterItsTimeOut)
     loadAndWait(QStringLiteral("all_week"), recorder.hooks());
     EXPECT_EQ(data->allFeatures->size(), 5u);
     EXPECT_TRUE(recorder.events.contains(QStringLiteral("ok emsc euro-med · 0 events")));
-    EXPECT_TRUE(LogCapture::lines().filter(QStringLiteral("EMSC supplemental feed unavailable; continuing with USGS only."))
+    EXPECT_TRUE(LogCapture::lines()
+                    .filter(QStringLiteral("EMSC supplemental feed unavailable; continuing with USGS only."))
                     .size() == 1);
 }
 
@@ -156,10 +159,11 @@ TEST_F(LiveFeedTest, OnlyTheNewestLoadReplacesTheActiveSet)
 {
     // The older request answers last.
     fake.answer(QStringLiteral("/earthquakes/feed/v1.0/summary/all_week.geojson"), Reply::slow(400));
-    fake.answer(QStringLiteral("/earthquakes/feed/v1.0/summary/all_day.geojson"),
-                Reply::json("{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
-                            "{\"mag\":1.0,\"time\":1710070000000},\"geometry\":{\"type\":\"Point\",\"coordinates\":"
-                            "[1,2,3]},\"id\":\"day1\"}]}"));
+    fake.answer(
+        QStringLiteral("/earthquakes/feed/v1.0/summary/all_day.geojson"),
+        Reply::json("{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
+                    "{\"mag\":1.0,\"time\":1710070000000},\"geometry\":{\"type\":\"Point\",\"coordinates\":"
+                    "[1,2,3]},\"id\":\"day1\"}]}"));
     fake.answer(Service::EmscQuery, Reply::json("{\"features\":[]}"));
     quakes::LoadHooks hooks = recorder.hooks();
     QStringList drawn;
@@ -173,7 +177,8 @@ TEST_F(LiveFeedTest, OnlyTheNewestLoadReplacesTheActiveSet)
     ASSERT_EQ(data->allFeatures->size(), 1u);
     EXPECT_EQ(data->allFeatures->at(0).id, QStringLiteral("day1"));
     EXPECT_EQ(drawn, QStringList({"1"}));
-    EXPECT_EQ(recorder.events.filter(QStringLiteral("status_records")), QStringList({"status status_records n=1"}));
+    EXPECT_EQ(recorder.events.filter(QStringLiteral("status_records")),
+              QStringList({"status status_records n=1"}));
     // Both console steps still complete, so the start-up console can settle.
     EXPECT_TRUE(recorder.events.contains(QStringLiteral("ok usgs feed · all_week · 5 events")));
 }
@@ -191,8 +196,8 @@ TEST_F(LiveFeedTest, MissingHooksAreSkipped)
 {
     quakes::loadFeed(*data, QStringLiteral("all_day"), quakes::LoadHooks{});
     ASSERT_TRUE(waitUntil([&] { return data->allFeatures->size() == 7u; }));
-    EXPECT_TRUE(LogCapture::lines().contains(QStringLiteral(
-        "loadFeed:all_day: fetched=7, displayed=7, magRange=1.4-5.2, magnitudeFilter=0-10")));
+    EXPECT_TRUE(LogCapture::lines().contains(
+        QStringLiteral("loadFeed:all_day: fetched=7, displayed=7, magRange=1.4-5.2, magnitudeFilter=0-10")));
 }
 
 } // namespace

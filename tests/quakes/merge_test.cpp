@@ -1,7 +1,7 @@
 #include "quakes/QuakeMerge.h"
 
-#include <QStringList>
 #include "qt_print.h"
+#include <QStringList>
 
 #include <gtest/gtest.h>
 

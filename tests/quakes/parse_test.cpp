@@ -1,8 +1,8 @@
 #include "quakes/QuakeParse.h"
 
+#include "qt_print.h"
 #include <QFile>
 #include <QFileInfo>
-#include "qt_print.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,7 @@ const QUrl PAGE_BASE(QStringLiteral("https://www.emsc-csem.org"));
 QByteArray fixture(const QString& name)
 {
     QString dir = qEnvironmentVariable("VELLORA_FIXTURES") + QStringLiteral("/services/");
-    if (!QFileInfo::exists(dir))
-        dir = QStringLiteral(VELLORA_TEST_FIXTURES_DIR "/services/");
+    if (!QFileInfo::exists(dir)) dir = QStringLiteral(VELLORA_TEST_FIXTURES_DIR "/services/");
     QFile file(dir + name);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return file.readAll();
@@ -112,8 +111,10 @@ TEST(UsgsParse, FeaturesWithoutAUsablePositionAreSkipped)
 TEST(UsgsParse, MembersOfTheWrongTypeAreLeftMissing)
 {
     const auto result = parseUsgsFeatures(collection(
-        usgsFeature("\"mag\":\"4.5\",\"place\":17,\"time\":\"yesterday\",\"url\":null", "[10,20,\"deep\"]") + "," +
-        usgsFeature("\"mag\":1e999,\"time\":-1e300,\"place\":\"Caf\\u00e9 \\\"quoted\\\"\"", "[10,20,-1e999]") +
+        usgsFeature("\"mag\":\"4.5\",\"place\":17,\"time\":\"yesterday\",\"url\":null", "[10,20,\"deep\"]") +
+        "," +
+        usgsFeature("\"mag\":1e999,\"time\":-1e300,\"place\":\"Caf\\u00e9 \\\"quoted\\\"\"",
+                    "[10,20,-1e999]") +
         "," + "{\"type\":\"Feature\",\"properties\":[1,2],\"geometry\":{\"coordinates\":[1,2,3]}}"));
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     ASSERT_EQ(result.records.size(), 3u);
@@ -145,7 +146,8 @@ TEST(EmscShape, ReshapesARecord)
     EXPECT_EQ(r->place, QStringLiteral("CENTRAL ITALY"));
     EXPECT_EQ(r->timeMs, 1710047523400);
     EXPECT_EQ(r->updatedMs, 1710048001000);
-    EXPECT_EQ(r->url, QStringLiteral("https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=1612350"));
+    EXPECT_EQ(r->url,
+              QStringLiteral("https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=1612350"));
     EXPECT_EQ(r->source, QStringLiteral("EMSC"));
     EXPECT_EQ(r->lon, 13.1);
     EXPECT_EQ(r->lat, 42.85);
@@ -174,7 +176,8 @@ TEST(EmscShape, DiscardAndDefaultRules)
         {"no longitude", [](EmscFeature& f) { f.lon.reset(); }, false},
         {"no time", [](EmscFeature& f) { f.time.reset(); }, false},
         {"unreadable time", [](EmscFeature& f) { f.time = QStringLiteral("2024-13-10T06:00:00Z"); }, false},
-        {"time with offset", [](EmscFeature& f) { f.time = QStringLiteral("2024-03-10T08:00:00+02:00"); }, true},
+        {"time with offset", [](EmscFeature& f) { f.time = QStringLiteral("2024-03-10T08:00:00+02:00"); },
+         true},
         {"blank separator", [](EmscFeature& f) { f.time = QStringLiteral("2024-03-10 06:00:00"); }, true},
     };
     for (const Case& c : cases) {
@@ -205,7 +208,7 @@ TEST(EmscParse, ReadsTheFixtureAndDropsUnusableFeatures)
     EXPECT_EQ(result.records[0].id, QStringLiteral("emsc:1612345"));
     EXPECT_EQ(result.records[0].timeMs, 1710043060100);
     EXPECT_EQ(result.records[2].place, QStringLiteral("GREECE"));
-    EXPECT_EQ(result.records[2].depthKm, 0.0);           // no depth member
+    EXPECT_EQ(result.records[2].depthKm, 0.0);             // no depth member
     EXPECT_FALSE(result.records[2].updatedMs.has_value()); // "lastupdate": "soon"
 }
 
@@ -237,10 +240,18 @@ TEST(ParseFuzz, MutatedResponsesNeverBreakTheParsers)
         for (int e = 0; e < edits && !body.isEmpty(); ++e) {
             const qsizetype at = qsizetype(rng() % quint32(body.size()));
             switch (rng() % 4) {
-            case 0: body[at] = alphabet[rng() % (sizeof alphabet - 1)]; break;
-            case 1: body.remove(at, 1 + qsizetype(rng() % 40)); break;
-            case 2: body.insert(at, body.mid(qsizetype(rng() % quint32(body.size())), 1 + qsizetype(rng() % 40))); break;
-            case 3: body.truncate(at); break;
+            case 0:
+                body[at] = alphabet[rng() % (sizeof alphabet - 1)];
+                break;
+            case 1:
+                body.remove(at, 1 + qsizetype(rng() % 40));
+                break;
+            case 2:
+                body.insert(at, body.mid(qsizetype(rng() % quint32(body.size())), 1 + qsizetype(rng() % 40)));
+                break;
+            case 3:
+                body.truncate(at);
+                break;
             }
         }
         for (const auto& result : {parseUsgsFeatures(body), parseEmscFeatures(body, PAGE_BASE)}) {

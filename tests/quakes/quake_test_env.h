@@ -5,10 +5,10 @@
 
 #include "fake_services.h"
 
+#include "qt_print.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
-#include "qt_print.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,9 @@ struct RecordingHooks
         h.endLoad = [this] { --pendingLoads; };
         h.setStatus = [this](const QString& key, const QVariantMap& vars) {
             events << QStringLiteral("status ") + key +
-                          (vars.contains(QStringLiteral("n")) ? QStringLiteral(" n=") + vars.value("n").toString()
-                                                              : QString());
+                          (vars.contains(QStringLiteral("n"))
+                               ? QStringLiteral(" n=") + vars.value("n").toString()
+                               : QString());
         };
         return h;
     }
@@ -57,7 +58,7 @@ struct RecordingHooks
 
 class QuakeServiceTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(fake.start());

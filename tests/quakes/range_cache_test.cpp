@@ -4,8 +4,8 @@
 #include "quakes/IsoDates.h"
 #include "quakes/QuakeFetch.h"
 
-#include <QUrlQuery>
 #include "qt_print.h"
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ TEST(IsoDates, AddDaysOnCalendarDates)
         const char* expected;
     };
     const Case cases[] = {
-        {"2024-01-01", 25, "2024-01-26"},   {"2024-02-28", 1, "2024-02-29"}, {"2023-02-28", 1, "2023-03-01"},
-        {"2024-03-30", 2, "2024-04-01"},    {"2024-10-26", 2, "2024-10-28"}, {"2024-01-01", -1, "2023-12-31"},
+        {"2024-01-01", 25, "2024-01-26"},  {"2024-02-28", 1, "2024-02-29"}, {"2023-02-28", 1, "2023-03-01"},
+        {"2024-03-30", 2, "2024-04-01"},   {"2024-10-26", 2, "2024-10-28"}, {"2024-01-01", -1, "2023-12-31"},
         {"2024-12-31", 365, "2025-12-31"},
     };
     for (const Case& c : cases)
@@ -44,7 +44,9 @@ TEST(IsoDates, UtcDayAndDateTime)
 TEST(RangeChunks, WindowsSplitIntoContiguousPiecesOfAtMost25Days)
 {
     using Chunks = std::vector<std::pair<QString, QString>>;
-    auto chunk = [](const char* a, const char* b) { return std::pair{QString::fromLatin1(a), QString::fromLatin1(b)}; };
+    auto chunk = [](const char* a, const char* b) {
+        return std::pair{QString::fromLatin1(a), QString::fromLatin1(b)};
+    };
     EXPECT_EQ(*quakes::rangeChunks("2024-01-01", "2024-01-26"), Chunks({chunk("2024-01-01", "2024-01-26")}));
     EXPECT_EQ(*quakes::rangeChunks("2024-01-01", "2024-01-27"),
               Chunks({chunk("2024-01-01", "2024-01-26"), chunk("2024-01-26", "2024-01-27")}));
@@ -72,7 +74,9 @@ TEST(Feeds, UrlsCarryOnlyTheirFixedPathsAndKeys)
 
     const QUrl usgs = quakes::usgsRangeQueryUrl(base, "2024-01-01", "2024-01-26", std::nullopt);
     EXPECT_EQ(usgs.path(), QStringLiteral("/fdsnws/event/1/query"));
-    EXPECT_EQ(usgs.query(), QStringLiteral("format=geojson&starttime=2024-01-01&endtime=2024-01-26&minmagnitude=0&orderby=time"));
+    EXPECT_EQ(
+        usgs.query(),
+        QStringLiteral("format=geojson&starttime=2024-01-01&endtime=2024-01-26&minmagnitude=0&orderby=time"));
     EXPECT_EQ(quakes::usgsRangeQueryUrl(base, "a", "b", 2.5).query(),
               QStringLiteral("format=geojson&starttime=a&endtime=b&minmagnitude=2.5&orderby=time"));
     EXPECT_EQ(quakes::emscQueryUrl(base, "2024-01-01", "2024-01-02", 0.0).query(),
@@ -94,8 +98,8 @@ TEST(DayCacheCapacity, FromTheMachinesMemory)
         std::optional<double> gb;
         int days;
     };
-    const Case cases[] = {{0.5, 200}, {4.0, 1200}, {8.0, 2400}, {16.0, 4000}, {std::nullopt, 1200},
-                          {0.0, 1200}, {-3.0, 1200}, {1e300, 4000}};
+    const Case cases[] = {{0.5, 200},           {4.0, 1200}, {8.0, 2400},  {16.0, 4000},
+                          {std::nullopt, 1200}, {0.0, 1200}, {-3.0, 1200}, {1e300, 4000}};
     for (const Case& c : cases)
         EXPECT_EQ(quakes::estimateDayCacheCapacity(c.gb), c.days) << c.gb.value_or(-1);
     EXPECT_GE(quakes::DayCache{}.capacity, quakes::DAY_CACHE_MIN_DAYS);
@@ -134,16 +138,18 @@ TEST(FeatureStats, MagnitudeStatsAndCoverageLine)
     EXPECT_EQ(stats.count, 3);
     EXPECT_EQ(stats.min, -0.44);
     EXPECT_EQ(stats.max, 6.1);
-    EXPECT_EQ(quakes::formatFeatureCoverage(QStringLiteral("loadFeed:all_week"), records, 4, {0.0, 10.0}),
-              QStringLiteral("loadFeed:all_week: fetched=4, displayed=4, magRange=-0.4-6.1, magnitudeFilter=0-10"));
+    EXPECT_EQ(
+        quakes::formatFeatureCoverage(QStringLiteral("loadFeed:all_week"), records, 4, {0.0, 10.0}),
+        QStringLiteral("loadFeed:all_week: fetched=4, displayed=4, magRange=-0.4-6.1, magnitudeFilter=0-10"));
     EXPECT_EQ(quakes::countWithinMagnitudeFilter(records, {0.0, 4.25}), 2); // the missing one counts as 0
     EXPECT_EQ(quakes::countWithinMagnitudeFilter(records, {2.5, 10.0}), 2);
 
     const auto none = quakes::getFeatureMagStats(std::vector<QuakeRecord>(2));
     EXPECT_EQ(none.count, 0);
     EXPECT_FALSE(none.min);
-    EXPECT_EQ(quakes::formatFeatureCoverage(QStringLiteral("loadDayData:%1 day"), {}, 0, {3.0, 7.5}),
-              QStringLiteral("loadDayData:%1 day: fetched=0, displayed=0, magRange=n/a, magnitudeFilter=3-7.5"));
+    EXPECT_EQ(
+        quakes::formatFeatureCoverage(QStringLiteral("loadDayData:%1 day"), {}, 0, {3.0, 7.5}),
+        QStringLiteral("loadDayData:%1 day: fetched=0, displayed=0, magRange=n/a, magnitudeFilter=3-7.5"));
 }
 
 } // namespace

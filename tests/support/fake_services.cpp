@@ -17,23 +17,31 @@ constexpr qsizetype MAX_HEADER_BYTES = 64 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }
 
@@ -49,8 +57,7 @@ struct FakeServices::Connection
 QString FakeServices::Request::queryValue(const QString& key) const
 {
     for (const auto& [k, v] : query)
-        if (k == key)
-            return v;
+        if (k == key) return v;
     return {};
 }
 
@@ -66,16 +73,14 @@ FakeServices::FakeServices(QString fixturesDir) : fixturesDir_(std::move(fixture
 
 FakeServices::~FakeServices()
 {
-    if (server_)
-        server_->close();
+    if (server_) server_->close();
     server_.reset(); // its connections go with it, before the answers they may still read
 }
 
 QString FakeServices::defaultFixturesDir()
 {
     const QString fromEnvironment = qEnvironmentVariable("VELLORA_FIXTURES") + QStringLiteral("/services");
-    if (QFileInfo(fromEnvironment).isDir())
-        return fromEnvironment;
+    if (QFileInfo(fromEnvironment).isDir()) return fromEnvironment;
     // Beside this file in the source tree, for runs outside ctest.
     return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/services");
 }
@@ -124,8 +129,7 @@ QList<FakeServices::Request> FakeServices::requests(Service service) const
 {
     QList<Request> matching;
     for (const Request& r : requests_)
-        if (r.service == service)
-            matching << r;
+        if (r.service == service) matching << r;
     return matching;
 }
 
@@ -134,19 +138,19 @@ void FakeServices::clearRequests()
     requests_.clear();
 }
 
-FakeServices::Service FakeServices::serviceOf(const QString& path, const QList<std::pair<QString, QString>>& query)
+FakeServices::Service FakeServices::serviceOf(const QString& path,
+                                              const QList<std::pair<QString, QString>>& query)
 {
-    static const QRegularExpression feedPath(QStringLiteral("^/earthquakes/feed/v1\\.0/summary/[A-Za-z0-9._]+\\.geojson$"));
-    if (feedPath.match(path).hasMatch())
-        return Service::UsgsFeed;
+    static const QRegularExpression feedPath(
+        QStringLiteral("^/earthquakes/feed/v1\\.0/summary/[A-Za-z0-9._]+\\.geojson$"));
+    if (feedPath.match(path).hasMatch()) return Service::UsgsFeed;
     if (path == QLatin1String("/fdsnws/event/1/query")) {
         for (const auto& [k, v] : query)
             if (k == QLatin1String("format"))
                 return v == QLatin1String("json") ? Service::EmscQuery : Service::UsgsQuery;
         return Service::UsgsQuery;
     }
-    if (path == QLatin1String("/api/v3/categories/volcanoes"))
-        return Service::Eonet;
+    if (path == QLatin1String("/api/v3/categories/volcanoes")) return Service::Eonet;
     return Service::Unknown;
 }
 
@@ -160,10 +164,14 @@ QByteArray FakeServices::fixtureBody(const Request& request) const
         const QByteArray specific = readFile(dir + QStringLiteral("usgs_summary_%1.geojson").arg(key));
         return specific.isEmpty() ? readFile(dir + QStringLiteral("usgs_summary.geojson")) : specific;
     }
-    case Service::UsgsQuery: return readFile(dir + QStringLiteral("usgs_query.geojson"));
-    case Service::EmscQuery: return readFile(dir + QStringLiteral("emsc_query.json"));
-    case Service::Eonet: return readFile(dir + QStringLiteral("eonet_volcanoes.json"));
-    case Service::Unknown: break;
+    case Service::UsgsQuery:
+        return readFile(dir + QStringLiteral("usgs_query.geojson"));
+    case Service::EmscQuery:
+        return readFile(dir + QStringLiteral("emsc_query.json"));
+    case Service::Eonet:
+        return readFile(dir + QStringLiteral("eonet_volcanoes.json"));
+    case Service::Unknown:
+        break;
     }
     return {};
 }
@@ -171,14 +179,11 @@ QByteArray FakeServices::fixtureBody(const Request& request) const
 FakeServices::Reply FakeServices::replyFor(const Request& request) const
 {
     if (handler_)
-        if (auto reply = handler_(request))
-            return *reply;
-    if (auto it = pathAnswers_.constFind(request.path); it != pathAnswers_.constEnd())
-        return *it;
+        if (auto reply = handler_(request)) return *reply;
+    if (auto it = pathAnswers_.constFind(request.path); it != pathAnswers_.constEnd()) return *it;
     if (auto it = serviceAnswers_.constFind(int(request.service)); it != serviceAnswers_.constEnd())
         return *it;
-    if (request.service == Service::Unknown)
-        return Reply{404, QByteArray("{\"error\":\"not found\"}")};
+    if (request.service == Service::Unknown) return Reply{404, QByteArray("{\"error\":\"not found\"}")};
     return Reply{};
 }
 
@@ -200,8 +205,7 @@ void FakeServices::serveNext(const std::shared_ptr<Connection>& connection)
     while (!connection->busy && connection->socket) {
         const qsizetype headerEnd = connection->buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0) {
-            if (connection->buffer.size() > MAX_HEADER_BYTES)
-                connection->socket->abort();
+            if (connection->buffer.size() > MAX_HEADER_BYTES) connection->socket->abort();
             return;
         }
         const QList<QByteArray> lines = connection->buffer.left(headerEnd).split('\n');
@@ -212,8 +216,7 @@ void FakeServices::serveNext(const std::shared_ptr<Connection>& connection)
             if (line.toLower().startsWith("content-length:"))
                 contentLength = line.mid(qsizetype(qstrlen("content-length:"))).trimmed().toLongLong();
         }
-        if (connection->buffer.size() < headerEnd + 4 + contentLength)
-            return;
+        if (connection->buffer.size() < headerEnd + 4 + contentLength) return;
 
         Request request;
         request.method = requestLine.value(0);
@@ -231,20 +234,18 @@ void FakeServices::serveNext(const std::shared_ptr<Connection>& connection)
             return;
         }
         QByteArray body = reply.body ? *reply.body : fixtureBody(request);
-        if (reply.truncated)
-            body.truncate(body.size() / 2);
-        QByteArray message = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) +
-                             "\r\nContent-Type: application/json\r\nContent-Length: " +
-                             QByteArray::number(body.size()) +
-                             "\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n" + body;
+        if (reply.truncated) body.truncate(body.size() / 2);
+        QByteArray message =
+            "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+            "\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n" + body;
         if (reply.delayMs <= 0) {
             connection->socket->write(message);
             continue;
         }
         connection->busy = true;
         QTimer::singleShot(reply.delayMs, connection->socket.data(), [this, connection, message] {
-            if (!connection->socket)
-                return;
+            if (!connection->socket) return;
             connection->socket->write(message);
             connection->busy = false;
             serveNext(connection);

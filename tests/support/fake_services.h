@@ -29,7 +29,7 @@ class QTcpServer;
 
 class FakeServices
 {
-public:
+  public:
     enum class Service { UsgsFeed, UsgsQuery, EmscQuery, Eonet, Unknown };
 
     struct Request
@@ -86,7 +86,7 @@ public:
     static QString defaultFixturesDir(); // $VELLORA_FIXTURES/services
     static Service serviceOf(const QString& path, const QList<std::pair<QString, QString>>& query);
 
-private:
+  private:
     struct Connection;
     void onNewConnection();
     void serveNext(const std::shared_ptr<Connection>& connection);
