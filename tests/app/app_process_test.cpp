@@ -1,0 +1,148 @@
+#include "fake_services.h"
+
+#include <QEventLoop>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProcessRun
+{
+    int exitCode = -1;
+    bool finished = false;
+    QString out;
+    QString err;
+};
+
+// Runs the application while this process's event loop keeps the fake services answering.
+ProcessRun runVellora(const QStringList& args, int timeoutMs = 60000)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QDir::tempPath() + "/vellora-test-config");
+    process.setProcessEnvironment(env);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    process.start(VELLORA_EXECUTABLE, args);
+    loop.exec();
+    ProcessRun run;
+    run.finished = process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit;
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QStringList servicesAt(const QUrl& base)
+{
+    return {"--usgs-url", base.toString(), "--emsc-url", base.toString(), "--eonet-url", base.toString()};
+}
+
+bool nearColour(QRgb pixel, int r, int g, int b, int tolerance = 6)
+{
+    return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
+           std::abs(qBlue(pixel) - b) <= tolerance;
+}
+
+// Most pixels of a sparse star sky are the background.
+int backgroundShare(const QImage& image, QRect area)
+{
+    int background = 0, total = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 7)
+        for (int x = area.left(); x <= area.right(); x += 7, ++total)
+            background += nearColour(image.pixel(x, y), 0x05, 0x07, 0x0d) ? 1 : 0;
+    return total ? background * 100 / total : 0;
+}
+
+} // namespace
+
+TEST(VelloraProcess, VersionAndHelp)
+{
+    ProcessRun run = runVellora({"--version"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "1.1.0\n");
+
+    run = runVellora({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains("--screenshot")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("--reduced-motion"));
+
+    run = runVellora({"--no-such-option"});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("no-such-option")) << run.err.toStdString();
+}
+
+TEST(VelloraProcess, ScreenshotAfterTheWeeklyFeedLoads)
+{
+    FakeServices fake;
+    ASSERT_TRUE(fake.start());
+    QTemporaryDir dir;
+    const QString shot = dir.filePath("start.png");
+
+    const ProcessRun run = runVellora(QStringList{"--screenshot", shot} + servicesAt(fake.baseUrl()));
+    ASSERT_TRUE(run.finished) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const auto feeds = fake.requests(FakeServices::Service::UsgsFeed);
+    ASSERT_EQ(feeds.size(), 1);
+    EXPECT_EQ(feeds[0].path, "/earthquakes/feed/v1.0/summary/all_week.geojson");
+    EXPECT_EQ(fake.requests(FakeServices::Service::EmscQuery).size(), 1);
+
+    static const QRegularExpression coverage(
+        "loadFeed:all_week: fetched=(\\d+), displayed=(\\d+), magRange=\\S+, magnitudeFilter=0-10");
+    const QRegularExpressionMatch match = coverage.match(run.err);
+    ASSERT_TRUE(match.hasMatch()) << run.err.toStdString();
+    EXPECT_GE(match.captured(1).toInt(), 5);
+    EXPECT_EQ(match.captured(1), match.captured(2));
+
+    QImage image(shot);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(1440, 900));
+    // The dark sky around the edges, a faint warm core glow at the centre.
+    EXPECT_GE(backgroundShare(image, QRect(0, 300, 300, 600)), 90);
+    const QRgb centre = image.pixel(720, 450);
+    EXPECT_GT(qRed(centre), qBlue(centre) + 10) << std::hex << centre;
+    // The start-up console is still on screen, below the top edge and centred.
+    const QRgb border = image.pixel(720 - 230, 150);
+    EXPECT_GT(qBlue(border), 0x0d + 10) << std::hex << border;
+}
+
+TEST(VelloraProcess, ServicesDownStillStartsAndShoots)
+{
+    FakeServices fake;
+    ASSERT_TRUE(fake.start());
+    fake.answer(FakeServices::Service::UsgsFeed, FakeServices::Reply::error(503));
+    fake.answer(FakeServices::Service::EmscQuery, FakeServices::Reply::broken());
+    QTemporaryDir dir;
+    const QString shot = dir.filePath("down.png");
+
+    const ProcessRun run = runVellora(QStringList{"--screenshot", shot, "--reduced-motion"} + servicesAt(fake.baseUrl()));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("503")) << run.err.toStdString();
+    EXPECT_EQ(QImage(shot).size(), QSize(1440, 900));
+}
+
+TEST(VelloraProcess, UnwritableScreenshotFails)
+{
+    FakeServices fake;
+    ASSERT_TRUE(fake.start());
+    QTemporaryDir dir;
+    const QString shot = dir.filePath("missing-folder/shot.png");
+    const ProcessRun run = runVellora(QStringList{"--screenshot", shot} + servicesAt(fake.baseUrl()));
+    ASSERT_TRUE(run.finished);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("cannot write the screenshot")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(shot));
+}

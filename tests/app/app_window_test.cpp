@@ -1,0 +1,69 @@
+#include "app/App.h"
+#include "app/SceneView.h"
+#include "fake_services.h"
+
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(VelloraPlugin)
+
+namespace {
+
+class AppWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fake.start());
+        // The feed never answers, so the console stays up until it is clicked.
+        fake.answer(FakeServices::Service::UsgsFeed, FakeServices::Reply::noAnswer());
+        fake.answer(FakeServices::Service::EmscQuery, FakeServices::Reply::noAnswer());
+        const QString base = fake.baseUrl().toString();
+        app::CommandLine options;
+        options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base};
+        vellora = std::make_unique<app::App>(options);
+        ASSERT_TRUE(vellora->start());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(vellora->window()));
+    }
+
+    FakeServices fake;
+    std::unique_ptr<app::App> vellora;
+};
+
+} // namespace
+
+TEST_F(AppWindow, OpensTheMainWindow)
+{
+    QQuickWindow* window = vellora->window();
+    EXPECT_EQ(window->title(), "3D Vellora");
+    EXPECT_EQ(window->size(), QSize(1440, 900));
+    EXPECT_EQ(window->minimumSize(), QSize(900, 600));
+    // True scale is the depth setting's starting value: both core shells show.
+    EXPECT_EQ(vellora->depthScale().mode, geo::DepthScaleMode::Real);
+    EXPECT_TRUE(vellora->sceneObjects().innerCoreMesh->visible);
+}
+
+TEST_F(AppWindow, DataPhaseStartsAfterTheFirstFrameAndClickDismissesTheConsole)
+{
+    app::BootConsole* console = vellora->bootConsole();
+    QTRY_VERIFY_WITH_TIMEOUT(fake.requests(FakeServices::Service::UsgsFeed).size() == 1, 10000);
+    const QStringList lines = console->lineTexts();
+    EXPECT_TRUE(lines.contains("— ui —"));
+    EXPECT_TRUE(lines.contains("— data —"));
+    EXPECT_TRUE(lines.last().endsWith("emsc euro-med"));
+    EXPECT_EQ(console->stage(), app::BootConsole::Stage::Logging);
+
+    QTest::mouseClick(vellora->window(), Qt::LeftButton, {}, QPoint(720, 110));
+    EXPECT_EQ(console->stage(), app::BootConsole::Stage::Done);
+    QTRY_COMPARE_WITH_TIMEOUT(console->stage(), app::BootConsole::Stage::Removed, 5000);
+}
+
+TEST_F(AppWindow, InputAnywhereWakesTheFrameLoop)
+{
+    const qint64 before = vellora->nowMs();
+    QTest::mouseMove(vellora->window(), QPoint(100, 800));
+    EXPECT_GE(vellora->frameState().wakeUntil, before + app::INPUT_WAKE_MS);
+}
