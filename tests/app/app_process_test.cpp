@@ -19,11 +19,13 @@ struct ProcessRun
 };
 
 // Runs the application while this process's event loop keeps the fake services answering.
-ProcessRun runVellora(const QStringList& args, int timeoutMs = 60000)
+ProcessRun runVellora(const QStringList& args, const QList<std::pair<QString, QString>>& extraEnv = {},
+                      int timeoutMs = 60000)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", QDir::tempPath() + "/vellora-test-config");
+    for (const auto& [name, value] : extraEnv) env.insert(name, value);
     process.setProcessEnvironment(env);
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -145,4 +147,16 @@ TEST(VelloraProcess, UnwritableScreenshotFails)
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains("cannot write the screenshot")) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(shot));
+}
+
+TEST(VelloraProcess, OpenGLBelowThreeThreeEndsWithAClearMessage)
+{
+    FakeServices fake;
+    ASSERT_TRUE(fake.start());
+    QTemporaryDir dir;
+    const ProcessRun run = runVellora(QStringList{"--screenshot", dir.filePath("old-gl.png")} + servicesAt(fake.baseUrl()),
+                                      {{"MESA_GL_VERSION_OVERRIDE", "3.0"}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("needs OpenGL 3.3")) << run.err.toStdString();
 }
