@@ -1,0 +1,200 @@
+#include "layers/Coastlines.h"
+
+#include "layers/DrawOrder.h"
+#include "layers/TopoJson.h"
+
+#include "host/EmbeddedFiles.h"
+
+#include <chrono>
+
+namespace layers {
+
+namespace {
+
+const QString BOOT_LABEL = QStringLiteral("coastlines");
+
+void call(const std::function<void()>& hook)
+{
+    if (hook) hook();
+}
+
+bool isReady(const CoastLevelState& level)
+{
+    return level.state == CoastLoadState::Ready;
+}
+
+// Adds a finished build to its level; the registered entries, or nothing when the build failed.
+std::optional<std::vector<geo::MorphEntryPtr>> finishLoad(Coastlines& coasts, int level, CoastlineBuild build,
+                                                          FacingShadedMaterials& materials,
+                                                          geo::MorphRegistry& registry, double easedMorph,
+                                                          bool quiet, const LayerHooks& hooks)
+{
+    CoastLevelState& state = coasts.levels[std::size_t(level)];
+    if (!build.ok()) {
+        state.state = CoastLoadState::Failed;
+        if (hooks.warn)
+            hooks.warn(QStringLiteral("Coastline load failed (%1): %2")
+                           .arg(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path), build.error));
+        if (!quiet && hooks.bootFail) hooks.bootFail(BOOT_LABEL);
+        return std::nullopt;
+    }
+    std::vector<geo::MorphEntryPtr> entries;
+    if (build.points.vertexCount() > 0) {
+        geo::MorphEntryPtr entry;
+        auto main = makeMorphingLineFromPts(std::move(build.points), makeCoastlineMaterial(materials), registry,
+                                            easedMorph, &entry);
+        main->name = "coastlines";
+        state.group->add(main);
+        for (const QVector2D& offset : COAST_THICKEN_OFFSETS) {
+            // Same geometry, so the outline morphs once for all three copies.
+            auto copy = gfx::makeLines(main->geometry, makeCoastlineMaterial(materials, offset));
+            copy->name = "coastlinesThicken";
+            copy->visible = coasts.thicken;
+            state.group->add(copy);
+            coasts.thickenCopies.push_back(copy);
+        }
+        entries.push_back(entry);
+    }
+    state.state = CoastLoadState::Ready;
+    state.entries = entries;
+    state.ringCount = build.ringCount;
+    if (!quiet) {
+        const auto count = qulonglong(build.ringCount);
+        if (hooks.setStatus) hooks.setStatus(QStringLiteral("status_coastlines"), {{QStringLiteral("count"), count}});
+        if (hooks.bootOk) hooks.bootOk(BOOT_LABEL, QStringLiteral("%1 rings").arg(count));
+    }
+    return entries;
+}
+
+void ensureGroup(Coastlines& coasts, int level)
+{
+    CoastLevelState& state = coasts.levels[std::size_t(level)];
+    if (state.group) return;
+    // No render order of its own: the level draws in the coastline group's band.
+    state.group = gfx::makeGroup(QStringLiteral("coastLevel%1").arg(level).toStdString());
+    state.group->visible = level == coasts.coastShown;
+    coasts.group->add(state.group);
+}
+
+} // namespace
+
+CoastlineBuild buildCoastlineLevel(QByteArrayView topologyJson)
+{
+    CoastlineBuild build;
+    TopologyRings decoded = decodeTopologyLand(topologyJson);
+    if (!decoded.ok()) {
+        build.error = decoded.error;
+        return build;
+    }
+    const GeoLines& rings = decoded.rings;
+    build.points.sphere.reserve(rings.pointCount() * 6);
+    build.points.flat.reserve(rings.pointCount() * 6);
+    for (std::size_t i = 0; i < rings.lineCount(); ++i) {
+        const auto ring = rings.line(i);
+        if (ring.size() < 4) continue;
+        pushGeoLine(ring, true, COASTLINE_HEIGHT, build.points);
+        ++build.ringCount;
+    }
+    return build;
+}
+
+CoastlineBuild readCoastlineLevel(const QString& servedPath)
+{
+    const std::optional<QByteArray> bytes = host::readEmbeddedFile(servedPath);
+    if (!bytes) {
+        CoastlineBuild build;
+        build.error = QStringLiteral("file not found");
+        return build;
+    }
+    return buildCoastlineLevel(*bytes);
+}
+
+Coastlines makeCoastlines(bool showContinents)
+{
+    Coastlines coasts;
+    coasts.group = gfx::makeGroup("coastlines");
+    coasts.group->renderOrder = BAND_COASTLINES.groupOrder;
+    coasts.group->visible = showContinents;
+    return coasts;
+}
+
+std::optional<std::vector<geo::MorphEntryPtr>> loadCoastlines(Coastlines& coasts, int level,
+                                                              FacingShadedMaterials& materials,
+                                                              geo::MorphRegistry& registry, double easedMorph,
+                                                              bool quiet, const LayerHooks& hooks)
+{
+    if (level < 0 || level >= COAST_LEVEL_COUNT) return std::nullopt;
+    if (!quiet) call(hooks.beginLoad);
+    ensureGroup(coasts, level);
+    coasts.levels[std::size_t(level)].state = CoastLoadState::Loading;
+    auto result = finishLoad(coasts, level, readCoastlineLevel(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path)),
+                             materials, registry, easedMorph, quiet, hooks);
+    if (!quiet) call(hooks.endLoad);
+    return result;
+}
+
+int wantedCoastLevel(double altitude, int coastShown)
+{
+    int want = 0;
+    for (int i = 0; i < COAST_LEVEL_COUNT; ++i) {
+        const CoastLevel& level = COAST_LEVELS[std::size_t(i)];
+        if (altitude < (i <= coastShown ? level.offAlt : level.onAlt)) want = i;
+    }
+    return want;
+}
+
+void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAnimating, double easedMorph,
+                        FacingShadedMaterials& materials, geo::MorphRegistry& registry, const LayerHooks& hooks)
+{
+    if (!coasts.group) return;
+
+    // Background loads that have finished join the scene between frames, never half-built.
+    for (int i = 0; i < COAST_LEVEL_COUNT; ++i) {
+        CoastLevelState& level = coasts.levels[std::size_t(i)];
+        if (level.state != CoastLoadState::Loading || !level.pending.valid()) continue;
+        if (level.pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+        if (auto entries = finishLoad(coasts, i, level.pending.get(), materials, registry, easedMorph, true, hooks))
+            for (const auto& entry : *entries) entry->dormant = true;
+    }
+
+    const double altitude = cameraDistance / geo::EARTH_RADIUS - 1.0;
+    const int want = wantedCoastLevel(altitude, coasts.coastShown);
+
+    CoastLevelState& wanted = coasts.levels[std::size_t(want)];
+    if (wanted.state == CoastLoadState::Idle) {
+        wanted.state = CoastLoadState::Loading;
+        ensureGroup(coasts, want);
+        const QString path = QString::fromUtf8(COAST_LEVELS[std::size_t(want)].path);
+        if (coasts.loadInBackground) {
+            wanted.pending = std::async(std::launch::async, [path] { return readCoastlineLevel(path); });
+        } else if (auto entries = finishLoad(coasts, want, readCoastlineLevel(path), materials, registry, easedMorph,
+                                             true, hooks)) {
+            for (const auto& entry : *entries) entry->dormant = true;
+        }
+    }
+
+    // The finest levels have far too many vertices to morph every frame.
+    int show = morphAnimating ? 0 : want;
+    while (show > 0 && !isReady(coasts.levels[std::size_t(show)])) --show;
+    if (show == coasts.coastShown) return;
+
+    coasts.coastShown = show;
+    for (int i = 0; i < COAST_LEVEL_COUNT; ++i) {
+        CoastLevelState& level = coasts.levels[std::size_t(i)];
+        if (level.group) level.group->visible = i == show;
+        if (i == 0) continue; // the coarsest level always morphs
+        for (const auto& entry : level.entries) {
+            entry->dormant = i != show;
+            if (i == show) geo::applyMorphTo(*entry, easedMorph);
+        }
+    }
+    call(hooks.requestRedraw);
+}
+
+void setCoastThicken(Coastlines& coasts, bool on)
+{
+    coasts.thicken = on;
+    for (const auto& copy : coasts.thickenCopies) copy->visible = on;
+}
+
+} // namespace layers

@@ -1,0 +1,95 @@
+#pragma once
+// Land outlines at three levels of detail. The coarsest is loaded at start; a finer level is read
+// in the background the first time the camera comes close enough to want it, and the levels are
+// swapped with hysteresis so the swap does not flicker. Hidden levels keep their morph entries
+// dormant; while the globe unrolls only the coarsest level is shown (and morphed).
+
+#include "layers/GeoLines.h"
+#include "layers/LayerHooks.h"
+#include "layers/LineMaterial.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <array>
+#include <future>
+#include <limits>
+#include <optional>
+
+namespace layers {
+
+struct CoastLevel
+{
+    const char* path; // served path of the embedded TopoJSON file
+    double onAlt;     // shown once the camera altitude (in globe radii) is below this
+    double offAlt;    // kept while the altitude stays below this
+};
+
+inline constexpr double ALWAYS = std::numeric_limits<double>::infinity();
+inline constexpr int COAST_LEVEL_COUNT = 3;
+inline constexpr std::array<CoastLevel, COAST_LEVEL_COUNT> COAST_LEVELS{{
+    {"/vendor/land-110m.json", ALWAYS, ALWAYS},
+    {"/vendor/land-50m.json", 1.2, 1.5},
+    {"/vendor/land-10m.json", 0.35, 0.45},
+}};
+
+// One level's outlines as segment pairs, ready to become a line object (or why not).
+struct CoastlineBuild
+{
+    LinePoints points;
+    std::size_t ringCount = 0;
+    QString error; // empty on success
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Decodes a topology and turns every ring of 2 or more points into closed segments at the
+// coastline height. Pure; safe on a worker thread.
+CoastlineBuild buildCoastlineLevel(QByteArrayView topologyJson);
+// Reads the embedded file, then builds it.
+CoastlineBuild readCoastlineLevel(const QString& servedPath);
+
+enum class CoastLoadState { Idle, Loading, Ready, Failed };
+
+struct CoastLevelState
+{
+    CoastLoadState state = CoastLoadState::Idle;
+    gfx::NodePtr group; // created when the load starts
+    std::vector<geo::MorphEntryPtr> entries;
+    std::size_t ringCount = 0;
+    std::future<CoastlineBuild> pending;
+};
+
+struct Coastlines
+{
+    gfx::NodePtr group; // child of the globe group, in the coastline draw band
+    std::array<CoastLevelState, COAST_LEVEL_COUNT> levels;
+    int coastShown = 0;
+    // The thickening copies of every level, hidden during a headset session.
+    std::vector<gfx::NodePtr> thickenCopies;
+    bool thicken = true;
+    // Finer levels are read on a worker thread; off, they load within updateCoastlineLOD.
+    bool loadInBackground = true;
+};
+
+// The coastline group (visible = showContinents) with no level loaded.
+Coastlines makeCoastlines(bool showContinents = true);
+
+// Loads one level now: makes its group if needed, builds the three line objects and registers
+// the main one's morph entry. `quiet` keeps the loading counter, status line and start-up console
+// out of it (levels loaded mid-session). The registered entries, or nothing on failure.
+std::optional<std::vector<geo::MorphEntryPtr>> loadCoastlines(Coastlines& coasts, int level,
+                                                              FacingShadedMaterials& materials,
+                                                              geo::MorphRegistry& registry, double easedMorph,
+                                                              bool quiet, const LayerHooks& hooks);
+
+// The level wanted at an altitude (camera distance / EARTH_RADIUS − 1), given the shown level.
+int wantedCoastLevel(double altitude, int coastShown);
+
+// Every frame after the camera update: finishes background loads, starts the load of a wanted
+// idle level, and shows the finest ready level up to the wanted one (level 0 while a morph runs).
+void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAnimating, double easedMorph,
+                        FacingShadedMaterials& materials, geo::MorphRegistry& registry, const LayerHooks& hooks);
+
+// Shows or hides every thickening copy (a headset session draws one-pixel coasts).
+void setCoastThicken(Coastlines& coasts, bool on);
+
+} // namespace layers

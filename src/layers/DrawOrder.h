@@ -1,0 +1,46 @@
+#pragma once
+// The draw order of everything translucent in the scene, in one table.
+//
+// Opaque objects are drawn first. Translucent ones follow by group order (the render order of the
+// nearest ancestor group that has one), then by their own render order, then far to near, then by
+// creation. A group that carries no order of its own inherits its parent's, so the coastline
+// detail levels inside the coastline group draw in the coastline band, over the graticule: coasts
+// win where the two cross.
+//
+//   group, render   objects
+//     0,  -1        star shell
+//     0,   0        atmosphere rim and halo, core shells, quake markers and connectors
+//     0,   1        ocean sphere, flat-map prism body
+//     0,   2        photographic skin, heat-flow skin, mass-change skin
+//     0,   3        slab surfaces
+//     0,   4        fresh-quake beams
+//     0,   5        prism outline, pulse shells
+//     0,   6        pulse rings
+//     2,   0        graticule
+//     3,   0        coastlines (every detail level)
+//     4,   0        plate boundaries
+//     6, any        volcano markers
+
+namespace layers {
+
+struct DrawBand
+{
+    int groupOrder = 0;
+    int renderOrder = 0;
+};
+
+inline constexpr DrawBand BAND_STARS{0, -1};
+inline constexpr DrawBand BAND_ATMOSPHERE{0, 0};
+inline constexpr DrawBand BAND_MARKERS{0, 0};
+inline constexpr DrawBand BAND_GLOBE_BODY{0, 1};
+inline constexpr DrawBand BAND_SKINS{0, 2};
+inline constexpr DrawBand BAND_SLABS{0, 3};
+inline constexpr DrawBand BAND_BEAMS{0, 4};
+inline constexpr DrawBand BAND_OUTLINES{0, 5};
+inline constexpr DrawBand BAND_PULSE_RINGS{0, 6};
+inline constexpr DrawBand BAND_GRATICULE{2, 0};
+inline constexpr DrawBand BAND_COASTLINES{3, 0};
+inline constexpr DrawBand BAND_PLATE_BOUNDARIES{4, 0};
+inline constexpr DrawBand BAND_VOLCANOES{6, 0};
+
+} // namespace layers

@@ -1,0 +1,30 @@
+#pragma once
+// Our small TopoJSON reader: the land outlines of a topology as rings of longitude, latitude.
+//
+// Arcs are quantised and delta-encoded; the topology's transform turns them back into degrees.
+// A ring lists arc indices; a negative index ~i means arc i reversed, and consecutive arcs share
+// their joining point. Nothing in the file is trusted: a topology that is not a JSON object, has
+// no transform, an arc index out of range or a member of the wrong type is rejected with a reason.
+
+#include "layers/GeoLines.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace layers {
+
+// Larger files are refused before parsing.
+inline constexpr qsizetype MAX_TOPOLOGY_BYTES = 64 * 1024 * 1024;
+
+struct TopologyRings
+{
+    GeoLines rings; // every ring of every polygon, closed (the last point repeats the first)
+    QString error;  // empty on success
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Decodes the object `land` (or the first object when there is none by that name): Polygons and
+// MultiPolygons, also inside GeometryCollections; other geometry types are ignored.
+TopologyRings decodeTopologyLand(QByteArrayView json);
+
+} // namespace layers
