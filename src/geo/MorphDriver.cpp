@@ -123,7 +123,8 @@ std::optional<QVector3D> panFlatMapToReveal(const gfx::PerspectiveCamera& camera
     const QVector3D ndc = camera.project(worldPoint);
     const double sx = (ndc.x() + 1) / 2 * width;
     const double sy = (1 - ndc.y()) / 2 * height;
-    const QRectF clear = freeRect.adjusted(REVEAL_MARGIN_PX, REVEAL_MARGIN_PX, -REVEAL_MARGIN_PX, -REVEAL_MARGIN_PX);
+    const QRectF clear =
+        freeRect.adjusted(REVEAL_MARGIN_PX, REVEAL_MARGIN_PX, -REVEAL_MARGIN_PX, -REVEAL_MARGIN_PX);
     if (ndc.z() < 1 && clear.contains(QPointF(sx, sy))) return std::nullopt;
 
     // Put the point, at its present depth, on the view ray through the free area's centre.

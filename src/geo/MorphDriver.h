@@ -22,10 +22,10 @@ namespace geo {
 
 struct MorphState
 {
-    bool flatMode = false;       // the projection the user selected
-    double flatMorph = 0;        // 0 = sphere, 1 = flat prism; advances linearly in time
-    double flatMorphTarget = 0;  // 0 or 1
-    bool morphDirty = true;      // the next pass re-applies everything; true so the first tick syncs the scene
+    bool flatMode = false;      // the projection the user selected
+    double flatMorph = 0;       // 0 = sphere, 1 = flat prism; advances linearly in time
+    double flatMorphTarget = 0; // 0 or 1
+    bool morphDirty = true;     // the next pass re-applies everything; true so the first tick syncs the scene
     std::optional<double> morphZoomFraction; // camera zoom fraction held while a change animates
 
     bool moving() const { return flatMorph != flatMorphTarget; }
@@ -80,7 +80,8 @@ double prismOpacity(double globeOpacity, double m);
 // (markers, line materials, core, rails). Returns the scene values to apply, or nothing when the
 // morph is settled: a settled tick costs one comparison.
 std::optional<MorphVisuals> updateFlatMorph(MorphState& state, MorphRegistry& registry, double deltaS,
-                                            bool reducedMotion, const MorphHooks& hooks, double globeOpacity = 1.0);
+                                            bool reducedMotion, const MorphHooks& hooks,
+                                            double globeOpacity = 1.0);
 
 // What the caller must do after a projection request.
 struct ProjectionChange
@@ -105,8 +106,8 @@ double effectiveRotationSpeed(double userSpeed, double m);
 double effectiveBackMinBrightness(double backMinBrightness, double m);
 
 // The two settings rows that are pinned on the flat map.
-constexpr double ROT_SPEED_PINNED = 0;     // row rowRotSpeed, slider rotSpeed, label rotVal
-constexpr double BACK_DARKEN_PINNED = 1;   // row rowBackDarken, slider backDarken, label backDarkenVal
+constexpr double ROT_SPEED_PINNED = 0;   // row rowRotSpeed, slider rotSpeed, label rotVal
+constexpr double BACK_DARKEN_PINNED = 1; // row rowBackDarken, slider backDarken, label backDarkenVal
 constexpr double GLOBE_ONLY_ROW_DISABLED_OPACITY = 0.38;
 
 struct GlobeOnlyRow

@@ -25,7 +25,7 @@ struct DragState
 {
     DragMode dragMode = DragMode::Rotate;
     bool cameraToolActive = false;
-    std::optional<QVector3D> cameraToolSavedPos;    // the view to return to on leaving the tool
+    std::optional<QVector3D> cameraToolSavedPos; // the view to return to on leaving the tool
     std::optional<QVector3D> cameraToolSavedTarget;
 };
 

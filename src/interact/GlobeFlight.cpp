@@ -23,7 +23,8 @@ bool updateGlobeFlight(GlobeFlight& flight, const GlobeNodes& nodes, double delt
     flight.elapsed += std::isfinite(deltaS) ? std::max(deltaS, 0.0) : 0.0;
     const double raw = std::min(1.0, flight.elapsed / flight.seconds);
     const double k = geo::easeMorph(raw);
-    setGlobeOrientation(nodes, raw >= 1 ? flight.toQ : QQuaternion::slerp(flight.fromQ, flight.toQ, float(k)));
+    setGlobeOrientation(nodes,
+                        raw >= 1 ? flight.toQ : QQuaternion::slerp(flight.fromQ, flight.toQ, float(k)));
     if (raw >= 1) flight.running = false;
     return true;
 }

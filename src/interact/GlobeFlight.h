@@ -22,7 +22,8 @@ struct GlobeFlight
 };
 
 // Replaces a running flight. to is negated when that is the shorter way from from.
-void startGlobeFlight(GlobeFlight& flight, const QQuaternion& from, const QQuaternion& to, bool reducedMotion);
+void startGlobeFlight(GlobeFlight& flight, const QQuaternion& from, const QQuaternion& to,
+                      bool reducedMotion);
 
 // Per tick, after the camera flight. Writes the globe orientation (and the quake group's) while
 // the flight runs. Returns whether it was running this tick.

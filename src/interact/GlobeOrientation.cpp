@@ -24,7 +24,8 @@ void spinGlobe(const GlobeNodes& nodes, double radians)
     setGlobeOrientation(nodes, globeOrientation(nodes) * QQuaternion::fromAxisAndAngle(0, 1, 0, degrees));
 }
 
-QQuaternion levelNorth(const QQuaternion& q, const gfx::PerspectiveCamera& camera, const QVector3D& globeCentre)
+QQuaternion levelNorth(const QQuaternion& q, const gfx::PerspectiveCamera& camera,
+                       const QVector3D& globeCentre)
 {
     const QVector3D toCentre = globeCentre - camera.position;
     if (toCentre.lengthSquared() < 1e-12f) return q;

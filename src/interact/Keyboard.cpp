@@ -7,8 +7,8 @@ namespace interact {
 KeyCommand keyCommand(int key, Qt::KeyboardModifiers modifiers, const KeyContext& context)
 {
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
-    if (context.alreadyHandled || context.focusOnInputControl || context.tourActive || context.headsetActive ||
-        context.modalOpen)
+    if (context.alreadyHandled || context.focusOnInputControl || context.tourActive ||
+        context.headsetActive || context.modalOpen)
         return {};
 
     const double impulse = KEYBOARD_IMPULSE_PX;

@@ -27,7 +27,8 @@ struct KeyCommand
 struct KeyContext
 {
     bool alreadyHandled = false;
-    bool focusOnInputControl = false; // text field, slider, check box, radio button, choice list, editable text
+    bool focusOnInputControl =
+        false; // text field, slider, check box, radio button, choice list, editable text
     bool tourActive = false;
     bool headsetActive = false;
     bool modalOpen = false;

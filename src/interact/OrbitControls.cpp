@@ -7,8 +7,8 @@ namespace interact {
 
 namespace {
 
-constexpr double POLE_EPSILON = 1e-6;      // keeps lookAt away from the exact poles
-constexpr double MOTION_EPSILON = 1e-7;    // queued motion below this is finished
+constexpr double POLE_EPSILON = 1e-6;   // keeps lookAt away from the exact poles
+constexpr double MOTION_EPSILON = 1e-7; // queued motion below this is finished
 constexpr double NOTCH_BASE = 0.95;
 
 bool usable(double v)
@@ -87,9 +87,11 @@ void orbitControlsUpdate(OrbitControls& controls, gfx::PerspectiveCamera& camera
                         float(std::sin(phi) * std::cos(theta)));
     }
 
-    const double scale = usable(controls.pendingScale) && controls.pendingScale > 0 ? controls.pendingScale : 1.0;
+    const double scale =
+        usable(controls.pendingScale) && controls.pendingScale > 0 ? controls.pendingScale : 1.0;
     double distance = std::max(radius, 1e-6) * scale;
-    distance = std::clamp(distance, controls.minDistance, std::max(controls.minDistance, controls.maxDistance));
+    distance =
+        std::clamp(distance, controls.minDistance, std::max(controls.minDistance, controls.maxDistance));
     if (!usable(distance)) distance = radius;
 
     const bool panning = !controls.pendingPan.isNull();

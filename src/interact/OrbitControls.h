@@ -22,7 +22,7 @@ constexpr double DOLLY_PIXELS_PER_NOTCH = 10.0;
 struct OrbitControls
 {
     QVector3D target;
-    double minDistance = 0;                                       // the rails
+    double minDistance = 0; // the rails
     double maxDistance = std::numeric_limits<double>::infinity();
     bool enabled = true; // gates the pointer, wheel and touch input below, not the update
     double dampingFactor = ORBIT_DAMPING;

@@ -9,9 +9,9 @@
 
 namespace interact {
 
-constexpr double ROT_DAMPING = 0.88;        // share of the velocity kept per tick after release
-constexpr double KEYBOARD_IMPULSE_PX = 14;  // velocity given by one arrow-key press
-constexpr double ROT_STOP_VELOCITY = 0.01;  // pixels per tick below which coasting ends
+constexpr double ROT_DAMPING = 0.88;       // share of the velocity kept per tick after release
+constexpr double KEYBOARD_IMPULSE_PX = 14; // velocity given by one arrow-key press
+constexpr double ROT_STOP_VELOCITY = 0.01; // pixels per tick below which coasting ends
 
 struct RotateDragState
 {

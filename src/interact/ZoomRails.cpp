@@ -62,7 +62,7 @@ void holdZoomFraction(const OrbitControls& controls, gfx::PerspectiveCamera& cam
 }
 
 std::function<void(double, std::optional<double>)> morphRailsHook(OrbitControls& controls,
-                                                                   gfx::PerspectiveCamera& camera)
+                                                                  gfx::PerspectiveCamera& camera)
 {
     return [&controls, &camera](double m, std::optional<double> held) {
         applyZoomRails(controls, camera, m);
@@ -92,7 +92,8 @@ int currentZoomLevel(const OrbitControls& controls, const gfx::PerspectiveCamera
     return std::clamp(int(std::lround(ratio * (CAMERA_ZOOM_LEVELS - 1))) + 1, 1, CAMERA_ZOOM_LEVELS);
 }
 
-QVector3D stepZoomLevel(const OrbitControls& controls, const gfx::PerspectiveCamera& camera, double m, int delta)
+QVector3D stepZoomLevel(const OrbitControls& controls, const gfx::PerspectiveCamera& camera, double m,
+                        int delta)
 {
     const int level = std::clamp(currentZoomLevel(controls, camera, m) + delta, 1, CAMERA_ZOOM_LEVELS);
     const double distance = distanceForZoomLevel(level, camera, m);

@@ -15,7 +15,8 @@
 namespace interact {
 
 constexpr double BASE_MIN_ALTITUDE_KM = 500;
-constexpr double BASE_MIN_DISTANCE = geo::EARTH_RADIUS * (1 + BASE_MIN_ALTITUDE_KM / geo::REAL_EARTH_RADIUS_KM);
+constexpr double BASE_MIN_DISTANCE =
+    geo::EARTH_RADIUS * (1 + BASE_MIN_ALTITUDE_KM / geo::REAL_EARTH_RADIUS_KM);
 constexpr double FLAT_MIN_DISTANCE = 2.0;
 constexpr double GLOBE_MAX_ZOOMOUT_FILL = 0.72; // globe diameter / tighter screen dimension
 constexpr double FLAT_ZOOMOUT_FILL_V = 0.80;    // map height / screen height
@@ -48,6 +49,7 @@ double distanceForZoomLevel(int level, const gfx::PerspectiveCamera& camera, dou
 int currentZoomLevel(const OrbitControls& controls, const gfx::PerspectiveCamera& camera, double m);
 // Zoom in is delta −1, out +1. Returns where the camera must fly (the target stays): start a
 // camera flight there. At level 1 or 10 it is that level's exact distance.
-QVector3D stepZoomLevel(const OrbitControls& controls, const gfx::PerspectiveCamera& camera, double m, int delta);
+QVector3D stepZoomLevel(const OrbitControls& controls, const gfx::PerspectiveCamera& camera, double m,
+                        int delta);
 
 } // namespace interact

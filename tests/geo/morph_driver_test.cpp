@@ -118,7 +118,8 @@ TEST(MorphDriver, ReversingARunningMorphContinuesFromWhereItIs)
     EXPECT_NEAR(f.state.flatMorph, 0.5, 1e-12) << "no jump at the switch";
     f.tick(0.09);
     EXPECT_NEAR(f.state.flatMorph, 0.4, 1e-12);
-    for (int i = 0; i < 10; ++i) f.tick(0.1);
+    for (int i = 0; i < 10; ++i)
+        f.tick(0.1);
     EXPECT_EQ(f.state.flatMorph, 0.0);
     EXPECT_FLOAT_EQ(f.firstX(), 5);
 }
@@ -136,7 +137,8 @@ TEST(MorphDriver, ZoomFractionIsHeldUntilTheMorphArrives)
     }
     EXPECT_GE(ticks, 9);
     ASSERT_EQ(f.heldFractions.size(), size_t(ticks));
-    for (const auto& held : f.heldFractions) EXPECT_EQ(held, std::optional<double>(0.25));
+    for (const auto& held : f.heldFractions)
+        EXPECT_EQ(held, std::optional<double>(0.25));
     EXPECT_FALSE(f.state.morphZoomFraction.has_value()) << "released on arrival";
 }
 
@@ -226,10 +228,16 @@ TEST(FlatMapReveal, FreeRectangleFromThePanels)
         {"nothing displayed", {}, {}, std::nullopt, QRectF(0, 0, 1600, 900)},
         {"left stack, right column, timeline", {topLeft}, {rightColumn}, 780.0, QRectF(316, 0, 934, 780)},
         {"zero-size left stack ignored", {QRectF(16, 16, 0, 0)}, {}, std::nullopt, QRectF(0, 0, 1600, 900)},
-        {"panel in the wrong half ignored", {QRectF(900, 16, 300, 200)}, {QRectF(100, 16, 300, 200)},
-         std::nullopt, QRectF(0, 0, 1600, 900)},
-        {"free width below 120 falls back to the full width", {QRectF(0, 0, 790, 100)}, {QRectF(850, 0, 750, 100)},
-         std::nullopt, QRectF(0, 0, 1600, 900)},
+        {"panel in the wrong half ignored",
+         {QRectF(900, 16, 300, 200)},
+         {QRectF(100, 16, 300, 200)},
+         std::nullopt,
+         QRectF(0, 0, 1600, 900)},
+        {"free width below 120 falls back to the full width",
+         {QRectF(0, 0, 790, 100)},
+         {QRectF(850, 0, 750, 100)},
+         std::nullopt,
+         QRectF(0, 0, 1600, 900)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(freeViewRect(window, c.left, c.right, c.timelineTop), c.expected) << c.name;
