@@ -1,0 +1,110 @@
+#pragma once
+// Instanced quake markers: one batch (MarkerLayer) is one instanced quad mesh turned towards the
+// camera in the vertex stage, plus one line-segment object of depth connectors. MarkerRecord is
+// one drawn event; the picker, the labels and the facing pass all read these records.
+
+#include "geo/FlatMorph.h"
+#include "gfx/gfx.h"
+
+#include <QString>
+#include <QVector3D>
+#include <QtGlobal>
+
+#include <array>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace render {
+
+inline constexpr int XR_MAX_MARKERS = 3000;
+inline constexpr float QUAKE_DOT_OPACITY = 0.9f;
+inline constexpr float QUAKE_LINE_OPACITY = 0.35f;
+// Largest batch one draw takes. A larger event set is split into several batches of at most this
+// many markers; 2^20 instances keep every per-instance buffer (at most 12 bytes an instance)
+// and the connectors' 2 vertices an event far below any driver's buffer limit.
+inline constexpr int MAX_INSTANCES_PER_BATCH = 1 << 20;
+inline constexpr double HOVER_SWELL = 1.35;
+
+struct MarkerLayer
+{
+    gfx::NodePtr mesh;
+    gfx::Attribute* posAttr = nullptr;    // "instPos", 3 floats
+    gfx::Attribute* radiusAttr = nullptr; // "instRadius", 1 float (without the size multiplier)
+    gfx::Attribute* colorAttr = nullptr;  // "instColor", 3 floats
+    gfx::Attribute* alphaAttr = nullptr;  // "instAlpha", 1 float
+    gfx::NodePtr lines;                   // null when every event of the batch is fresh
+    gfx::Attribute* lineColorAttr = nullptr; // "aColor", 3 floats a vertex
+    gfx::Attribute* lineAlphaAttr = nullptr; // "aAlpha", 1 float a vertex
+    int instanceCount = 0;
+    int recordCount = 0;
+};
+
+struct MarkerRecord
+{
+    int layer = 0;      // index into quakeLayers
+    int index = 0;      // instance slot in the batch; renumbered by every sort
+    int lineIndex = -1; // connector pair (vertices 2i, 2i+1), -1 when the event has a beam
+    QString id;
+    double lat = 0, lon = 0;
+    double depth = 0; // km, missing = 0
+    double mag = 0;   // missing = 0
+    bool hasMag = false;
+    bool hasDepth = false;
+    std::optional<qint64> time; // ms since epoch
+    QString place, url;
+    float radius = 0; // magRadius(mag)
+    QVector3D baseColor;
+    float baseOpacity = 0;
+    QVector3D lineBaseColor;
+    float lineBaseOpacity = 0;
+    QVector3D spherePos, flatPos, pos; // pos: the two blended by the eased morph
+    QVector3D labelSphere, labelFlat;  // the surface point above the event
+    bool fresh = false;
+    double pulsePhaseOffset = 0; // fresh events only
+    double pulseTravel = 0;
+};
+
+// The change signature of the facing pass: camera position, raw morph, far-side brightness, the
+// quakes and depth-lines layer opacities and the 16 elements of quakeGroup's world matrix.
+using FacingSignature = std::array<double, 23>;
+
+struct MarkerState
+{
+    std::vector<MarkerRecord> quakeRecords; // all batches, in creation order
+    std::vector<MarkerLayer> quakeLayers;   // batches in creation order
+    int xrBudget = XR_MAX_MARKERS;          // shared by the batches until the next clear
+    bool showQuakes = true;
+    bool showDepthLines = true;
+    int maxInstancesPerBatch = MAX_INSTANCES_PER_BATCH;
+
+    // Facing pass and sorting.
+    bool facingDirty = false; // forces the next facing pass to cover every record
+    quint64 recordsRevision = 0; // bumped whenever the record list is replaced or grows
+    quint64 seenRevision = ~quint64(0);
+    std::optional<FacingSignature> lastSignature;
+    bool sortPending = false;
+    qint64 lastSortMs = std::numeric_limits<qint64>::min() / 2;
+    std::vector<int> freshRecords;
+    std::vector<std::pair<float, int>> sortScratch;
+
+    int hoverRecord = -1; // the record swollen by hover
+};
+
+// Sets pos of every record to spherePos blended towards flatPos by the eased morph and writes it
+// into the instance buffers. The morph driver calls this on every morph step; the connectors
+// morph through their transient registry entries.
+void applyMarkerMorph(MarkerState& markers, double easedMorph);
+
+// Shows or hides every connector; new batches and the beams read the switch.
+void setShowDepthLines(MarkerState& markers, bool on);
+
+// Swells record `recordIndex` (-1 for none) by HOVER_SWELL and restores the previous one. The
+// record's own radius, which picking reads, stays as it is.
+void setHoverMarker(MarkerState& markers, int recordIndex);
+
+// Marker and connector materials (custom GLSL 330 shaders).
+gfx::MaterialPtr makeMarkerMaterial();
+gfx::MaterialPtr makeConnectorMaterial();
+
+} // namespace render
