@@ -3,8 +3,6 @@
 #include "layers/DrawOrder.h"
 #include "layers/TopoJson.h"
 
-#include "host/EmbeddedFiles.h"
-
 #include <chrono>
 
 namespace layers {
@@ -98,9 +96,9 @@ CoastlineBuild buildCoastlineLevel(QByteArrayView topologyJson)
     return build;
 }
 
-CoastlineBuild readCoastlineLevel(const QString& servedPath)
+CoastlineBuild readCoastlineLevel(const QString& servedPath, const CoastFileReader& readFile)
 {
-    const std::optional<QByteArray> bytes = host::readEmbeddedFile(servedPath);
+    const std::optional<QByteArray> bytes = readFile ? readFile(servedPath) : std::nullopt;
     if (!bytes) {
         CoastlineBuild build;
         build.error = QStringLiteral("file not found");
@@ -127,7 +125,7 @@ std::optional<std::vector<geo::MorphEntryPtr>> loadCoastlines(Coastlines& coasts
     if (!quiet) call(hooks.beginLoad);
     ensureGroup(coasts, level);
     coasts.levels[std::size_t(level)].state = CoastLoadState::Loading;
-    auto result = finishLoad(coasts, level, readCoastlineLevel(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path)),
+    auto result = finishLoad(coasts, level, readCoastlineLevel(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path), coasts.readFile),
                              materials, registry, easedMorph, quiet, hooks);
     if (!quiet) call(hooks.endLoad);
     return result;
@@ -166,8 +164,8 @@ void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAni
         ensureGroup(coasts, want);
         const QString path = QString::fromUtf8(COAST_LEVELS[std::size_t(want)].path);
         if (coasts.loadInBackground) {
-            wanted.pending = std::async(std::launch::async, [path] { return readCoastlineLevel(path); });
-        } else if (auto entries = finishLoad(coasts, want, readCoastlineLevel(path), materials, registry, easedMorph,
+            wanted.pending = std::async(std::launch::async, [path, read = coasts.readFile] { return readCoastlineLevel(path, read); });
+        } else if (auto entries = finishLoad(coasts, want, readCoastlineLevel(path, coasts.readFile), materials, registry, easedMorph,
                                              true, hooks)) {
             for (const auto& entry : *entries) entry->dormant = true;
         }

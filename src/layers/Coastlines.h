@@ -8,9 +8,12 @@
 #include "layers/LayerHooks.h"
 #include "layers/LineMaterial.h"
 
+#include "host/EmbeddedFiles.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <array>
+#include <functional>
 #include <future>
 #include <limits>
 #include <optional>
@@ -44,8 +47,10 @@ struct CoastlineBuild
 // Decodes a topology and turns every ring of 2 or more points into closed segments at the
 // coastline height. Pure; safe on a worker thread.
 CoastlineBuild buildCoastlineLevel(QByteArrayView topologyJson);
-// Reads the embedded file, then builds it.
-CoastlineBuild readCoastlineLevel(const QString& servedPath);
+// Where a level's bytes come from: the embedded files, or nothing when the path is not there.
+using CoastFileReader = std::function<std::optional<QByteArray>(const QString& servedPath)>;
+// Reads the file, then builds it.
+CoastlineBuild readCoastlineLevel(const QString& servedPath, const CoastFileReader& readFile);
 
 enum class CoastLoadState { Idle, Loading, Ready, Failed };
 
@@ -68,6 +73,7 @@ struct Coastlines
     bool thicken = true;
     // Finer levels are read on a worker thread; off, they load within updateCoastlineLOD.
     bool loadInBackground = true;
+    CoastFileReader readFile = host::readEmbeddedFile;
 };
 
 // The coastline group (visible = showContinents) with no level loaded.

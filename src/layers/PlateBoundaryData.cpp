@@ -18,9 +18,19 @@ QString jsonError(simdjson::error_code code)
     return QStringLiteral("unreadable JSON (%1)").arg(QString::fromUtf8(simdjson::error_message(code)));
 }
 
+// A broken document, as opposed to a value of the wrong type or a number out of range.
 bool isStructural(simdjson::error_code code)
 {
-    return code != simdjson::SUCCESS && code != simdjson::INCORRECT_TYPE && code != simdjson::NO_SUCH_FIELD;
+    switch (code) {
+    case simdjson::SUCCESS:
+    case simdjson::INCORRECT_TYPE:
+    case simdjson::NO_SUCH_FIELD:
+    case simdjson::NUMBER_ERROR:
+    case simdjson::NUMBER_OUT_OF_RANGE:
+        return false;
+    default:
+        return true;
+    }
 }
 
 std::optional<std::string_view> text(od::value& v)
@@ -53,7 +63,7 @@ simdjson::error_code readPositions(od::value& v, std::vector<double>& lonLat)
             if (number.error()) return number.error();
             if (count < 2) {
                 if (auto code = number.get_double().get(xy[count])) return code;
-                if (!std::isfinite(xy[count])) return simdjson::INCORRECT_TYPE;
+                if (!std::isfinite(xy[count])) return simdjson::NUMBER_OUT_OF_RANGE;
             }
             ++count;
         }
@@ -73,7 +83,7 @@ struct Reader
         scratch.clear();
         const auto code = readPositions(v, scratch);
         if (isStructural(code)) return jsonError(code);
-        if (code || scratch.size() < 4) {
+        if (code != simdjson::SUCCESS || scratch.size() < 4) {
             ++out.skippedLines;
             return {};
         }

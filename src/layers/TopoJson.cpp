@@ -265,12 +265,9 @@ QString assembleRings(const Topology& t, GeoLines& out)
                     out.lonLat.insert(out.lonLat.end(), {t.quantised[(p - 1) * 2], t.quantised[(p - 1) * 2 + 1]});
             }
         }
-        // A ring needs at least four positions; short ones repeat their first.
-        const std::size_t n = out.pointCount() - ringStart;
-        if (n == 0) continue;
-        for (std::size_t i = n; i < 4; ++i)
-            out.lonLat.insert(out.lonLat.end(), {out.lonLat[ringStart * 2], out.lonLat[ringStart * 2 + 1]});
-        out.endLine();
+        // Degenerate rings (A, B, A) are kept as they are: they draw as a line, and padding
+        // them to four positions would only add a zero-length segment.
+        if (out.pointCount() > ringStart) out.endLine();
     }
     return {};
 }
