@@ -51,8 +51,8 @@ void addLevelToScene(benchmark::State& state)
         layers::LinePoints points = build.points;
         geo::MorphRegistry registry;
         state.ResumeTiming();
-        auto node = layers::makeMorphingLineFromPts(std::move(points), layers::makeCoastlineMaterial(materials),
-                                                    registry, 0);
+        auto node = layers::makeMorphingLineFromPts(std::move(points),
+                                                    layers::makeCoastlineMaterial(materials), registry, 0);
         benchmark::DoNotOptimize(node);
     }
 }
@@ -63,7 +63,8 @@ void plateBoundaries(benchmark::State& state)
     for (auto _ : state) {
         layers::FacingShadedMaterials materials;
         geo::MorphRegistry registry;
-        auto plates = layers::loadPlateBoundaries(layers::parsePlateBoundaries(bytes), materials, registry, 0, true, {});
+        auto plates = layers::loadPlateBoundaries(layers::parsePlateBoundaries(bytes), materials, registry, 0,
+                                                  true, {});
         benchmark::DoNotOptimize(plates.lineCount);
     }
 }

@@ -56,8 +56,9 @@ void main()
 
 gfx::MaterialPtr makeShell(const char* name, std::string fragment)
 {
-    auto material = gfx::makeShaderMaterial(VERTEX, std::move(fragment),
-                                            {{"atmosphereColor", ATMOSPHERE_COLOR}, {"opacity", float(ATMO_OPACITY)}});
+    auto material =
+        gfx::makeShaderMaterial(VERTEX, std::move(fragment),
+                                {{"atmosphereColor", ATMOSPHERE_COLOR}, {"opacity", float(ATMO_OPACITY)}});
     material->name = name;
     material->side = gfx::Material::Back;
     material->blending = gfx::Material::Additive;

@@ -4,6 +4,7 @@
 #include "layers/TopoJson.h"
 
 #include <chrono>
+#include <system_error>
 
 namespace layers {
 
@@ -39,8 +40,8 @@ std::optional<std::vector<geo::MorphEntryPtr>> finishLoad(Coastlines& coasts, in
     std::vector<geo::MorphEntryPtr> entries;
     if (build.points.vertexCount() > 0) {
         geo::MorphEntryPtr entry;
-        auto main = makeMorphingLineFromPts(std::move(build.points), makeCoastlineMaterial(materials), registry,
-                                            easedMorph, &entry);
+        auto main = makeMorphingLineFromPts(std::move(build.points), makeCoastlineMaterial(materials),
+                                            registry, easedMorph, &entry);
         main->name = "coastlines";
         state.group->add(main);
         for (const QVector2D& offset : COAST_THICKEN_OFFSETS) {
@@ -58,7 +59,8 @@ std::optional<std::vector<geo::MorphEntryPtr>> finishLoad(Coastlines& coasts, in
     state.ringCount = build.ringCount;
     if (!quiet) {
         const auto count = qulonglong(build.ringCount);
-        if (hooks.setStatus) hooks.setStatus(QStringLiteral("status_coastlines"), {{QStringLiteral("count"), count}});
+        if (hooks.setStatus)
+            hooks.setStatus(QStringLiteral("status_coastlines"), {{QStringLiteral("count"), count}});
         if (hooks.bootOk) hooks.bootOk(BOOT_LABEL, QStringLiteral("%1 rings").arg(count));
     }
     return entries;
@@ -122,11 +124,14 @@ std::optional<std::vector<geo::MorphEntryPtr>> loadCoastlines(Coastlines& coasts
                                                               bool quiet, const LayerHooks& hooks)
 {
     if (level < 0 || level >= COAST_LEVEL_COUNT) return std::nullopt;
+    if (coasts.levels[std::size_t(level)].state != CoastLoadState::Idle) return std::nullopt;
     if (!quiet) call(hooks.beginLoad);
     ensureGroup(coasts, level);
     coasts.levels[std::size_t(level)].state = CoastLoadState::Loading;
-    auto result = finishLoad(coasts, level, readCoastlineLevel(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path), coasts.readFile),
-                             materials, registry, easedMorph, quiet, hooks);
+    auto result = finishLoad(
+        coasts, level,
+        readCoastlineLevel(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path), coasts.readFile),
+        materials, registry, easedMorph, quiet, hooks);
     if (!quiet) call(hooks.endLoad);
     return result;
 }
@@ -142,7 +147,8 @@ int wantedCoastLevel(double altitude, int coastShown)
 }
 
 void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAnimating, double easedMorph,
-                        FacingShadedMaterials& materials, geo::MorphRegistry& registry, const LayerHooks& hooks)
+                        FacingShadedMaterials& materials, geo::MorphRegistry& registry,
+                        const LayerHooks& hooks)
 {
     if (!coasts.group) return;
 
@@ -151,8 +157,10 @@ void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAni
         CoastLevelState& level = coasts.levels[std::size_t(i)];
         if (level.state != CoastLoadState::Loading || !level.pending.valid()) continue;
         if (level.pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
-        if (auto entries = finishLoad(coasts, i, level.pending.get(), materials, registry, easedMorph, true, hooks))
-            for (const auto& entry : *entries) entry->dormant = true;
+        if (auto entries =
+                finishLoad(coasts, i, level.pending.get(), materials, registry, easedMorph, true, hooks))
+            for (const auto& entry : *entries)
+                entry->dormant = true;
     }
 
     const double altitude = cameraDistance / geo::EARTH_RADIUS - 1.0;
@@ -164,16 +172,26 @@ void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAni
         ensureGroup(coasts, want);
         const QString path = QString::fromUtf8(COAST_LEVELS[std::size_t(want)].path);
         if (coasts.loadInBackground) {
-            wanted.pending = std::async(std::launch::async, [path, read = coasts.readFile] { return readCoastlineLevel(path, read); });
-        } else if (auto entries = finishLoad(coasts, want, readCoastlineLevel(path, coasts.readFile), materials, registry, easedMorph,
-                                             true, hooks)) {
-            for (const auto& entry : *entries) entry->dormant = true;
+            try {
+                wanted.pending = std::async(std::launch::async, [path, read = coasts.readFile] {
+                    return readCoastlineLevel(path, read);
+                });
+            } catch (const std::system_error&) {
+                CoastlineBuild noThread;
+                noThread.error = QStringLiteral("no thread to read it on");
+                finishLoad(coasts, want, std::move(noThread), materials, registry, easedMorph, true, hooks);
+            }
+        } else if (auto entries = finishLoad(coasts, want, readCoastlineLevel(path, coasts.readFile),
+                                             materials, registry, easedMorph, true, hooks)) {
+            for (const auto& entry : *entries)
+                entry->dormant = true;
         }
     }
 
     // The finest levels have far too many vertices to morph every frame.
     int show = morphAnimating ? 0 : want;
-    while (show > 0 && !isReady(coasts.levels[std::size_t(show)])) --show;
+    while (show > 0 && !isReady(coasts.levels[std::size_t(show)]))
+        --show;
     if (show == coasts.coastShown) return;
 
     coasts.coastShown = show;
@@ -192,7 +210,8 @@ void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAni
 void setCoastThicken(Coastlines& coasts, bool on)
 {
     coasts.thicken = on;
-    for (const auto& copy : coasts.thickenCopies) copy->visible = on;
+    for (const auto& copy : coasts.thickenCopies)
+        copy->visible = on;
 }
 
 } // namespace layers

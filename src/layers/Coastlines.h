@@ -80,7 +80,7 @@ struct Coastlines
 Coastlines makeCoastlines(bool showContinents = true);
 
 // Loads one level now: makes its group if needed, builds the three line objects and registers
-// the main one's morph entry. `quiet` keeps the loading counter, status line and start-up console
+// the main one's morph entry. A level is loaded once: one that is not idle is left alone. `quiet` keeps the loading counter, status line and start-up console
 // out of it (levels loaded mid-session). The registered entries, or nothing on failure.
 std::optional<std::vector<geo::MorphEntryPtr>> loadCoastlines(Coastlines& coasts, int level,
                                                               FacingShadedMaterials& materials,
@@ -93,7 +93,8 @@ int wantedCoastLevel(double altitude, int coastShown);
 // Every frame after the camera update: finishes background loads, starts the load of a wanted
 // idle level, and shows the finest ready level up to the wanted one (level 0 while a morph runs).
 void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAnimating, double easedMorph,
-                        FacingShadedMaterials& materials, geo::MorphRegistry& registry, const LayerHooks& hooks);
+                        FacingShadedMaterials& materials, geo::MorphRegistry& registry,
+                        const LayerHooks& hooks);
 
 // Shows or hides every thickening copy (a headset session draws one-pixel coasts).
 void setCoastThicken(Coastlines& coasts, bool on);

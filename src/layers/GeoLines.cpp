@@ -24,14 +24,15 @@ void pushGeoLine(std::span<const double> lonLat, bool closed, double heightFacto
     }
 }
 
-gfx::NodePtr makeMorphingLineFromPts(LinePoints points, gfx::MaterialPtr material, geo::MorphRegistry& registry,
-                                     double easedMorph, geo::MorphEntryPtr* entry)
+gfx::NodePtr makeMorphingLineFromPts(LinePoints points, gfx::MaterialPtr material,
+                                     geo::MorphRegistry& registry, double easedMorph,
+                                     geo::MorphEntryPtr* entry)
 {
     geo::collapseAntimeridianSegments(points.flat);
     auto geometry = std::make_shared<gfx::Geometry>();
     geometry->setAttribute("position", points.sphere, 3);
-    auto registered = geo::registerMorph(registry, geometry, std::move(points.sphere), std::move(points.flat),
-                                         easedMorph);
+    auto registered =
+        geo::registerMorph(registry, geometry, std::move(points.sphere), std::move(points.flat), easedMorph);
     if (entry) *entry = registered;
     return gfx::makeLines(geometry, std::move(material));
 }

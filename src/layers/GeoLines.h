@@ -53,7 +53,8 @@ void pushGeoLine(std::span<const double> lonLat, bool closed, double heightFacto
 // A line-segment object on the globe points, registered with the morph at the current eased
 // value. Segments crossing the antimeridian are collapsed on the flat side first. `entry`, when
 // given, receives the registered morph entry.
-gfx::NodePtr makeMorphingLineFromPts(LinePoints points, gfx::MaterialPtr material, geo::MorphRegistry& registry,
-                                     double easedMorph, geo::MorphEntryPtr* entry = nullptr);
+gfx::NodePtr makeMorphingLineFromPts(LinePoints points, gfx::MaterialPtr material,
+                                     geo::MorphRegistry& registry, double easedMorph,
+                                     geo::MorphEntryPtr* entry = nullptr);
 
 } // namespace layers

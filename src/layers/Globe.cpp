@@ -74,7 +74,9 @@ gfx::GeometryPtr makePrismEdgeGeometry()
 {
     const float w = float(geo::FLAT_W) / 2, h = float(geo::FLAT_H) / 2, d = -float(geo::FLAT_DEPTH_BASE);
     std::vector<float> positions;
-    auto edge = [&](QVector3D a, QVector3D b) { positions.insert(positions.end(), {a.x(), a.y(), a.z(), b.x(), b.y(), b.z()}); };
+    auto edge = [&](QVector3D a, QVector3D b) {
+        positions.insert(positions.end(), {a.x(), a.y(), a.z(), b.x(), b.y(), b.z()});
+    };
     for (float z : {0.0f, d}) {
         edge({-w, -h, z}, {w, -h, z});
         edge({w, -h, z}, {w, h, z});
@@ -82,7 +84,8 @@ gfx::GeometryPtr makePrismEdgeGeometry()
         edge({-w, h, z}, {-w, -h, z});
     }
     for (float x : {-w, w})
-        for (float y : {-h, h}) edge({x, y, 0}, {x, y, d});
+        for (float y : {-h, h})
+            edge({x, y, 0}, {x, y, d});
     auto geometry = std::make_shared<gfx::Geometry>();
     geometry->setAttribute("position", std::move(positions), 3);
     return geometry;
@@ -129,7 +132,8 @@ Globe makeGlobe(gfx::NodePtr globeGroup, geo::MorphRegistry& registry, const Glo
     n.group = std::move(globeGroup);
     const geo::DepthScale face;
 
-    n.globeMesh = gfx::makeMesh(gfx::makeSphereGeometry(R, 96, 96), makeOceanMaterial("globe", settings.globeOpacity));
+    n.globeMesh =
+        gfx::makeMesh(gfx::makeSphereGeometry(R, 96, 96), makeOceanMaterial("globe", settings.globeOpacity));
     n.globeMesh->name = "globeMesh";
     n.globeMesh->renderOrder = BAND_GLOBE_BODY.renderOrder;
     n.group->add(n.globeMesh);

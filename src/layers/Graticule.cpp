@@ -10,12 +10,14 @@ LinePoints graticulePoints()
     std::vector<double> line;
     for (int lon = -180; lon < 180; lon += 10) {
         line.clear();
-        for (int lat = -90; lat <= 90; lat += 2) line.insert(line.end(), {double(lon), double(lat)});
+        for (int lat = -90; lat <= 90; lat += 2)
+            line.insert(line.end(), {double(lon), double(lat)});
         pushGeoLine(line, false, GRATICULE_HEIGHT, points);
     }
     for (int lat = -80; lat <= 80; lat += 10) {
         line.clear();
-        for (int lon = -180; lon <= 180; lon += 2) line.insert(line.end(), {double(lon), double(lat)});
+        for (int lon = -180; lon <= 180; lon += 2)
+            line.insert(line.end(), {double(lon), double(lat)});
         pushGeoLine(line, false, GRATICULE_HEIGHT, points);
     }
     return points;
@@ -27,7 +29,8 @@ gfx::NodePtr buildGraticule(FacingShadedMaterials& materials, geo::MorphRegistry
     auto group = gfx::makeGroup("graticule");
     group->renderOrder = BAND_GRATICULE.groupOrder;
     group->visible = showGraticule;
-    auto lines = makeMorphingLineFromPts(graticulePoints(), makeGraticuleMaterial(materials), registry, easedMorph);
+    auto lines =
+        makeMorphingLineFromPts(graticulePoints(), makeGraticuleMaterial(materials), registry, easedMorph);
     lines->name = "graticuleLines";
     group->add(lines);
     return group;

@@ -45,8 +45,10 @@ PlateBoundaries loadPlateBoundaries(PlateBoundaryCollection collection, FacingSh
     plates.collection = std::move(collection);
 
     const auto count = qulonglong(plates.lineCount);
-    if (hooks.setStatus) hooks.setStatus(QStringLiteral("status_plateboundaries"), {{QStringLiteral("count"), count}});
-    if (hooks.bootOk) hooks.bootOk(QStringLiteral("plate boundaries"), QStringLiteral("%1 segments").arg(count));
+    if (hooks.setStatus)
+        hooks.setStatus(QStringLiteral("status_plateboundaries"), {{QStringLiteral("count"), count}});
+    if (hooks.bootOk)
+        hooks.bootOk(QStringLiteral("plate boundaries"), QStringLiteral("%1 segments").arg(count));
     return plates;
 }
 

@@ -151,8 +151,10 @@ struct Reader
                     od::value field;
                     if (auto code = property.unescaped_key().get(name)) return jsonError(code);
                     if (auto code = property.value().get(field)) return jsonError(code);
-                    if (name == "feature") record.name = qtext(field);
-                    else if (name == "type") record.type = qtext(field);
+                    if (name == "feature")
+                        record.name = qtext(field);
+                    else if (name == "type")
+                        record.type = qtext(field);
                 }
             }
         }

@@ -13,8 +13,8 @@ namespace layers {
 
 struct PlateBoundaryFeature
 {
-    QString name;          // e.g. "Galapagos Ridge"; may be empty
-    QString type;          // e.g. "spreading center"
+    QString name; // e.g. "Galapagos Ridge"; may be empty
+    QString type; // e.g. "spreading center"
     std::size_t firstLine = 0;
     std::size_t lineCount = 0;
 };

@@ -25,8 +25,8 @@ struct Topology
     bool isTopology = false;
     std::optional<std::array<double, 4>> transform; // scale x, y, translate x, y
     bool haveArcs = false;
-    std::vector<double> quantised;          // x, y per arc position, delta-encoded
-    std::vector<std::size_t> arcStarts{0};  // position index of each arc, then the count
+    std::vector<double> quantised;         // x, y per arc position, delta-encoded
+    std::vector<std::size_t> arcStarts{0}; // position index of each arc, then the count
     bool haveObject = false;
     bool objectIsLand = false;
     std::vector<std::int64_t> ringArcs;     // arc indices of every ring, in order
@@ -74,10 +74,12 @@ QString readTransform(od::value& v, Topology& t)
         if (auto code = member.unescaped_key().get(key)) return jsonError(code);
         if (auto code = member.value().get(value)) return jsonError(code);
         if (key == "scale") {
-            if (auto error = readNumbers(value, values.data(), 2, "transform scale"); !error.isEmpty()) return error;
+            if (auto error = readNumbers(value, values.data(), 2, "transform scale"); !error.isEmpty())
+                return error;
             haveScale = true;
         } else if (key == "translate") {
-            if (auto error = readNumbers(value, values.data() + 2, 2, "transform translate"); !error.isEmpty())
+            if (auto error = readNumbers(value, values.data() + 2, 2, "transform translate");
+                !error.isEmpty())
                 return error;
             haveTranslate = true;
         }
@@ -235,7 +237,8 @@ QString decodeArcs(Topology& t)
             x += t.quantised[p * 2];
             y += t.quantised[p * 2 + 1];
             const double lon = x * sx + tx, lat = y * sy + ty;
-            if (!std::isfinite(lon) || !std::isfinite(lat)) return QStringLiteral("an arc leaves the number range");
+            if (!std::isfinite(lon) || !std::isfinite(lat))
+                return QStringLiteral("an arc leaves the number range");
             t.quantised[p * 2] = lon;
             t.quantised[p * 2 + 1] = lat;
         }
@@ -262,7 +265,8 @@ QString assembleRings(const Topology& t, GeoLines& out)
                                   t.quantised.begin() + std::ptrdiff_t(last * 2));
             } else {
                 for (std::size_t p = last; p > first; --p)
-                    out.lonLat.insert(out.lonLat.end(), {t.quantised[(p - 1) * 2], t.quantised[(p - 1) * 2 + 1]});
+                    out.lonLat.insert(out.lonLat.end(),
+                                      {t.quantised[(p - 1) * 2], t.quantised[(p - 1) * 2 + 1]});
             }
         }
         // Degenerate rings (A, B, A) are kept as they are: they draw as a line, and padding

@@ -18,7 +18,9 @@ struct Reports
     LayerHooks hooks()
     {
         LayerHooks h;
-        h.bootOk = [this](const QString& label, const QString& detail) { log << "ok " + label + " " + detail; };
+        h.bootOk = [this](const QString& label, const QString& detail) {
+            log << "ok " + label + " " + detail;
+        };
         h.bootFail = [this](const QString& label) { log << "fail " + label; };
         h.setStatus = [this](const QString& key, const QVariantMap& vars) {
             log << key + " " + vars.value("count").toString();
@@ -45,8 +47,8 @@ struct CoastlineLevels : ::testing::Test
     // Moves the camera and returns the shown level.
     int at(double altitude, bool morphAnimating = false, double easedMorph = 0)
     {
-        updateCoastlineLOD(coasts, distanceAtAltitude(altitude), morphAnimating, easedMorph, materials, registry,
-                           hooks);
+        updateCoastlineLOD(coasts, distanceAtAltitude(altitude), morphAnimating, easedMorph, materials,
+                           registry, hooks);
         return coasts.coastShown;
     }
 
@@ -67,10 +69,10 @@ TEST(CoastlineLevel, HysteresisBetweenShowAndKeepAltitudes)
         int shown, want;
     };
     const Case cases[] = {
-        {5.0, 0, 0},  {1.3, 0, 0},  {1.19, 0, 1}, // coming down: level 1 only below 1.2
-        {1.3, 1, 1},  {1.49, 1, 1}, {1.51, 1, 0}, // going up: kept until above 1.5
-        {0.3, 0, 2},  {0.4, 2, 2},  {0.46, 2, 1}, // straight down to the finest; kept to 0.45
-        {0.4, 1, 1},  {0.34, 1, 2}, {2.0, 2, 0},
+        {5.0, 0, 0}, {1.3, 0, 0},  {1.19, 0, 1}, // coming down: level 1 only below 1.2
+        {1.3, 1, 1}, {1.49, 1, 1}, {1.51, 1, 0}, // going up: kept until above 1.5
+        {0.3, 0, 2}, {0.4, 2, 2},  {0.46, 2, 1}, // straight down to the finest; kept to 0.45
+        {0.4, 1, 1}, {0.34, 1, 2}, {2.0, 2, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(wantedCoastLevel(c.altitude, c.shown), c.want) << c.altitude << " with level " << c.shown;
@@ -121,7 +123,8 @@ TEST_F(CoastlineLevels, OnlyTheCoarsestLevelShowsWhileTheMorphRuns)
     EXPECT_FALSE(entry->dormant);
     const auto& now = entry->geometry->attribute("position")->data;
     ASSERT_EQ(now.size(), entry->flat.size());
-    for (std::size_t i = 0; i < now.size(); ++i) ASSERT_NEAR(now[i], entry->flat[i], 1e-5) << i;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        ASSERT_NEAR(now[i], entry->flat[i], 1e-5) << i;
 }
 
 TEST_F(CoastlineLevels, BrokenFinerLevelFailsOnceAndTheCoarserStays)
@@ -173,7 +176,9 @@ TEST(CoastlineLoad, ThickeningCopiesFollowTheHeadsetSwitch)
     coasts.loadInBackground = false;
     updateCoastlineLOD(coasts, distanceAtAltitude(1.0), false, 0, materials, registry, {});
     ASSERT_EQ(coasts.thickenCopies.size(), 4u);
-    for (const auto& copy : coasts.thickenCopies) EXPECT_FALSE(copy->visible) << "created during a session";
+    for (const auto& copy : coasts.thickenCopies)
+        EXPECT_FALSE(copy->visible) << "created during a session";
     setCoastThicken(coasts, true);
-    for (const auto& copy : coasts.thickenCopies) EXPECT_TRUE(copy->visible);
+    for (const auto& copy : coasts.thickenCopies)
+        EXPECT_TRUE(copy->visible);
 }

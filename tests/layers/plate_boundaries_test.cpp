@@ -19,7 +19,9 @@ struct Reports
     LayerHooks hooks()
     {
         LayerHooks h;
-        h.bootOk = [this](const QString& label, const QString& detail) { log << "ok " + label + " " + detail; };
+        h.bootOk = [this](const QString& label, const QString& detail) {
+            log << "ok " + label + " " + detail;
+        };
         h.setStatus = [this](const QString& key, const QVariantMap& vars) {
             log << key + " " + vars.value("count").toString();
         };
@@ -92,7 +94,8 @@ TEST(PlateBoundaries, OneObjectForTheWholeModel)
     geo::MorphRegistry registry;
     FacingShadedMaterials materials;
     Reports reports;
-    const PlateBoundaries plates = loadPlateBoundaries(readPlateBoundaries(), materials, registry, 0, true, reports.hooks());
+    const PlateBoundaries plates =
+        loadPlateBoundaries(readPlateBoundaries(), materials, registry, 0, true, reports.hooks());
     EXPECT_EQ(plates.lineCount, 575u);
     ASSERT_EQ(plates.group->children.size(), 1u);
     EXPECT_EQ(plates.group->renderOrder, 4);
@@ -112,12 +115,14 @@ TEST(PlateBoundaries, BrokenBlockGivesAnEmptyLayerAndACountOfZero)
     geo::MorphRegistry registry;
     FacingShadedMaterials materials;
     Reports reports;
-    const PlateBoundaries plates = loadPlateBoundaries(parsePlateBoundaries(fixture("plate-boundaries-truncated.geojson")),
-                                                       materials, registry, 0, true, reports.hooks());
+    const PlateBoundaries plates =
+        loadPlateBoundaries(parsePlateBoundaries(fixture("plate-boundaries-truncated.geojson")), materials,
+                            registry, 0, true, reports.hooks());
     EXPECT_EQ(plates.lineCount, 0u);
     EXPECT_TRUE(plates.group->children.empty());
     EXPECT_TRUE(registry.morphTargets.empty());
-    EXPECT_EQ(reports.log, (QStringList{"warn", "status_plateboundaries 0", "ok plate boundaries 0 segments"}));
+    EXPECT_EQ(reports.log,
+              (QStringList{"warn", "status_plateboundaries 0", "ok plate boundaries 0 segments"}));
 }
 
 TEST(GeoLines, SegmentAcrossTheAntimeridianCollapsesOnTheFlatSideOnly)
@@ -131,7 +136,9 @@ TEST(GeoLines, SegmentAcrossTheAntimeridianCollapsesOnTheFlatSideOnly)
     FacingShadedMaterials materials;
     auto node = makeMorphingLineFromPts(points, makeCoastlineMaterial(materials), registry, 0);
     const auto& entry = *registry.morphTargets.at(0);
-    auto vertex = [](const std::vector<float>& v, int i) { return QVector3D(v[i * 3], v[i * 3 + 1], v[i * 3 + 2]); };
+    auto vertex = [](const std::vector<float>& v, int i) {
+        return QVector3D(v[i * 3], v[i * 3 + 1], v[i * 3 + 2]);
+    };
     // The middle segment (179° to −179°) is whole on the globe and a point on the map.
     EXPECT_GT((vertex(entry.sphere, 2) - vertex(entry.sphere, 3)).length(), 0.1f);
     EXPECT_EQ(vertex(entry.flat, 3), vertex(entry.flat, 2));

@@ -56,7 +56,8 @@ struct LayerRender : ::testing::Test
     {
         int best = 0;
         for (int dy = -rows; dy <= rows; ++dy)
-            if (image.valid(p.x(), p.y() + dy)) best = std::max(best, image.pixelColor(p.x(), p.y() + dy).red());
+            if (image.valid(p.x(), p.y() + dy))
+                best = std::max(best, image.pixelColor(p.x(), p.y() + dy).red());
         return best;
     }
 };
@@ -65,7 +66,8 @@ struct LayerRender : ::testing::Test
 std::vector<double> parallel(double lat, double lon0, double lon1)
 {
     std::vector<double> line;
-    for (double lon = lon0; lon <= lon1 + 1e-9; lon += 1) line.insert(line.end(), {lon, lat});
+    for (double lon = lon0; lon <= lon1 + 1e-9; lon += 1)
+        line.insert(line.end(), {lon, lat});
     return line;
 }
 
@@ -90,7 +92,8 @@ TEST_F(LayerRender, FarSideLineColourFollowsBackDarken)
         setBackDarken(materials, backDarken);
         const QImage image = frame();
         EXPECT_GE(brightestRed(image, front), 250) << "front at backDarken " << backDarken;
-        EXPECT_NEAR(brightestRed(image, back), backDarken * 255, 3) << "far side at backDarken " << backDarken;
+        EXPECT_NEAR(brightestRed(image, back), backDarken * 255, 3)
+            << "far side at backDarken " << backDarken;
     }
 
     // On the flat map every line faces the camera: no far side any more.

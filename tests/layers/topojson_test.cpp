@@ -31,7 +31,8 @@ TEST(TopoJson, EmbeddedLandLevelsDecodeToTheirRings)
             EXPECT_EQ(ring[0], ring[ring.size() - 2]) << c.path << " ring " << i << " is not closed";
             EXPECT_EQ(ring[1], ring[ring.size() - 1]) << c.path << " ring " << i << " is not closed";
         }
-        const auto [minLon, maxLon] = std::minmax_element(decoded.rings.lonLat.begin(), decoded.rings.lonLat.end());
+        const auto [minLon, maxLon] =
+            std::minmax_element(decoded.rings.lonLat.begin(), decoded.rings.lonLat.end());
         EXPECT_GE(*minLon, -180.0);
         EXPECT_LE(*maxLon, 180.0);
     }
@@ -58,7 +59,8 @@ TEST(TopoJson, DeltaDecodingTransformSharedPointsAndReversedArcs)
               (std::vector<double>{10, 20, 11, 20, 11, 22, 10, 22, 10, 20}));
     // Arc 0 reversed.
     const auto second = decoded.rings.line(1);
-    EXPECT_EQ(std::vector<double>(second.begin(), second.end()), (std::vector<double>{11, 22, 11, 20, 10, 20}));
+    EXPECT_EQ(std::vector<double>(second.begin(), second.end()),
+              (std::vector<double>{11, 22, 11, 20, 10, 20}));
 }
 
 TEST(TopoJson, MalformedTopologiesAreRejectedWithAReason)
@@ -76,15 +78,18 @@ TEST(TopoJson, MalformedTopologiesAreRejectedWithAReason)
     };
     const Case cases[] = {
         {"arc index past the end", topology(R"({"land":{"type":"Polygon","arcs":[[0,1]]}})"), "out of range"},
-        {"negative arc index past the end", topology(R"({"land":{"type":"Polygon","arcs":[[-2]]}})"), "out of range"},
-        {"huge arc index", topology(R"({"land":{"type":"Polygon","arcs":[[9223372036854775807]]}})"), "out of range"},
+        {"negative arc index past the end", topology(R"({"land":{"type":"Polygon","arcs":[[-2]]}})"),
+         "out of range"},
+        {"huge arc index", topology(R"({"land":{"type":"Polygon","arcs":[[9223372036854775807]]}})"),
+         "out of range"},
         {"missing transform",
          R"({"type":"Topology",)" + arcs + R"(,"objects":{"land":{"type":"Polygon","arcs":[[0]]}}})",
          "transform"},
         {"transform without translate",
          R"({"type":"Topology","transform":{"scale":[1,1]},)" + arcs + R"(,"objects":{}})", "transform"},
         {"transform scale not numbers",
-         R"({"type":"Topology","transform":{"scale":["a",1],"translate":[0,0]},)" + arcs + R"(,"objects":{}})",
+         R"({"type":"Topology","transform":{"scale":["a",1],"translate":[0,0]},)" + arcs +
+             R"(,"objects":{}})",
          "transform scale"},
         {"not a topology", R"({"type":"FeatureCollection","features":[]})", "not a TopoJSON topology"},
         {"root is an array", "[1,2,3]", "not a JSON object"},
@@ -93,7 +98,8 @@ TEST(TopoJson, MalformedTopologiesAreRejectedWithAReason)
          R"({"type":"Topology",)" + transform + R"(,"arcs":[[[0]]],"objects":{}})", "fewer than 2"},
         {"arc position with a string",
          R"({"type":"Topology",)" + transform + R"(,"arcs":[[[0,"1"]]],"objects":{}})", "finite number"},
-        {"arc index not an integer", topology(R"({"land":{"type":"Polygon","arcs":[[0.5]]}})"), "not an integer"},
+        {"arc index not an integer", topology(R"({"land":{"type":"Polygon","arcs":[[0.5]]}})"),
+         "not an integer"},
         {"ring not an array", topology(R"({"land":{"type":"Polygon","arcs":[0]}})"), "ring"},
         {"geometry type not a string", topology(R"({"land":{"type":7,"arcs":[[0]]}})"), "type"},
         {"polygon without arcs", topology(R"({"land":{"type":"Polygon"}})"), "no arcs"},
@@ -105,7 +111,8 @@ TEST(TopoJson, MalformedTopologiesAreRejectedWithAReason)
         const QByteArray bytes = QByteArray::fromStdString(c.json);
         const TopologyRings decoded = decodeTopologyLand(bytes);
         EXPECT_FALSE(decoded.ok()) << c.what;
-        EXPECT_TRUE(decoded.error.contains(QString::fromUtf8(c.reason))) << c.what << ": " << decoded.error.toStdString();
+        EXPECT_TRUE(decoded.error.contains(QString::fromUtf8(c.reason)))
+            << c.what << ": " << decoded.error.toStdString();
         EXPECT_EQ(decoded.rings.lineCount(), 0u) << c.what;
     }
 }

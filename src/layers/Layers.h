@@ -1,0 +1,24 @@
+#pragma once
+// The Earth's layers, in reading order:
+//   DrawOrder.h         the draw-order bands of everything translucent, in one table
+//   LayerHooks.h        how the layers report: start-up console, status line, log, redraw
+//   LineMaterial.h      the facing-shaded line material (far-side darkening, pixel offsets)
+//   GeoLines.h          polylines on the Earth -> morphing line objects (antimeridian-safe)
+//   TopoJson.h          our TopoJSON reader: the land rings of a topology
+//   Coastlines.h        three coastline levels, loaded lazily, swapped with hysteresis
+//   PlateBoundaryData.h reading the plate-boundary GeoJSON block
+//   PlateBoundaries.h   the plate boundaries as one line object
+//   Atmosphere.h        the atmosphere rim and halo shaders
+//   Graticule.h         the 10° latitude/longitude grid
+//   Globe.h             makeGlobe: the globe group's children and their setters
+#include "layers/Atmosphere.h"
+#include "layers/Coastlines.h"
+#include "layers/DrawOrder.h"
+#include "layers/GeoLines.h"
+#include "layers/Globe.h"
+#include "layers/Graticule.h"
+#include "layers/LayerHooks.h"
+#include "layers/LineMaterial.h"
+#include "layers/PlateBoundaries.h"
+#include "layers/PlateBoundaryData.h"
+#include "layers/TopoJson.h"
