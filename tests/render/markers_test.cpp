@@ -1,0 +1,384 @@
+#include "render/Facing.h"
+#include "render/Picking.h"
+#include "render/QuakeStyle.h"
+#include "render_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace render;
+using rendertest::HOUR_MS;
+using rendertest::NOW_MS;
+using rendertest::quake;
+
+namespace {
+
+gfx::PerspectiveCamera cameraAt(QVector3D position)
+{
+    gfx::PerspectiveCamera camera(50, 1, 0.1f, 1000);
+    camera.position = position;
+    camera.lookAt({0, 0, 0});
+    camera.updateProjection();
+    return camera;
+}
+
+QuakePickFrame pickFrame(double morph = 0, double visualScale = 1)
+{
+    return {QMatrix4x4(), visualScale, morph};
+}
+
+} // namespace
+
+TEST(BuildQuakes, FilterBoundsAreInclusiveAndMissingMagnitudeCountsAsZero)
+{
+    rendertest::Visuals v;
+    v.ctx.magnitudeFilter = {2.5, 6.0};
+    const auto drawn = v.build({quake(0, 0, 10, 2.5), quake(0, 10, 10, 6.0), quake(0, 20, 10, 2.4),
+                                quake(0, 30, 10, 6.1), quake(0, 40, 10, std::nullopt)});
+    ASSERT_EQ(drawn->size(), 2u);
+    EXPECT_EQ((*drawn)[0].mag, 2.5);
+    EXPECT_EQ((*drawn)[1].mag, 6.0);
+
+    v.ctx.magnitudeFilter = {0.0, 10.0};
+    const auto withMissing = v.build({quake(0, 40, 10, std::nullopt)});
+    ASSERT_EQ(withMissing->size(), 1u);
+    EXPECT_FLOAT_EQ(v.quakes.markers.quakeRecords[0].radius, 0.015f);
+    EXPECT_FALSE(v.quakes.markers.quakeRecords[0].hasMag);
+}
+
+TEST(BuildQuakes, FreshEventsGetBeamsPulsesAndLabelsInsteadOfConnectors)
+{
+    rendertest::Visuals v;
+    int statsCalls = 0;
+    v.quakes.hooks.updateStats = [&](const quakes::FeatureList& drawn) { statsCalls += int(drawn->size()); };
+
+    v.build({quake(0, 0, 10, 4, NOW_MS - HOUR_MS), quake(10, 0, 0, 5, NOW_MS - 2 * HOUR_MS)});
+    ASSERT_EQ(v.quakes.markers.quakeLayers.size(), 1u);
+    EXPECT_FALSE(v.quakes.markers.quakeLayers[0].lines) << "an all-fresh batch has no connector object";
+    EXPECT_EQ(v.quakes.beams.recentBeams.size(), 2u);
+    EXPECT_EQ(v.quakes.pulses.pulseRings.size(), 2u);
+    EXPECT_EQ(v.quakes.labels.labelledQuakes.size(), 2u);
+    EXPECT_EQ(statsCalls, 2);
+
+    // Exactly 24 h old is not fresh; no time is never fresh.
+    v.build({quake(0, 0, 10, 4, NOW_MS - 24 * HOUR_MS), quake(0, 5, 10, 4, std::nullopt),
+             quake(0, 9, 10, 4, NOW_MS - HOUR_MS)});
+    const MarkerLayer& layer = v.quakes.markers.quakeLayers.at(0);
+    ASSERT_TRUE(layer.lines);
+    EXPECT_EQ(layer.lines->geometry->vertexCount(), 4);
+    EXPECT_EQ(v.quakes.markers.quakeRecords[0].lineIndex, 0);
+    EXPECT_EQ(v.quakes.markers.quakeRecords[1].lineIndex, 1);
+    EXPECT_EQ(v.quakes.markers.quakeRecords[2].lineIndex, -1);
+    EXPECT_EQ(v.quakes.pulses.pulseRings.size(), 1u) << "the previous batch's pulses went with the clear";
+
+    // Aftershock replay: nothing is fresh.
+    v.ctx.aftershockReplay = true;
+    v.build({quake(0, 0, 10, 4, NOW_MS - HOUR_MS)});
+    EXPECT_TRUE(v.quakes.beams.recentBeams.empty());
+    EXPECT_TRUE(v.quakes.pulses.pulseRings.empty());
+    EXPECT_TRUE(v.quakes.labels.labelledQuakes.empty());
+}
+
+TEST(BuildQuakes, EmptyAfterFilteringAddsNothingAndClearRemovesEverything)
+{
+    rendertest::Visuals v;
+    geo::MorphRegistry registry;
+    v.ctx.morphs = &registry;
+    v.build({quake(0, 0, 10, 4), quake(0, 1, 10, 4, NOW_MS - HOUR_MS)});
+    EXPECT_EQ(registry.morphTargets.size(), 1u) << "the connectors morph through a transient entry";
+    EXPECT_EQ(v.quakes.quakeGroup->children.size(), 2u);
+
+    v.ctx.magnitudeFilter = {5, 10};
+    const auto drawn = v.build({quake(0, 0, 10, 4)});
+    EXPECT_TRUE(drawn->empty());
+    EXPECT_TRUE(v.quakes.markers.quakeLayers.empty());
+    EXPECT_TRUE(v.quakes.quakeGroup->children.empty());
+    EXPECT_TRUE(registry.morphTargets.empty());
+    EXPECT_TRUE(v.quakes.beams.recentBeams.empty());
+}
+
+TEST(BuildQuakes, HeadsetBudgetKeepsTheStrongestAcrossBatches)
+{
+    rendertest::Visuals v;
+    v.ctx.inXr = true;
+    std::vector<quakes::QuakeRecord> events;
+    for (int i = 0; i < 5000; ++i) events.push_back(quake(0, i * 0.01, 10, (i % 100) * 0.05));
+    const auto drawn = v.build(events);
+    ASSERT_EQ(drawn->size(), std::size_t(XR_MAX_MARKERS));
+    double weakest = 10;
+    for (const auto& r : *drawn) weakest = std::min(weakest, *r.mag);
+    EXPECT_GE(weakest, 1.95); // the 2,000 weakest (magnitudes below 2.0) are left out
+
+    const auto second = addQuakeLayer(v.quakes, v.ctx, quakes::makeFeatureList({quake(1, 1, 10, 9)}), 0.9f, 0.35f);
+    EXPECT_TRUE(second->empty()) << "the budget is spent until the next clear";
+}
+
+TEST(BuildQuakes, SetLargerThanOneDrawIsSplitIntoBatches)
+{
+    rendertest::Visuals v;
+    v.quakes.markers.maxInstancesPerBatch = 4;
+    std::vector<quakes::QuakeRecord> events;
+    for (int i = 0; i < 10; ++i) events.push_back(quake(0, i, 10, 3));
+    EXPECT_EQ(v.build(events)->size(), 10u);
+    ASSERT_EQ(v.quakes.markers.quakeLayers.size(), 3u);
+    EXPECT_EQ(v.quakes.markers.quakeLayers[2].instanceCount, 2);
+    EXPECT_EQ(v.quakes.markers.quakeRecords[9].layer, 2);
+    EXPECT_EQ(v.quakes.markers.quakeRecords[9].index, 1);
+}
+
+TEST(BuildQuakes, RebuildFollowsWhatIsShown)
+{
+    rendertest::Visuals v;
+    const auto all = quakes::makeFeatureList({quake(0, 0, 10, 4), quake(0, 1, 10, 4)});
+    rebuildCurrentQuakes(v.quakes, v.ctx, QuakeView::AftershockReplay, all);
+    EXPECT_TRUE(v.quakes.markers.quakeRecords.empty());
+    rebuildCurrentQuakes(v.quakes, v.ctx, QuakeView::Live, all);
+    EXPECT_EQ(v.quakes.markers.quakeRecords.size(), 2u);
+
+    pushDayToTrail(v.quakes.trail, "2024-01-01", quakes::makeFeatureList({quake(0, 0, 10, 4)}));
+    pushDayToTrail(v.quakes.trail, "2024-01-02", quakes::makeFeatureList({quake(0, 0, 10, 4)}));
+    pushDayToTrail(v.quakes.trail, "2024-01-03", quakes::makeFeatureList({quake(0, 0, 10, 4)}));
+    rebuildCurrentQuakes(v.quakes, v.ctx, QuakeView::Live, all);
+    EXPECT_EQ(v.quakes.markers.quakeRecords.size(), 3u) << "the trail wins over the plain set";
+    EXPECT_EQ(v.quakes.trail.dayHistory.size(), 3u);
+    buildQuakes(v.quakes, v.ctx, all);
+    EXPECT_TRUE(v.quakes.trail.dayHistory.empty()) << "a single-set view discards the trail";
+}
+
+TEST(Facing, FarSideIsDimmedAndAnUnchangedViewRedoesOnlyFreshRecords)
+{
+    rendertest::Visuals v;
+    v.build({quake(0, 0, 10, 4), quake(0, 180, 10, 4)}); // +X faces the camera, -X is behind the Earth
+    FacingInput in;
+    in.camPos = {30, 0, 0};
+    in.backMin = 0.1;
+    in.clockMs = 1000;
+    const FacingResult first = updateQuakeFacing(v.quakes, in);
+    EXPECT_TRUE(first.fullPass);
+    EXPECT_TRUE(first.sorted);
+
+    const MarkerLayer& layer = v.quakes.markers.quakeLayers[0];
+    for (const MarkerRecord& r : v.quakes.markers.quakeRecords) {
+        const bool near = r.lon == 0;
+        EXPECT_NEAR(layer.alphaAttr->data[std::size_t(r.index)], near ? 0.9 : 0.09, 1e-5);
+        EXPECT_NEAR(layer.colorAttr->data[std::size_t(r.index) * 3 + 2], r.baseColor.z() * (near ? 1.0 : 0.1), 1e-5);
+    }
+    // Sorted far to near: the far-side marker takes slot 0.
+    EXPECT_EQ(v.quakes.markers.quakeRecords[1].index, 0);
+
+    in.clockMs = 1016;
+    EXPECT_FALSE(updateQuakeFacing(v.quakes, in).fullPass) << "nothing changed";
+    in.camPos = {30, 0.1f, 0};
+    in.clockMs = 1032;
+    const FacingResult moved = updateQuakeFacing(v.quakes, in);
+    EXPECT_TRUE(moved.fullPass);
+    EXPECT_FALSE(moved.sorted) << "at most one sort per 250 ms";
+    in.clockMs = 1100;
+    EXPECT_FALSE(updateQuakeFacing(v.quakes, in).sorted);
+    in.clockMs = 1300; // once more after the view stopped
+    EXPECT_TRUE(updateQuakeFacing(v.quakes, in).sorted);
+    in.clockMs = 1400;
+    EXPECT_FALSE(updateQuakeFacing(v.quakes, in).fullPass);
+
+    in.easedMorph = in.morph = 1; // on the flat map nothing is dimmed
+    in.backMin = 1;
+    in.camPos = {0, 0, 30};
+    in.clockMs = 2000;
+    EXPECT_TRUE(updateQuakeFacing(v.quakes, in).fullPass);
+    EXPECT_NEAR(layer.alphaAttr->data[0], 0.9, 1e-5);
+    EXPECT_NEAR(layer.alphaAttr->data[1], 0.9, 1e-5);
+}
+
+TEST(Facing, FreshMarkerFlashesButStaysDimmedOnTheFarSide)
+{
+    rendertest::Visuals v;
+    const qint64 time = NOW_MS - HOUR_MS;
+    v.build({quake(0, 180, 10, 4, time)});
+    const MarkerRecord& r = v.quakes.markers.quakeRecords[0];
+    FacingInput in;
+    in.camPos = {30, 0, 0};
+    in.backMin = 0.1;
+    // The clock at the spark's peak for this event.
+    const double window = r.pulseTravel * PULSE_SPARK_SHARE;
+    in.clockMs = (1 - r.pulsePhaseOffset + window * PULSE_SPARK_ATTACK) * PULSE_PERIOD_MS + 10 * PULSE_PERIOD_MS;
+    updateQuakeFacing(v.quakes, in);
+    const float blue = v.quakes.markers.quakeLayers[0].colorAttr->data[2];
+    const float flashed = r.baseColor.z() + (1 - r.baseColor.z()) * float(PULSE_MARKER_FLASH);
+    EXPECT_NEAR(blue, flashed * 0.1f, 1e-3);
+}
+
+TEST(Picking, FarSideRefusedOnTheGlobeAndAcceptedOnTheFlatMap)
+{
+    rendertest::Visuals v;
+    v.build({quake(0, 180, 10, 5)}); // on -X, behind the Earth for a camera on +X
+    const gfx::Ray ray{{30, 0, 0}, {-1, 0, 0}};
+    EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(0), ray), -1);
+    EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(0.49), ray), -1);
+    EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(0.5), ray), 0);
+}
+
+TEST(Picking, NearerOfTwoOnOneRayWinsAndHiddenMarkersAreSkipped)
+{
+    rendertest::Visuals v;
+    v.build({quake(0, 0, 300, 5), quake(0, 0, 10, 5)}); // both on +X, the second nearer the camera
+    const gfx::Ray ray{{30, 0, 0}, {-1, 0, 0}};
+    EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(), ray), 1);
+
+    v.quakes.markers.quakeRecords[1].baseOpacity = 0; // not yet revealed by a replay
+    EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(), ray), 0);
+    v.quakes.markers.quakeRecords[0].baseOpacity = 0;
+    EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(), ray), -1);
+
+    const gfx::PerspectiveCamera camera = cameraAt({30, 0, 0});
+    EXPECT_EQ(quakeNearestToScreenPoint(v.quakes.markers, QMatrix4x4(), camera, QRectF(0, 0, 400, 400), {200, 200}),
+              -1)
+        << "the tap fallback skips hidden markers too";
+}
+
+TEST(Picking, PickRadiusFollowsTheDrawnSizeAndTheHeadsetMinimum)
+{
+    rendertest::Visuals v;
+    v.build({quake(0, 0, 10, 0)}); // radius 0.015
+    const QVector3D pos = v.quakes.markers.quakeRecords[0].pos;
+    const gfx::Ray offset{pos + QVector3D(20, 0.05f, 0), {-1, 0, 0}}; // passes 0.05 from the centre
+    EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(0, 1), offset), -1);
+    EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(0, 4), offset), 0);
+    EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(0, 1), offset, 0.06), 0);
+
+    // A ray starting just past the marker measures to its origin (flat map: no far-side test).
+    const gfx::Ray away{pos + QVector3D(0.01f, 0, 0), {1, 0, 0}};
+    EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(1, 1), away), 0);
+    const gfx::Ray farAway{pos + QVector3D(0.02f, 0, 0), {1, 0, 0}};
+    EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(1, 1), farAway), -1);
+}
+
+TEST(Picking, ScreenFallbackAndNdcPickThroughTheCamera)
+{
+    rendertest::Visuals v;
+    v.build({quake(0, 0, 10, 5)});
+    const gfx::PerspectiveCamera camera = cameraAt({30, 0, 0});
+    EXPECT_EQ(pickQuakeAtNdc(v.quakes.markers, pickFrame(), camera, {0, 0}), 0);
+    EXPECT_EQ(pickQuakeAtNdc(v.quakes.markers, pickFrame(), camera, {0.5f, 0}), -1);
+    const QRectF view(0, 0, 400, 400);
+    EXPECT_EQ(quakeNearestToScreenPoint(v.quakes.markers, QMatrix4x4(), camera, view, {229, 200}), 0);
+    EXPECT_EQ(quakeNearestToScreenPoint(v.quakes.markers, QMatrix4x4(), camera, view, {230, 200}), -1)
+        << "strictly inside 30 px";
+}
+
+TEST(Picking, VolcanoesActiveWinsAndCatalogueIsSmaller)
+{
+    const std::vector<QVector3D> active{{5, 0, 0}}, dormant{{5, 0, 0}, {5, 0.1f, 0}};
+    VolcanoPickSet set{active, dormant, QMatrix4x4(), true};
+    const VolcanoHit same = pickVolcanoOnRay(set, {{30, 0, 0}, {-1, 0, 0}}, 1);
+    EXPECT_TRUE(same.found());
+    EXPECT_FALSE(same.dormant);
+    // 0.1 off the active cone: outside the catalogue radius 0.0744, inside the active 0.12.
+    const VolcanoHit near = pickVolcanoOnRay(set, {{30, 0.1f, 0}, {-1, 0, 0}}, 1);
+    EXPECT_TRUE(near.dormant);
+    EXPECT_EQ(near.index, 1);
+    set.enabled = false;
+    EXPECT_FALSE(pickVolcanoOnRay(set, {{30, 0, 0}, {-1, 0, 0}}, 1).found());
+}
+
+TEST(Hover, SwellsTheMarkerUnderThePointerAndFillsTheTooltip)
+{
+    rendertest::Visuals v;
+    v.build({quake(0, 0, 10, 5, NOW_MS - 72 * HOUR_MS, "10 km S of Somewhere")});
+    const gfx::PerspectiveCamera camera = cameraAt({30, 0, 0});
+    HoverState hover;
+    TooltipModel tooltip;
+    HoverFrame frame;
+    frame.camera = &camera;
+    onMouseMove(hover, {200, 200}, QRectF(0, 0, 400, 400), &tooltip);
+    EXPECT_EQ(tooltip.x(), 216);
+
+    const HoverResult hit = checkHover(hover, v.quakes.markers, frame, &tooltip);
+    ASSERT_EQ(hit.record, 0);
+    const MarkerRecord& r = v.quakes.markers.quakeRecords[0];
+    const MarkerLayer& layer = v.quakes.markers.quakeLayers[0];
+    EXPECT_FLOAT_EQ(layer.radiusAttr->data[std::size_t(r.index)], float(r.radius * HOVER_SWELL));
+    EXPECT_TRUE(tooltip.shown());
+    EXPECT_TRUE(tooltip.html().contains("M 5.0"));
+    EXPECT_TRUE(tooltip.html().contains("10 km S of Somewhere"));
+
+    hover.clickSelectedRecord = 0; // its info box is open: no tooltip, still a pointer
+    checkHover(hover, v.quakes.markers, frame, &tooltip);
+    EXPECT_FALSE(tooltip.shown());
+    EXPECT_TRUE(tooltip.pointerCursor());
+
+    onMouseLeave(hover, &tooltip);
+    EXPECT_EQ(checkHover(hover, v.quakes.markers, frame, &tooltip).record, -1);
+    EXPECT_FLOAT_EQ(layer.radiusAttr->data[std::size_t(r.index)], r.radius);
+    EXPECT_FALSE(tooltip.pointerCursor());
+}
+
+TEST(Tooltip, MissingFieldsShowDashesAndTheUnknownPlace)
+{
+    MarkerRecord r;
+    const QString html = tooltipHtmlFor(r, [](const QString& key) {
+        return key == "tooltip_unknown_place" ? QStringLiteral("Lieu inconnu") : QString();
+    }, QLocale::c());
+    EXPECT_TRUE(html.contains(QStringLiteral("M \u2014")));
+    EXPECT_TRUE(html.contains("Lieu inconnu"));
+    EXPECT_TRUE(html.contains(QStringLiteral("Depth: \u2014 km")));
+    r.place = "<b>";
+    EXPECT_TRUE(tooltipHtmlFor(r, {}, QLocale::c()).contains("&lt;b&gt;"));
+}
+
+TEST(Pulses, StagesFollowDepthAndScale)
+{
+    const geo::DepthScale exaggerated;
+    PulseState pulses;
+    const PulseRingPtr surface = addPulseRing(pulses, exaggerated, 0, 0, 4, 0.5, 0);
+    // Underground for 15 % of the cycle: nothing drawn but a (skipped) shell.
+    EXPECT_DOUBLE_EQ(pulseStageAt(*surface, 0.1, false).ringOpacity, 0);
+    EXPECT_GT(pulseStageAt(*surface, 0.3, false).ringOpacity, 0.9);
+
+    const PulseRingPtr deep = addPulseRing(pulses, exaggerated, 0, 0, 6, 700, 0);
+    EXPECT_NEAR(deep->travelShare, 0.55, 1e-9);
+    const PulseStage growing = pulseStageAt(*deep, 0.275, false);
+    EXPECT_NEAR(growing.shellRadius, deep->depth / 2, 1e-9);
+    EXPECT_DOUBLE_EQ(growing.ringRadius, 0);
+    // The shell meets the surface exactly at the ring.
+    const PulseStage spreading = pulseStageAt(*deep, 0.6, false);
+    EXPECT_NEAR(spreading.shellRadius * spreading.shellRadius,
+                spreading.ringRadius * spreading.ringRadius + deep->depth * deep->depth, 1e-9);
+
+    // The shell leaves within 22 % of the surface stage, or lingers over 75 % at true scale.
+    const double q = 0.5, phase = deep->travelShare + q * (1 - deep->travelShare);
+    EXPECT_DOUBLE_EQ(pulseStageAt(*deep, phase, false).shellOpacity, 0);
+    EXPECT_GT(pulseStageAt(*deep, phase, true).shellOpacity, 0);
+    EXPECT_NEAR(pulseStageAt(*deep, deep->travelShare, true).shellOpacity, PULSE_SHELL_ARRIVAL_OPACITY_REAL, 1e-9);
+
+    EXPECT_NEAR(addPulseRing(pulses, exaggerated, 0, 0, 0, 10, 0)->edgeWidth, 0.9, 1e-9);
+    EXPECT_NEAR(addPulseRing(pulses, exaggerated, 0, 0, 3, 10, 0)->edgeWidth, 0.26, 1e-9);
+}
+
+TEST(Pulses, SelectionPulseStartsAtPhaseZeroAndIsReplaced)
+{
+    const geo::DepthScale scale;
+    PulseState pulses;
+    addPulseRing(pulses, scale, 0, 0, 4, 10, 0);
+    const PulseRingPtr first = showSelectionPulse(pulses, scale, 1, 1, 5, 30, 12'345);
+    EXPECT_NEAR(pulsePhase(12'345, first->phaseOffset), 0, 1e-9);
+    const PulseRingPtr second = showSelectionPulse(pulses, scale, 1, 1, 5, 30, 20'000);
+    EXPECT_EQ(pulses.pulseRings.size(), 2u);
+    EXPECT_EQ(pulses.selectionPulse, second);
+    clearSelectionPulse(pulses);
+    EXPECT_EQ(pulses.pulseRings.size(), 1u);
+
+    gfx::NodePtr group = gfx::makeGroup();
+    gfx::NodePtr quakeGroup = gfx::makeGroup();
+    initPulses(pulses, *group, true);
+    EXPECT_FALSE(group->visible) << "reduced motion starts with pulses off";
+    PulseFrame frame;
+    frame.clockMs = 1000;
+    updatePulseRings(pulses, *group, *quakeGroup, frame);
+    EXPECT_FALSE(group->visible);
+    setPulsesEnabled(pulses, *group, true);
+    frame.xrPaused = true;
+    updatePulseRings(pulses, *group, *quakeGroup, frame);
+    EXPECT_FALSE(group->visible) << "a paused headset scene hides the pulses";
+    frame.xrPaused = false;
+    updatePulseRings(pulses, *group, *quakeGroup, frame);
+    EXPECT_TRUE(group->visible);
+}

@@ -1,0 +1,136 @@
+// A marker drawn by the real renderer into an offscreen target lands at its projected position in
+// its depth colour.
+#include "render/Facing.h"
+#include "render/QuakeStyle.h"
+#include "render_test_util.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace render;
+
+namespace {
+
+constexpr int SIZE = 128;
+const QColor BACKGROUND("#05070d");
+
+struct MarkerPixelTest : ::testing::Test
+{
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    gfx::OffscreenTarget target;
+    gfx::Renderer renderer;
+    gfx::Scene scene;
+    gfx::PerspectiveCamera camera{50, 1, 0.1f, 100};
+    rendertest::Visuals v;
+
+    void SetUp() override
+    {
+        surface.setFormat(QSurfaceFormat::defaultFormat());
+        surface.create();
+        context.setFormat(QSurfaceFormat::defaultFormat());
+        ASSERT_TRUE(context.create());
+        ASSERT_TRUE(context.makeCurrent(&surface));
+        ASSERT_TRUE(renderer.initialize()) << renderer.errorString();
+        ASSERT_TRUE(target.create(QSize(SIZE, SIZE), 0));
+        scene.background = BACKGROUND;
+        scene.root->add(v.quakes.quakeGroup);
+        scene.root->add(v.quakes.pulseGroup);
+    }
+    void TearDown() override { context.makeCurrent(&surface); }
+
+    QImage frame()
+    {
+        renderer.render(scene, camera, target.size(), target.fbo());
+        return target.toImage();
+    }
+
+    QPoint pixelOf(QVector3D world) const
+    {
+        const QVector3D ndc = camera.project(world);
+        return QPoint(int((ndc.x() + 1) / 2 * SIZE), int((1 - ndc.y()) / 2 * SIZE));
+    }
+};
+
+// The ball's colour at its centre: base colour × 1.06 plus the small highlight, over the background.
+QColor centreColour(QVector3D base, float alpha)
+{
+    const double highlight = std::pow(0.74 / std::sqrt(0.45 * 0.45 + 0.5 * 0.5 + 0.74 * 0.74), 14) * 0.22;
+    auto channel = [&](float c, int bg) {
+        const double lit = std::min(1.0, c * 1.06 + highlight);
+        return int(std::lround((lit * alpha + bg / 255.0 * (1 - alpha)) * 255));
+    };
+    return QColor(channel(base.x(), BACKGROUND.red()), channel(base.y(), BACKGROUND.green()),
+                  channel(base.z(), BACKGROUND.blue()));
+}
+
+bool near(QColor a, QColor b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+TEST_F(MarkerPixelTest, MarkerOfKnownDepthShowsItsRampColourWhereItProjects)
+{
+    setShowDepthLines(v.quakes.markers, false); // the connector would be seen end-on over the centre
+    v.build({rendertest::quake(20, 30, 500, 7)});
+    const MarkerRecord& r = v.quakes.markers.quakeRecords[0];
+    camera.position = r.pos + r.pos.normalized() * 4 + QVector3D(0.3f, 0.2f, 0);
+    camera.lookAt(r.pos);
+
+    // A scale that makes the ball about 25 pixels across.
+    constexpr float SCALE = 5;
+    FacingInput in;
+    in.camPos = camera.position;
+    in.visualScale = SCALE;
+    in.backMin = 0.1;
+    updateQuakeFacing(v.quakes, in);
+
+    const QImage image = frame();
+    const QPoint centre = pixelOf(r.pos);
+    EXPECT_LE((centre - QPoint(SIZE / 2, SIZE / 2)).manhattanLength(), 2);
+    const QColor expected = centreColour(depthColor(500), QUAKE_DOT_OPACITY);
+    const QColor got = image.pixelColor(centre);
+    EXPECT_TRUE(near(got, expected, 3)) << got.name().toStdString() << " vs " << expected.name().toStdString();
+    // (189, 45, 157) leans red-purple: red above blue above green.
+    EXPECT_GT(got.red(), got.blue());
+    EXPECT_GT(got.blue(), got.green());
+
+    // Outside the drawn radius: background.
+    const float radius = float(magRadius(7)) * SCALE;
+    const QPoint outside = pixelOf(r.pos + camera.quaternion.rotatedVector(QVector3D(1, 0, 0)) * radius * 1.3f);
+    EXPECT_TRUE(near(image.pixelColor(outside), BACKGROUND, 2));
+
+    // The size multiplier is a uniform: at half the scale the same point inside the rim is empty.
+    const QPoint inside = pixelOf(r.pos + camera.quaternion.rotatedVector(QVector3D(1, 0, 0)) * radius * 0.7f);
+    EXPECT_FALSE(near(frame().pixelColor(inside), BACKGROUND, 2));
+    in.visualScale = SCALE / 2;
+    updateQuakeFacing(v.quakes, in);
+    EXPECT_TRUE(near(frame().pixelColor(inside), BACKGROUND, 2));
+}
+
+TEST_F(MarkerPixelTest, PulsesAndBeamsDrawWithoutGlErrors)
+{
+    v.build({rendertest::quake(0, 0, 300, 6, rendertest::NOW_MS - rendertest::HOUR_MS)});
+    camera.position = {15, 2, 3};
+    camera.lookAt({5, 0, 0});
+    FacingInput in;
+    in.camPos = camera.position;
+    in.clockMs = 2000;
+    updateQuakeFacing(v.quakes, in);
+    PulseFrame pulseFrame;
+    pulseFrame.clockMs = 2000;
+    for (double phase : {0.1, 0.5, 0.8}) {
+        const double offset = v.quakes.pulses.pulseRings[0]->phaseOffset;
+        pulseFrame.clockMs = (phase - offset + 10) * PULSE_PERIOD_MS;
+        updatePulseRings(v.quakes.pulses, *v.quakes.pulseGroup, *v.quakes.quakeGroup, pulseFrame);
+        frame();
+        EXPECT_GE(renderer.stats().drawCalls, 2) << phase; // marker + beam, plus ring and/or shell
+    }
+    EXPECT_EQ(v.quakes.beams.drawn, 1);
+}
