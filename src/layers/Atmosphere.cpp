@@ -1,5 +1,7 @@
 #include "layers/Atmosphere.h"
 
+#include "geo/MorphDriver.h"
+
 #include <QVector3D>
 #include <cmath>
 #include <string>
@@ -56,9 +58,9 @@ void main()
 
 gfx::MaterialPtr makeShell(const char* name, std::string fragment)
 {
-    auto material =
-        gfx::makeShaderMaterial(VERTEX, std::move(fragment),
-                                {{"atmosphereColor", ATMOSPHERE_COLOR}, {"opacity", float(ATMO_OPACITY)}});
+    auto material = gfx::makeShaderMaterial(
+        VERTEX, std::move(fragment),
+        {{"atmosphereColor", ATMOSPHERE_COLOR}, {"opacity", float(geo::ATMOSPHERE_OPACITY)}});
     material->name = name;
     material->side = gfx::Material::Back;
     material->blending = gfx::Material::Additive;

@@ -7,11 +7,10 @@
 
 namespace layers {
 
-inline constexpr double ATMO_OPACITY = 0.175;
 inline constexpr double ATMOSPHERE_SCALE = 1.0125;
 inline constexpr double HALO_SCALE = 1.045;
 
-// Uniforms: atmosphereColor (vec3), opacity (float).
+// Uniforms: atmosphereColor (vec3), opacity (float, geo::ATMOSPHERE_OPACITY at first).
 gfx::MaterialPtr makeAtmosphereRimMaterial();
 gfx::MaterialPtr makeHaloMaterial();
 

@@ -80,8 +80,9 @@ struct Coastlines
 Coastlines makeCoastlines(bool showContinents = true);
 
 // Loads one level now: makes its group if needed, builds the three line objects and registers
-// the main one's morph entry. A level is loaded once: one that is not idle is left alone. `quiet` keeps the loading counter, status line and start-up console
-// out of it (levels loaded mid-session). The registered entries, or nothing on failure.
+// the main one's morph entry. A level is loaded once: one that is not idle is left alone. `quiet` keeps the
+// loading counter, status line and start-up console out of it (levels loaded mid-session). The registered
+// entries, or nothing on failure.
 std::optional<std::vector<geo::MorphEntryPtr>> loadCoastlines(Coastlines& coasts, int level,
                                                               FacingShadedMaterials& materials,
                                                               geo::MorphRegistry& registry, double easedMorph,

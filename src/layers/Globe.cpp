@@ -14,7 +14,6 @@ namespace {
 
 constexpr float R = float(geo::EARTH_RADIUS);
 constexpr double PRISM_OPACITY_FACTOR = 0.55;
-constexpr double HIDE_ATMOSPHERE_MORPH = 0.98;
 constexpr float SKIN_SCALE = 1.001f;
 
 QVector3D rgb(unsigned hex)
@@ -192,13 +191,12 @@ void setAtmosphereOpacity(GlobeNodes& nodes, double opacity)
         if (node) node->material->uniforms["opacity"] = float(opacity);
 }
 
-void applyMorphResult(Globe& globe, const GlobeMorphLook& look)
+void applyMorphResult(Globe& globe, const geo::MorphVisuals& look)
 {
     GlobeNodes& n = globe.nodes;
     setAtmosphereOpacity(n, look.atmosphereOpacity);
-    const bool atmosphere = look.easedMorph < HIDE_ATMOSPHERE_MORPH;
-    n.atmosphere->visible = atmosphere;
-    n.halo->visible = atmosphere;
+    n.atmosphere->visible = look.atmosphereVisible;
+    n.halo->visible = look.atmosphereVisible;
     n.prismMesh->visible = look.prismVisible;
     n.prismMesh->material->opacity = float(look.prismOpacity);
     n.prismEdges->visible = look.edgesVisible;

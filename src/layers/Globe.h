@@ -10,6 +10,7 @@
 #include "layers/PlateBoundaries.h"
 
 #include "geo/FlatMorph.h"
+#include "geo/MorphDriver.h"
 
 namespace layers {
 
@@ -57,20 +58,9 @@ struct Globe
 Globe makeGlobe(gfx::NodePtr globeGroup, geo::MorphRegistry& registry, const GlobeSettings& settings,
                 const LayerHooks& hooks, double easedMorph = 0);
 
-// What the morph driver decided for one step.
-struct GlobeMorphLook
-{
-    double easedMorph = 0;
-    double atmosphereOpacity = 0; // ATMO_OPACITY × (1 − m)²
-    bool prismVisible = false;
-    double prismOpacity = 0; // globeOpacity × 0.55 × m
-    bool edgesVisible = false;
-    double edgesOpacity = 0; // 0.35 × m
-};
-
-// Applies a morph step: atmosphere opacity (rim and halo hidden from m ≥ 0.98), prism body and
-// outline, and the morph value of every facing-shaded line material.
-void applyMorphResult(Globe& globe, const GlobeMorphLook& look);
+// Applies what the morph driver decided for one step: atmosphere opacity and visibility, prism
+// body and outline, and the morph value of every facing-shaded line material.
+void applyMorphResult(Globe& globe, const geo::MorphVisuals& look);
 
 // The shared opacity of the atmosphere rim and halo.
 void setAtmosphereOpacity(GlobeNodes& nodes, double opacity);

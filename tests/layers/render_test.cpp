@@ -161,7 +161,7 @@ TEST_F(LayerRender, GlobeDrawsEveryLayerWithCoastsOverTheGraticule)
     EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black));
 
     // Unrolled: the atmosphere is gone, the prism is there.
-    applyMorphResult(globe, {1.0, 0.0, true, 0.25 * 0.55, true, 0.35});
+    applyMorphResult(globe, {1.0, 0.0, false, true, 0.25 * 0.55, true, 0.35});
     EXPECT_FALSE(globe.nodes.atmosphere->visible);
     EXPECT_FALSE(globe.nodes.halo->visible);
     EXPECT_GE(gfx::buildRenderList(scene, camera).items.size(), list.items.size());
