@@ -1,0 +1,112 @@
+// Marker batches, the facing pass, sorting and ray picking at a month (20,000) and a year
+// (200,000) of worldwide events. Single-threaded, no GL context: what is timed is the CPU side.
+#include "render/Facing.h"
+#include "render/Picking.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QRandomGenerator>
+
+namespace {
+
+constexpr qint64 NOW_MS = 1'704'974'220'000;
+
+quakes::FeatureList worldwideEvents(int n, int freshCount = 0)
+{
+    QRandomGenerator random(42);
+    std::vector<quakes::QuakeRecord> events;
+    events.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        quakes::QuakeRecord r;
+        r.id = QStringLiteral("us%1").arg(i);
+        r.lat = random.bounded(180.0) - 90;
+        r.lon = random.bounded(360.0) - 180;
+        r.depthKm = random.bounded(1.0) < 0.8 ? random.bounded(70.0) : random.bounded(700.0);
+        r.mag = random.bounded(7.0);
+        r.timeMs = i < freshCount ? NOW_MS - 3'600'000 : NOW_MS - 30LL * 86'400'000;
+        r.place = QStringLiteral("12 km NNE of Somewhere, CA");
+        events.push_back(std::move(r));
+    }
+    return quakes::makeFeatureList(std::move(events));
+}
+
+struct Setup
+{
+    render::QuakeVisuals quakes;
+    render::QuakeBuildContext ctx;
+    Setup()
+    {
+        render::initQuakeVisuals(quakes, gfx::makeGroup("quakeGroup"), gfx::makeGroup("pulseGroup"), false);
+        ctx.wallNowMs = NOW_MS;
+    }
+};
+
+void BM_BuildQuakes(benchmark::State& state)
+{
+    Setup s;
+    const quakes::FeatureList events = worldwideEvents(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(render::buildQuakes(s.quakes, s.ctx, events));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BuildQuakes)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+render::FacingInput facingInput(double clockMs, QVector3D camPos)
+{
+    render::FacingInput in;
+    in.camPos = camPos;
+    in.clockMs = clockMs;
+    return in;
+}
+
+// Every frame a new camera position: a full pass (the sort is throttled and mostly skipped).
+void BM_FacingFullPass(benchmark::State& state)
+{
+    Setup s;
+    render::buildQuakes(s.quakes, s.ctx, worldwideEvents(int(state.range(0)), 50));
+    double clock = 0;
+    render::updateQuakeFacing(s.quakes, facingInput(clock, {0, 4, 16}));
+    for (auto _ : state) {
+        clock += 1; // stays inside one sort interval after the first frame
+        const float angle = float(clock) * 0.001f;
+        benchmark::DoNotOptimize(render::updateQuakeFacing(s.quakes, facingInput(1, {16 * std::sin(angle), 4, 16 * std::cos(angle)})));
+    }
+}
+BENCHMARK(BM_FacingFullPass)->Arg(20'000)->Unit(benchmark::kMillisecond);
+
+// Signature unchanged and no fresh events: the pass compares and returns.
+void BM_FacingIdle(benchmark::State& state)
+{
+    Setup s;
+    render::buildQuakes(s.quakes, s.ctx, worldwideEvents(int(state.range(0))));
+    render::updateQuakeFacing(s.quakes, facingInput(0, {0, 4, 16}));
+    render::updateQuakeFacing(s.quakes, facingInput(1000, {0, 4, 16})); // settles the pending sort
+    double clock = 2000;
+    for (auto _ : state) benchmark::DoNotOptimize(render::updateQuakeFacing(s.quakes, facingInput(clock += 16, {0, 4, 16})));
+}
+BENCHMARK(BM_FacingIdle)->Arg(20'000)->Unit(benchmark::kMicrosecond);
+
+void BM_SortQuakeMarkers(benchmark::State& state)
+{
+    Setup s;
+    render::buildQuakes(s.quakes, s.ctx, worldwideEvents(int(state.range(0))));
+    float angle = 0;
+    for (auto _ : state) {
+        angle += 0.1f;
+        render::sortQuakeMarkers(s.quakes.markers, QMatrix4x4(), {16 * std::sin(angle), 4, 16 * std::cos(angle)});
+    }
+}
+BENCHMARK(BM_SortQuakeMarkers)->Arg(20'000)->Unit(benchmark::kMillisecond);
+
+void BM_PickQuakeOnRay(benchmark::State& state)
+{
+    Setup s;
+    render::buildQuakes(s.quakes, s.ctx, worldwideEvents(int(state.range(0))));
+    const render::QuakePickFrame frame{QMatrix4x4(), 0.3, 0};
+    const gfx::Ray ray{{0, 4, 16}, QVector3D(0.01f, -0.25f, -1).normalized()};
+    for (auto _ : state) benchmark::DoNotOptimize(render::pickQuakeOnRay(s.quakes.markers, frame, ray));
+}
+BENCHMARK(BM_PickQuakeOnRay)->Arg(20'000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
