@@ -45,7 +45,8 @@ void BM_BuildQuakes(benchmark::State& state)
 {
     Setup s;
     const quakes::FeatureList events = worldwideEvents(int(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(render::buildQuakes(s.quakes, s.ctx, events));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(render::buildQuakes(s.quakes, s.ctx, events));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BuildQuakes)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
@@ -68,7 +69,8 @@ void BM_FacingFullPass(benchmark::State& state)
     for (auto _ : state) {
         clock += 1; // stays inside one sort interval after the first frame
         const float angle = float(clock) * 0.001f;
-        benchmark::DoNotOptimize(render::updateQuakeFacing(s.quakes, facingInput(1, {16 * std::sin(angle), 4, 16 * std::cos(angle)})));
+        benchmark::DoNotOptimize(render::updateQuakeFacing(
+            s.quakes, facingInput(1, {16 * std::sin(angle), 4, 16 * std::cos(angle)})));
     }
 }
 BENCHMARK(BM_FacingFullPass)->Arg(20'000)->Unit(benchmark::kMillisecond);
@@ -81,7 +83,8 @@ void BM_FacingIdle(benchmark::State& state)
     render::updateQuakeFacing(s.quakes, facingInput(0, {0, 4, 16}));
     render::updateQuakeFacing(s.quakes, facingInput(1000, {0, 4, 16})); // settles the pending sort
     double clock = 2000;
-    for (auto _ : state) benchmark::DoNotOptimize(render::updateQuakeFacing(s.quakes, facingInput(clock += 16, {0, 4, 16})));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(render::updateQuakeFacing(s.quakes, facingInput(clock += 16, {0, 4, 16})));
 }
 BENCHMARK(BM_FacingIdle)->Arg(20'000)->Unit(benchmark::kMicrosecond);
 
@@ -92,7 +95,8 @@ void BM_SortQuakeMarkers(benchmark::State& state)
     float angle = 0;
     for (auto _ : state) {
         angle += 0.1f;
-        render::sortQuakeMarkers(s.quakes.markers, QMatrix4x4(), {16 * std::sin(angle), 4, 16 * std::cos(angle)});
+        render::sortQuakeMarkers(s.quakes.markers, QMatrix4x4(),
+                                 {16 * std::sin(angle), 4, 16 * std::cos(angle)});
     }
 }
 BENCHMARK(BM_SortQuakeMarkers)->Arg(20'000)->Unit(benchmark::kMillisecond);
@@ -103,7 +107,8 @@ void BM_PickQuakeOnRay(benchmark::State& state)
     render::buildQuakes(s.quakes, s.ctx, worldwideEvents(int(state.range(0))));
     const render::QuakePickFrame frame{QMatrix4x4(), 0.3, 0};
     const gfx::Ray ray{{0, 4, 16}, QVector3D(0.01f, -0.25f, -1).normalized()};
-    for (auto _ : state) benchmark::DoNotOptimize(render::pickQuakeOnRay(s.quakes.markers, frame, ray));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(render::pickQuakeOnRay(s.quakes.markers, frame, ray));
 }
 BENCHMARK(BM_PickQuakeOnRay)->Arg(20'000)->Unit(benchmark::kMicrosecond);
 

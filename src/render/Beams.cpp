@@ -55,7 +55,8 @@ gfx::GeometryPtr makeBeamGeometry(int capacity)
     for (int ring = 0; ring < 2; ++ring)
         for (int s = 0; s < SIDES; ++s) {
             const double angle = 2 * M_PI * s / SIDES;
-            position.insert(position.end(), {float(std::cos(angle)), ring == 0 ? -0.5f : 0.5f, float(std::sin(angle))});
+            position.insert(position.end(),
+                            {float(std::cos(angle)), ring == 0 ? -0.5f : 0.5f, float(std::sin(angle))});
         }
     for (std::uint32_t s = 0; s < SIDES; ++s) {
         const std::uint32_t n = (s + 1) % SIDES;
@@ -88,7 +89,8 @@ void ensureBeamMesh(BeamState& beams, gfx::Node& quakeGroup, int n)
 {
     if (beams.mesh && beams.capacity >= n) return;
     int capacity = std::max(beams.capacity, BEAM_INITIAL_CAPACITY);
-    while (capacity < n) capacity *= 2;
+    while (capacity < n)
+        capacity *= 2;
     if (beams.mesh) quakeGroup.remove(beams.mesh);
     beams.mesh = gfx::makeInstancedMesh(makeBeamGeometry(capacity), makeBeamMaterial());
     beams.mesh->name = "quakeBeams";
@@ -126,7 +128,8 @@ void updateRecentBeams(BeamState& beams, gfx::Node& quakeGroup, const BeamFrame&
         const double brightness =
             facingBrightness(QVector3D::dotProduct(normal, (frame.camPos - mid).normalized()), frame.backMin);
         const double spark = pulseSpark(pulsePhase(frame.clockMs, beam.pulsePhaseOffset), beam.pulseTravel);
-        QVector3D color = beam.baseColor + (QVector3D(1, 1, 1) - beam.baseColor) * float(PULSE_BEAM_FLASH * spark);
+        QVector3D color =
+            beam.baseColor + (QVector3D(1, 1, 1) - beam.baseColor) * float(PULSE_BEAM_FLASH * spark);
         color *= float(brightness);
         const double alpha =
             (beam.baseOpacity + (1 - beam.baseOpacity) * spark) * brightness * frame.depthLinesOpacity;

@@ -40,9 +40,9 @@ void ensureBeamMesh(BeamState& beams, gfx::Node& quakeGroup, int n);
 struct BeamFrame
 {
     double visualScale = 1;
-    double backMin = 0.1;      // effective far-side brightness
-    QVector3D camPos;          // world space
-    double clockMs = 0;        // monotonic clock
+    double backMin = 0.1; // effective far-side brightness
+    QVector3D camPos;     // world space
+    double clockMs = 0;   // monotonic clock
     double easedMorph = 0;
     bool showDepthLines = true;
     double depthLinesOpacity = 1;

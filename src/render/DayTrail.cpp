@@ -8,7 +8,8 @@ namespace {
 
 void trimTrail(DayTrail& trail)
 {
-    while (int(trail.dayHistory.size()) > trail.dayTrailLength) trail.dayHistory.pop_front();
+    while (int(trail.dayHistory.size()) > trail.dayTrailLength)
+        trail.dayHistory.pop_front();
 }
 
 } // namespace
@@ -35,10 +36,12 @@ quakes::FeatureList concatenateTrail(const DayTrail& trail)
 {
     if (trail.dayHistory.size() == 1) return trail.dayHistory.front().features;
     std::size_t total = 0;
-    for (const TrailDay& day : trail.dayHistory) total += day.features->size();
+    for (const TrailDay& day : trail.dayHistory)
+        total += day.features->size();
     std::vector<quakes::QuakeRecord> all;
     all.reserve(total);
-    for (const TrailDay& day : trail.dayHistory) all.insert(all.end(), day.features->begin(), day.features->end());
+    for (const TrailDay& day : trail.dayHistory)
+        all.insert(all.end(), day.features->begin(), day.features->end());
     return quakes::makeFeatureList(std::move(all));
 }
 

@@ -24,7 +24,8 @@ FacingSignature signatureOf(const FacingInput& in, const QMatrix4x4& world)
     s[5] = in.quakesOpacity;
     s[6] = in.depthLinesOpacity;
     const float* m = world.constData();
-    for (int i = 0; i < 16; ++i) s[std::size_t(7 + i)] = m[i];
+    for (int i = 0; i < 16; ++i)
+        s[std::size_t(7 + i)] = m[i];
     return s;
 }
 
@@ -59,7 +60,8 @@ void sortQuakeMarkers(MarkerState& markers, const QMatrix4x4& groupWorld, QVecto
     while (begin < records.size()) {
         const int layerIndex = records[begin].layer;
         std::size_t end = begin + 1;
-        while (end < records.size() && records[end].layer == layerIndex) ++end;
+        while (end < records.size() && records[end].layer == layerIndex)
+            ++end;
         MarkerLayer& layer = markers.quakeLayers[std::size_t(layerIndex)];
         const int count = int(end - begin);
         if (count >= 2 && count == layer.instanceCount && count == layer.recordCount) {
@@ -94,10 +96,11 @@ FacingResult updateQuakeFacing(QuakeVisuals& q, const FacingInput& in)
     q.quakeGroup->updateWorldMatrix();
     const QMatrix4x4& world = q.quakeGroup->worldMatrix;
 
-    for (MarkerLayer& layer : markers.quakeLayers) layer.mesh->material->uniforms["visualScale"] = float(in.visualScale);
+    for (MarkerLayer& layer : markers.quakeLayers)
+        layer.mesh->material->uniforms["visualScale"] = float(in.visualScale);
 
-    BeamFrame beamFrame{in.visualScale, in.backMin, in.camPos, in.clockMs, in.easedMorph, markers.showDepthLines,
-                        in.depthLinesOpacity};
+    BeamFrame beamFrame{in.visualScale,         in.backMin,          in.camPos, in.clockMs, in.easedMorph,
+                        markers.showDepthLines, in.depthLinesOpacity};
 
     const FacingSignature signature = signatureOf(in, world);
     bool full = markers.facingDirty || markers.seenRevision != markers.recordsRevision ||
@@ -147,7 +150,8 @@ FacingResult updateQuakeFacing(QuakeVisuals& q, const FacingInput& in)
             c[0] = color.x();
             c[1] = color.y();
             c[2] = color.z();
-            layer.alphaAttr->data[std::size_t(r.index)] = float(r.baseOpacity * brightness * in.quakesOpacity);
+            layer.alphaAttr->data[std::size_t(r.index)] =
+                float(r.baseOpacity * brightness * in.quakesOpacity);
         }
         if (r.lineIndex >= 0 && layer.lineColorAttr) {
             const QVector3D lineColor = r.lineBaseColor * float(brightness);
@@ -163,9 +167,11 @@ FacingResult updateQuakeFacing(QuakeVisuals& q, const FacingInput& in)
         }
     };
     if (full)
-        for (MarkerRecord& r : markers.quakeRecords) shade(r);
+        for (MarkerRecord& r : markers.quakeRecords)
+            shade(r);
     else
-        for (int i : markers.freshRecords) shade(markers.quakeRecords[std::size_t(i)]);
+        for (int i : markers.freshRecords)
+            shade(markers.quakeRecords[std::size_t(i)]);
 
     for (MarkerLayer& layer : markers.quakeLayers) {
         layer.mesh->geometry->markDirty("instColor");

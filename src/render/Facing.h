@@ -14,14 +14,14 @@ inline constexpr double FACING_BAND = 0.12; // facing values -0.12..0.12 dim smo
 
 struct FacingInput
 {
-    QVector3D camPos;            // world space
-    double morph = 0;            // raw morph value (part of the change signature)
+    QVector3D camPos; // world space
+    double morph = 0; // raw morph value (part of the change signature)
     double easedMorph = 0;
-    double backMin = 0.1;        // effective far-side brightness: b + (1 − b) × eased morph
-    double quakesOpacity = 1;    // layer opacities
+    double backMin = 0.1;     // effective far-side brightness: b + (1 − b) × eased morph
+    double quakesOpacity = 1; // layer opacities
     double depthLinesOpacity = 1;
-    double visualScale = 1;      // computeQuakeVisualScale()
-    double clockMs = 0;          // monotonic clock
+    double visualScale = 1; // computeQuakeVisualScale()
+    double clockMs = 0;     // monotonic clock
 };
 
 struct FacingResult

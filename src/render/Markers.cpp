@@ -110,7 +110,8 @@ void applyMarkerMorph(MarkerState& markers, double easedMorph)
         p[1] = r.pos.y();
         p[2] = r.pos.z();
     }
-    for (MarkerLayer& layer : markers.quakeLayers) layer.mesh->geometry->markDirty("instPos");
+    for (MarkerLayer& layer : markers.quakeLayers)
+        layer.mesh->geometry->markDirty("instPos");
 }
 
 void setShowDepthLines(MarkerState& markers, bool on)

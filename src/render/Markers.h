@@ -29,11 +29,11 @@ inline constexpr double HOVER_SWELL = 1.35;
 struct MarkerLayer
 {
     gfx::NodePtr mesh;
-    gfx::Attribute* posAttr = nullptr;    // "instPos", 3 floats
-    gfx::Attribute* radiusAttr = nullptr; // "instRadius", 1 float (without the size multiplier)
-    gfx::Attribute* colorAttr = nullptr;  // "instColor", 3 floats
-    gfx::Attribute* alphaAttr = nullptr;  // "instAlpha", 1 float
-    gfx::NodePtr lines;                   // null when every event of the batch is fresh
+    gfx::Attribute* posAttr = nullptr;       // "instPos", 3 floats
+    gfx::Attribute* radiusAttr = nullptr;    // "instRadius", 1 float (without the size multiplier)
+    gfx::Attribute* colorAttr = nullptr;     // "instColor", 3 floats
+    gfx::Attribute* alphaAttr = nullptr;     // "instAlpha", 1 float
+    gfx::NodePtr lines;                      // null when every event of the batch is fresh
     gfx::Attribute* lineColorAttr = nullptr; // "aColor", 3 floats a vertex
     gfx::Attribute* lineAlphaAttr = nullptr; // "aAlpha", 1 float a vertex
     int instanceCount = 0;
@@ -79,7 +79,7 @@ struct MarkerState
     int maxInstancesPerBatch = MAX_INSTANCES_PER_BATCH;
 
     // Facing pass and sorting.
-    bool facingDirty = false; // forces the next facing pass to cover every record
+    bool facingDirty = false;    // forces the next facing pass to cover every record
     quint64 recordsRevision = 0; // bumped whenever the record list is replaced or grows
     quint64 seenRevision = ~quint64(0);
     std::optional<FacingSignature> lastSignature;

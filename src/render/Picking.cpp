@@ -34,7 +34,8 @@ float rayDistanceSquared(const LocalRay& ray, const QVector3D& p)
 }
 
 // Active first, then the catalogue at a smaller radius, against one running best.
-VolcanoHit nearestVolcano(const VolcanoPickSet& set, const std::function<std::optional<float>(const QVector3D&, bool)>& score)
+VolcanoHit nearestVolcano(const VolcanoPickSet& set,
+                          const std::function<std::optional<float>(const QVector3D&, bool)>& score)
 {
     VolcanoHit best;
     float bestScore = 0;
@@ -86,8 +87,8 @@ int pickQuakeOnRay(const MarkerState& markers, const QuakePickFrame& frame, cons
     return best;
 }
 
-int pickQuakeAtNdc(const MarkerState& markers, const QuakePickFrame& frame, const gfx::PerspectiveCamera& camera,
-                   QVector2D ndc)
+int pickQuakeAtNdc(const MarkerState& markers, const QuakePickFrame& frame,
+                   const gfx::PerspectiveCamera& camera, QVector2D ndc)
 {
     return pickQuakeOnRay(markers, frame, camera.rayFromNdc(ndc), 0);
 }
@@ -143,7 +144,8 @@ VolcanoHit volcanoNearestToScreenPoint(const VolcanoPickSet& set, const gfx::Per
     });
 }
 
-HoverResult checkHover(HoverState& hover, MarkerState& markers, const HoverFrame& frame, TooltipModel* tooltip)
+HoverResult checkHover(HoverState& hover, MarkerState& markers, const HoverFrame& frame,
+                       TooltipModel* tooltip)
 {
     HoverResult result;
     if (hover.pinnedRecord >= 0 || hover.pinnedVolcano.found()) {
@@ -157,7 +159,8 @@ HoverResult checkHover(HoverState& hover, MarkerState& markers, const HoverFrame
         if (!markers.quakeRecords.empty())
             result.record = pickQuakeAtNdc(markers, frame.pick, *frame.camera, hover.mouse);
         if (result.record < 0)
-            result.volcano = pickVolcanoAtNdc(frame.volcanoes, *frame.camera, hover.mouse, frame.pick.visualScale);
+            result.volcano =
+                pickVolcanoAtNdc(frame.volcanoes, *frame.camera, hover.mouse, frame.pick.visualScale);
     }
     setHoverMarker(markers, result.record);
 
@@ -179,8 +182,9 @@ HoverResult checkHover(HoverState& hover, MarkerState& markers, const HoverFrame
         hover.hoverLastRecord = result.record;
         hover.hoverLastRevision = markers.recordsRevision;
         hover.hoverLastVolcano = {};
-        show(changed ? tooltipHtmlFor(markers.quakeRecords[std::size_t(result.record)], frame.text, frame.locale)
-                     : QString(),
+        show(changed
+                 ? tooltipHtmlFor(markers.quakeRecords[std::size_t(result.record)], frame.text, frame.locale)
+                 : QString(),
              changed);
     } else if (result.volcano.found()) {
         const bool changed = result.volcano.index != hover.hoverLastVolcano.index ||

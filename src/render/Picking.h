@@ -24,18 +24,19 @@ inline constexpr double TAP_RADIUS_PX = 30;
 // What a quake pick reads this frame.
 struct QuakePickFrame
 {
-    QMatrix4x4 groupWorld;   // quakeGroup's world matrix, refreshed
-    double visualScale = 1;  // computeQuakeVisualScale()
-    double morph = 0;        // at 0.5 and above every marker is pickable (flat map)
+    QMatrix4x4 groupWorld;  // quakeGroup's world matrix, refreshed
+    double visualScale = 1; // computeQuakeVisualScale()
+    double morph = 0;       // at 0.5 and above every marker is pickable (flat map)
 };
 
 // Index into quakeRecords of the marker hit by a world-space ray, -1 for none. Hidden markers
 // (baseOpacity 0) are skipped; on the globe a marker whose surface point faces away from the ray
 // origin is skipped; the centre nearest the origin wins (the first found on a tie). minR keeps
 // small markers pointable from a headset.
-int pickQuakeOnRay(const MarkerState& markers, const QuakePickFrame& frame, const gfx::Ray& ray, double minR = 0);
-int pickQuakeAtNdc(const MarkerState& markers, const QuakePickFrame& frame, const gfx::PerspectiveCamera& camera,
-                   QVector2D ndc);
+int pickQuakeOnRay(const MarkerState& markers, const QuakePickFrame& frame, const gfx::Ray& ray,
+                   double minR = 0);
+int pickQuakeAtNdc(const MarkerState& markers, const QuakePickFrame& frame,
+                   const gfx::PerspectiveCamera& camera, QVector2D ndc);
 
 // Volcano positions in volcanoGroup space: active ones and the catalogue.
 struct VolcanoPickSet
@@ -56,8 +57,8 @@ struct VolcanoHit
 // Active volcanoes within max(0.12, 0.12 × visualScale) first, then the catalogue within 0.62 of
 // that, against one running best; no far-side test.
 VolcanoHit pickVolcanoOnRay(const VolcanoPickSet& volcanoes, const gfx::Ray& ray, double visualScale);
-VolcanoHit pickVolcanoAtNdc(const VolcanoPickSet& volcanoes, const gfx::PerspectiveCamera& camera, QVector2D ndc,
-                            double visualScale);
+VolcanoHit pickVolcanoAtNdc(const VolcanoPickSet& volcanoes, const gfx::PerspectiveCamera& camera,
+                            QVector2D ndc, double visualScale);
 
 // Screen-space fallbacks for taps: the nearest projected centre strictly within TAP_RADIUS_PX
 // logical pixels of (clientX, clientY); viewRect is the view's rectangle in the same pixels.
@@ -72,7 +73,7 @@ struct HoverState
     int hoverLastRecord = -1;  // the record whose text the tooltip holds
     quint64 hoverLastRevision = 0;
     VolcanoHit hoverLastVolcano;
-    int pinnedRecord = -1;     // a tap-pinned quake (or pinnedVolcano): hover pauses
+    int pinnedRecord = -1; // a tap-pinned quake (or pinnedVolcano): hover pauses
     VolcanoHit pinnedVolcano;
     int clickSelectedRecord = -1; // the quake whose info box a mouse click on it opened
 };
@@ -96,7 +97,8 @@ struct HoverResult
 };
 
 // Once per tick (not in a headset session): pick, swell, tooltip text and cursor.
-HoverResult checkHover(HoverState& hover, MarkerState& markers, const HoverFrame& frame, TooltipModel* tooltip);
+HoverResult checkHover(HoverState& hover, MarkerState& markers, const HoverFrame& frame,
+                       TooltipModel* tooltip);
 
 // Pointer moves over the view (viewRect in logical pixels): updates the NDC pointer and puts the
 // tooltip 16 px right of and below it.

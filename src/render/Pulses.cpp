@@ -117,7 +117,8 @@ gfx::GeometryPtr makeRingGeometry(int capacity)
         position.insert(position.end(), {x, y, 0});
         uv.insert(uv.end(), {(x + 1) / 2, (y + 1) / 2});
     }
-    for (std::uint32_t s = 1; s <= RING_SEGMENTS; ++s) index.insert(index.end(), {0, s, s + 1});
+    for (std::uint32_t s = 1; s <= RING_SEGMENTS; ++s)
+        index.insert(index.end(), {0, s, s + 1});
     auto geometry = std::make_shared<gfx::Geometry>();
     geometry->setAttribute("position", std::move(position), 3);
     geometry->setAttribute("uv", std::move(uv), 2);
@@ -142,9 +143,11 @@ void ensurePulseCapacity(PulseState& pulses, gfx::Node& pulseGroup, int n, doubl
 {
     if (pulses.ringMesh && pulses.capacity >= n) return;
     int capacity = std::max(pulses.capacity, PULSE_INITIAL_CAPACITY);
-    while (capacity < n) capacity *= 2;
+    while (capacity < n)
+        capacity *= 2;
     gfx::MaterialPtr ringMaterial = pulses.ringMesh ? pulses.ringMesh->material : makeRingMaterial();
-    gfx::MaterialPtr shellMaterial = pulses.shellMesh ? pulses.shellMesh->material : makeShellMaterial(fadeScale);
+    gfx::MaterialPtr shellMaterial =
+        pulses.shellMesh ? pulses.shellMesh->material : makeShellMaterial(fadeScale);
     if (pulses.ringMesh) pulseGroup.remove(pulses.ringMesh);
     if (pulses.shellMesh) pulseGroup.remove(pulses.shellMesh);
     pulses.ringMesh = gfx::makeInstancedMesh(makeRingGeometry(capacity), ringMaterial);
@@ -238,11 +241,12 @@ void setPulsesEnabled(PulseState& pulses, gfx::Node& pulseGroup, bool on)
 double sceneDepthBelowSurface(const geo::DepthScale& scale, double depthKm)
 {
     const double d = std::isfinite(depthKm) ? std::max(0.0, depthKm) : 0.0;
-    return (geo::EARTH_RADIUS - scale.minQuakeRadius) * std::min(d / geo::MAX_DEPTH_KM, 1.0) + PULSE_SURFACE_LIFT;
+    return (geo::EARTH_RADIUS - scale.minQuakeRadius) * std::min(d / geo::MAX_DEPTH_KM, 1.0) +
+           PULSE_SURFACE_LIFT;
 }
 
-PulseRingPtr addPulseRing(PulseState& pulses, const geo::DepthScale& scale, double lat, double lon, double mag,
-                          double depthKm, qint64 timeMs)
+PulseRingPtr addPulseRing(PulseState& pulses, const geo::DepthScale& scale, double lat, double lon,
+                          double mag, double depthKm, qint64 timeMs)
 {
     PulseRingPtr ring = makePulse(scale, lat, lon, mag, depthKm, pulsePhaseOffset(timeMs));
     pulses.pulseRings.push_back(ring);
@@ -286,7 +290,8 @@ PulseStage pulseStageAt(const PulseRing& ring, double phase, bool trueScale)
     if (phase < ring.travelShare) {
         const double q = phase / ring.travelShare;
         s.shellRadius = q * ring.depth;
-        s.shellOpacity = PULSE_SHELL_BIRTH_OPACITY + q * (PULSE_SHELL_ARRIVAL_OPACITY - PULSE_SHELL_BIRTH_OPACITY);
+        s.shellOpacity =
+            PULSE_SHELL_BIRTH_OPACITY + q * (PULSE_SHELL_ARRIVAL_OPACITY - PULSE_SHELL_BIRTH_OPACITY);
         s.depthFadeMix = q;
         return s;
     }
@@ -303,7 +308,8 @@ PulseStage pulseStageAt(const PulseRing& ring, double phase, bool trueScale)
     return s;
 }
 
-void updatePulseRings(PulseState& pulses, gfx::Node& pulseGroup, const gfx::Node& quakeGroup, const PulseFrame& frame)
+void updatePulseRings(PulseState& pulses, gfx::Node& pulseGroup, const gfx::Node& quakeGroup,
+                      const PulseFrame& frame)
 {
     if (frame.xrPaused) {
         pulseGroup.visible = false;
@@ -335,7 +341,7 @@ void updatePulseRings(PulseState& pulses, gfx::Node& pulseGroup, const gfx::Node
         const double front = p.maxRingRadius > 0 ? s.ringRadius / p.maxRingRadius : 0.0;
         if (s.ringOpacity > 0.004 && front > 0.001) {
             const QVector3D c = p.surfaceSphere + (p.surfaceFlat - p.surfaceSphere) * m;
-            const QQuaternion q = m <= 0 ? p.sphereQuat
+            const QQuaternion q = m <= 0   ? p.sphereQuat
                                   : m >= 1 ? p.flatQuat
                                            : QQuaternion::slerp(p.sphereQuat, p.flatQuat, m);
             float* out = center + rings * 4;
@@ -356,8 +362,10 @@ void updatePulseRings(PulseState& pulses, gfx::Node& pulseGroup, const gfx::Node
         }
     }
     setCounts(pulses, rings, shells);
-    for (const char* name : {"instCenter", "instQuat", "instRing"}) ringGeometry.markDirty(name);
-    for (const char* name : {"instShellA", "instShellB"}) shellGeometry.markDirty(name);
+    for (const char* name : {"instCenter", "instQuat", "instRing"})
+        ringGeometry.markDirty(name);
+    for (const char* name : {"instShellA", "instShellB"})
+        shellGeometry.markDirty(name);
     auto& uniforms = pulses.shellMesh->material->uniforms;
     uniforms["flatMorph"] = m;
     uniforms["fadeScale"] = float(scale.pulseDepthFadeScale);

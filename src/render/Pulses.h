@@ -36,13 +36,13 @@ inline constexpr int PULSE_INITIAL_CAPACITY = 64;
 
 struct PulseRing
 {
-    double edgeWidth = 0;                  // front half-width as a share of the felt radius
-    QVector3D surfaceSphere, surfaceFlat;  // ring centre
-    QVector3D hypoSphere, hypoFlat;        // shell centre
-    QQuaternion sphereQuat, flatQuat;      // ring orientation (+Z onto the local vertical)
-    double depth = 0;                      // scene depth of the hypocentre below the ring's plane
+    double edgeWidth = 0;                 // front half-width as a share of the felt radius
+    QVector3D surfaceSphere, surfaceFlat; // ring centre
+    QVector3D hypoSphere, hypoFlat;       // shell centre
+    QQuaternion sphereQuat, flatQuat;     // ring orientation (+Z onto the local vertical)
+    double depth = 0;                     // scene depth of the hypocentre below the ring's plane
     double depthKm = 0;
-    double maxRingRadius = 0;              // felt radius, scene units
+    double maxRingRadius = 0; // felt radius, scene units
     double travelShare = 0;
     double phaseOffset = 0;
 };
@@ -62,7 +62,7 @@ struct PulseState
 {
     std::vector<PulseRingPtr> pulseRings;
     PulseRingPtr selectionPulse;
-    gfx::NodePtr ringMesh;  // created on demand, never freed
+    gfx::NodePtr ringMesh; // created on demand, never freed
     gfx::NodePtr shellMesh;
     int capacity = 0;
     bool pulsesOn = true; // the "Recent quake pulses" switch
@@ -75,8 +75,8 @@ void setPulsesEnabled(PulseState& pulses, gfx::Node& pulseGroup, bool on);
 // Scene depth below the ring's plane: the marker's own depth at the current scale plus the lift.
 double sceneDepthBelowSurface(const geo::DepthScale& scale, double depthKm);
 
-PulseRingPtr addPulseRing(PulseState& pulses, const geo::DepthScale& scale, double lat, double lon, double mag,
-                          double depthKm, qint64 timeMs);
+PulseRingPtr addPulseRing(PulseState& pulses, const geo::DepthScale& scale, double lat, double lon,
+                          double mag, double depthKm, qint64 timeMs);
 // Replaces the selection pulse; its cycle starts at phase 0 at clock time clockMs.
 PulseRingPtr showSelectionPulse(PulseState& pulses, const geo::DepthScale& scale, double lat, double lon,
                                 double mag, double depthKm, double clockMs);
@@ -91,9 +91,9 @@ PulseStage pulseStageAt(const PulseRing& ring, double phase, bool trueScale);
 struct PulseFrame
 {
     double easedMorph = 0;
-    double clockMs = 0;          // monotonic clock
-    double pulsesOpacity = 1;    // the pulses layer opacity
-    bool xrPaused = false;       // a paused headset scene hides the group
+    double clockMs = 0;       // monotonic clock
+    double pulsesOpacity = 1; // the pulses layer opacity
+    bool xrPaused = false;    // a paused headset scene hides the group
     const geo::DepthScale* depthScale = nullptr;
 };
 

@@ -13,15 +13,17 @@ QString shortPlace(const QString& place, const QString& unknownPlace)
 {
     if (place.trimmed().isEmpty()) return unknownPlace;
     // "12 km NNE of Ridgecrest, CA" names its place after the first whole word "of".
-    static const QRegularExpression of(QStringLiteral("\\bof\\s+"), QRegularExpression::CaseInsensitiveOption |
-                                                                         QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression of(QStringLiteral("\\bof\\s+"),
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::UseUnicodePropertiesOption);
     QString text = place;
     const QRegularExpressionMatch match = of.match(place);
     if (match.hasMatch()) text = place.mid(match.capturedEnd());
     text = text.trimmed();
     if (text.size() > SHORT_PLACE_MAX) {
         text.truncate(SHORT_PLACE_MAX - 1);
-        while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1);
         text += QChar(0x2026);
     }
     return text;
@@ -60,21 +62,29 @@ QVariant QuakeLabelModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() < 0 || std::size_t(index.row()) >= m_published.size()) return {};
     const LabelView& v = m_published[std::size_t(index.row())];
     switch (role) {
-    case MagTextRole: return v.magText;
-    case PlaceTextRole: return v.placeText;
-    case XRole: return v.x;
-    case YRole: return v.y;
-    case LabelWidthRole: return v.size.width();
-    case LabelHeightRole: return v.size.height();
-    case ShownRole: return v.visible;
-    default: return {};
+    case MagTextRole:
+        return v.magText;
+    case PlaceTextRole:
+        return v.placeText;
+    case XRole:
+        return v.x;
+    case YRole:
+        return v.y;
+    case LabelWidthRole:
+        return v.size.width();
+    case LabelHeightRole:
+        return v.size.height();
+    case ShownRole:
+        return v.visible;
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> QuakeLabelModel::roleNames() const
 {
-    return {{MagTextRole, "magText"},        {PlaceTextRole, "placeText"},     {XRole, "labelX"},
-            {YRole, "labelY"},               {LabelWidthRole, "labelWidth"},   {LabelHeightRole, "labelHeight"},
+    return {{MagTextRole, "magText"}, {PlaceTextRole, "placeText"},   {XRole, "labelX"},
+            {YRole, "labelY"},        {LabelWidthRole, "labelWidth"}, {LabelHeightRole, "labelHeight"},
             {ShownRole, "shown"}};
 }
 
@@ -85,13 +95,15 @@ int QuakeLabelModel::shownCount() const
 
 LabelView& QuakeLabelModel::slot(int i)
 {
-    while (std::size_t(i) >= m_labels.size()) m_labels.emplace_back();
+    while (std::size_t(i) >= m_labels.size())
+        m_labels.emplace_back();
     return m_labels[std::size_t(i)];
 }
 
 void QuakeLabelModel::hideFrom(int first)
 {
-    for (std::size_t i = std::size_t(std::max(first, 0)); i < m_labels.size(); ++i) m_labels[i].visible = false;
+    for (std::size_t i = std::size_t(std::max(first, 0)); i < m_labels.size(); ++i)
+        m_labels[i].visible = false;
 }
 
 void QuakeLabelModel::commit()
@@ -151,7 +163,8 @@ void updateQuakeLabels(LabelState& labels, QuakeLabelModel* model, const std::ve
         const QVector3D anchor = frame.groupWorld.map(r.labelSphere + (r.labelFlat - r.labelSphere) * m);
         QVector3D normal = anchor.normalized();
         normal = (normal + (flatNormal - normal) * m).normalized();
-        if (QVector3D::dotProduct(normal, (camera.position - anchor).normalized()) < float(QUAKE_LABEL_MIN_FACING))
+        if (QVector3D::dotProduct(normal, (camera.position - anchor).normalized()) <
+            float(QUAKE_LABEL_MIN_FACING))
             continue;
         if (view.map(anchor).z() >= 0) continue; // behind the camera
         const QVector3D ndc = camera.project(anchor);
@@ -160,8 +173,9 @@ void updateQuakeLabels(LabelState& labels, QuakeLabelModel* model, const std::ve
         if (x < 0 || x > frame.windowWidth || y < 0 || y > frame.windowHeight) continue;
 
         LabelView& label = model->slot(count);
-        if (label.forId != r.id || label.forPlace != r.place || label.forMag != r.mag || label.forHasMag != r.hasMag ||
-            label.forLanguage != frame.language || label.forNarrow != narrow || label.size.isEmpty()) {
+        if (label.forId != r.id || label.forPlace != r.place || label.forMag != r.mag ||
+            label.forHasMag != r.hasMag || label.forLanguage != frame.language || label.forNarrow != narrow ||
+            label.size.isEmpty()) {
             label.magText = labelMagText(r);
             label.placeText = shortPlace(r.place, frame.unknownPlace);
             label.forId = r.id;
@@ -170,14 +184,17 @@ void updateQuakeLabels(LabelState& labels, QuakeLabelModel* model, const std::ve
             label.forHasMag = r.hasMag;
             label.forLanguage = frame.language;
             label.forNarrow = narrow;
-            label.size = labels.measure ? labels.measure(label.magText, label.placeText, narrow) : QSizeF(1, 1);
+            label.size =
+                labels.measure ? labels.measure(label.magText, label.placeText, narrow) : QSizeF(1, 1);
         }
         const double hw = label.size.width() / 2 + QUAKE_LABEL_PAD;
         const double hh = label.size.height() / 2 + QUAKE_LABEL_PAD;
         const QRectF box(x - hw, y - hh, 2 * hw, 2 * hh);
-        const bool overlaps = std::any_of(labels.labelBoxes.begin(), labels.labelBoxes.end(), [&](const QRectF& o) {
-            return box.left() < o.right() && o.left() < box.right() && box.top() < o.bottom() && o.top() < box.bottom();
-        });
+        const bool overlaps =
+            std::any_of(labels.labelBoxes.begin(), labels.labelBoxes.end(), [&](const QRectF& o) {
+                return box.left() < o.right() && o.left() < box.right() && box.top() < o.bottom() &&
+                       o.top() < box.bottom();
+            });
         if (overlaps) continue;
         labels.labelBoxes.push_back(box);
         label.x = std::round(x);

@@ -51,8 +51,8 @@ struct LabelView
 
     bool sameView(const LabelView& o) const
     {
-        return visible == o.visible && x == o.x && y == o.y && magText == o.magText && placeText == o.placeText &&
-               size == o.size;
+        return visible == o.visible && x == o.x && y == o.y && magText == o.magText &&
+               placeText == o.placeText && size == o.size;
     }
 };
 
@@ -65,8 +65,15 @@ class QuakeLabelModel : public QAbstractListModel
 {
     Q_OBJECT
   public:
-    enum Role { MagTextRole = Qt::UserRole + 1, PlaceTextRole, XRole, YRole, LabelWidthRole, LabelHeightRole,
-                ShownRole };
+    enum Role {
+        MagTextRole = Qt::UserRole + 1,
+        PlaceTextRole,
+        XRole,
+        YRole,
+        LabelWidthRole,
+        LabelHeightRole,
+        ShownRole
+    };
 
     explicit QuakeLabelModel(QObject* parent = nullptr);
 
@@ -94,7 +101,7 @@ struct LabelState
     std::vector<int> labelledQuakes; // indices into quakeRecords of fresh events
     std::vector<QRectF> labelBoxes;  // boxes placed this frame; place labels avoid them after us
     std::vector<int> rankScratch;
-    bool enabled = true;             // the "Quake place names" switch
+    bool enabled = true; // the "Quake place names" switch
     LabelMeasure measure = fontLabelMeasure();
 };
 
@@ -104,8 +111,8 @@ struct LabelFrame
     QMatrix4x4 groupWorld; // quakeGroup's world matrix
     double easedMorph = 0;
     double windowWidth = 0, windowHeight = 0; // logical pixels
-    double viewShiftY = 0; // vertical shift applied to the 3D view
-    QString language;      // interface language: a change rewrites every label
+    double viewShiftY = 0;                    // vertical shift applied to the 3D view
+    QString language;                         // interface language: a change rewrites every label
     QString unknownPlace;
 };
 

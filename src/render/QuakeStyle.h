@@ -48,7 +48,7 @@ struct VisualScaleParams
 {
     QuakeSize size;
     bool inXr = false;
-    bool hasCamera = false; // false until the camera and its orbit controller exist
+    bool hasCamera = false;    // false until the camera and its orbit controller exist
     double cameraDistance = 0; // from the camera to the globe's centre
     double minDistance = 0;
     double maxDistance = 0;

@@ -37,8 +37,8 @@ void put3(float* out, const QVector3D& v)
 }
 
 // One batch of at most maxInstancesPerBatch events.
-void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx, std::span<const quakes::QuakeRecord* const> events,
-              float dotOpacity, float lineOpacity)
+void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
+              std::span<const quakes::QuakeRecord* const> events, float dotOpacity, float lineOpacity)
 {
     const geo::DepthScale& scale = ctx.depthScale ? *ctx.depthScale : DEFAULT_SCALE;
     MarkerState& markers = q.markers;
@@ -162,7 +162,8 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx, std::span<const qua
 
 } // namespace
 
-void initQuakeVisuals(QuakeVisuals& quakes, gfx::NodePtr quakeGroup, gfx::NodePtr pulseGroup, bool reducedMotion)
+void initQuakeVisuals(QuakeVisuals& quakes, gfx::NodePtr quakeGroup, gfx::NodePtr pulseGroup,
+                      bool reducedMotion)
 {
     quakes.quakeGroup = std::move(quakeGroup);
     quakes.pulseGroup = std::move(pulseGroup);
@@ -175,8 +176,8 @@ bool isFresh(const quakes::QuakeRecord& record, const QuakeBuildContext& ctx)
     return ctx.wallNowMs - *record.timeMs < PULSE_WINDOW_MS;
 }
 
-quakes::FeatureList addQuakeLayer(QuakeVisuals& q, const QuakeBuildContext& ctx, const quakes::FeatureList& features,
-                                  float dotOpacity, float lineOpacity)
+quakes::FeatureList addQuakeLayer(QuakeVisuals& q, const QuakeBuildContext& ctx,
+                                  const quakes::FeatureList& features, float dotOpacity, float lineOpacity)
 {
     if (!features || features->empty() || !q.quakeGroup) return quakes::emptyFeatureList();
     const auto [lo, hi] = ctx.magnitudeFilter;
@@ -213,11 +214,13 @@ quakes::FeatureList addQuakeLayer(QuakeVisuals& q, const QuakeBuildContext& ctx,
     if (kept.size() == features->size()) return features;
     std::vector<quakes::QuakeRecord> drawn;
     drawn.reserve(kept.size());
-    for (const quakes::QuakeRecord* e : kept) drawn.push_back(*e);
+    for (const quakes::QuakeRecord* e : kept)
+        drawn.push_back(*e);
     return quakes::makeFeatureList(std::move(drawn));
 }
 
-quakes::FeatureList buildQuakes(QuakeVisuals& q, const QuakeBuildContext& ctx, const quakes::FeatureList& features)
+quakes::FeatureList buildQuakes(QuakeVisuals& q, const QuakeBuildContext& ctx,
+                                const quakes::FeatureList& features)
 {
     resetDayTrail(q.trail);
     clearQuakes(q, ctx.morphs);
@@ -248,8 +251,8 @@ void clearQuakes(QuakeVisuals& q, geo::MorphRegistry* morphs)
 quakes::FeatureList renderDayTrail(QuakeVisuals& q, const QuakeBuildContext& ctx)
 {
     clearQuakes(q, ctx.morphs);
-    quakes::FeatureList drawn = addQuakeLayer(q, ctx, concatenateTrail(q.trail), QUAKE_DOT_OPACITY,
-                                              QUAKE_LINE_OPACITY);
+    quakes::FeatureList drawn =
+        addQuakeLayer(q, ctx, concatenateTrail(q.trail), QUAKE_DOT_OPACITY, QUAKE_LINE_OPACITY);
     if (!q.trail.dayHistory.empty() && q.hooks.updateStats) q.hooks.updateStats(drawn);
     return drawn;
 }

@@ -43,7 +43,8 @@ struct QuakeVisuals
     QuakeHooks hooks;
 };
 
-void initQuakeVisuals(QuakeVisuals& quakes, gfx::NodePtr quakeGroup, gfx::NodePtr pulseGroup, bool reducedMotion);
+void initQuakeVisuals(QuakeVisuals& quakes, gfx::NodePtr quakeGroup, gfx::NodePtr pulseGroup,
+                      bool reducedMotion);
 
 // What a batch build reads from the rest of the application at that moment.
 struct QuakeBuildContext

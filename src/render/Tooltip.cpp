@@ -32,9 +32,9 @@ struct Phase
 };
 
 constexpr Phase PHASES[8] = {
-    {U'\U0001F311', "New moon"},      {U'\U0001F312', "Waxing crescent"}, {U'\U0001F313', "First quarter"},
+    {U'\U0001F311', "New moon"},       {U'\U0001F312', "Waxing crescent"}, {U'\U0001F313', "First quarter"},
     {U'\U0001F314', "Waxing gibbous"}, {U'\U0001F315', "Full moon"},       {U'\U0001F316', "Waning gibbous"},
-    {U'\U0001F317', "Last quarter"},  {U'\U0001F318', "Waning crescent"},
+    {U'\U0001F317', "Last quarter"},   {U'\U0001F318', "Waning crescent"},
 };
 
 } // namespace
@@ -42,11 +42,12 @@ constexpr Phase PHASES[8] = {
 QString tooltipHtmlFor(const MarkerRecord& r, const TextLookup& text, const QLocale& locale)
 {
     const QString mag = r.hasMag ? QString::number(r.mag, 'f', 1) : DASH;
-    const QString place = r.place.isEmpty() ? lookup(text, "tooltip_unknown_place", "Unknown location") : r.place;
+    const QString place =
+        r.place.isEmpty() ? lookup(text, "tooltip_unknown_place", "Unknown location") : r.place;
     const QString depth = r.hasDepth ? QString::number(r.depth, 'f', 1) : DASH;
-    const QString when = r.time ? locale.toString(QDateTime::fromMSecsSinceEpoch(*r.time).toLocalTime(),
-                                                  QLocale::ShortFormat)
-                                : DASH;
+    const QString when =
+        r.time ? locale.toString(QDateTime::fromMSecsSinceEpoch(*r.time).toLocalTime(), QLocale::ShortFormat)
+               : DASH;
     return QStringLiteral("<div style=\"font-size:16px;font-weight:bold;color:#4fd1ff\">M %1</div>"
                           "<div>%2</div>"
                           "<div style=\"font-size:11px;color:#8593ad\">%3: %4 km<br>%5</div>")
@@ -91,8 +92,8 @@ QString tideHtmlFor(std::optional<qint64> ms, const TextLookup& text)
     if (!ms) return {};
     const Tide tide = tideAt(*ms);
     const Phase& phase = PHASES[tide.phaseIndex];
-    const QString phaseName =
-        lookup(text, QStringLiteral("moon_phase_%1").arg(tide.phaseIndex).toLatin1().constData(), phase.english);
+    const QString phaseName = lookup(
+        text, QStringLiteral("moon_phase_%1").arg(tide.phaseIndex).toLatin1().constData(), phase.english);
     const QString bandKey = tideBandKey(tide.level);
     const char* bandEnglish = tide.level < 0.34 ? "weak" : tide.level < 0.67 ? "moderate" : "strong";
     const int filledPx = int(std::lround(46 * (double(std::lround(tide.level * 100)) / 100)));

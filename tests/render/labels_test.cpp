@@ -61,16 +61,19 @@ TEST(QuakeLabels, LargestFirstUpToTheLimitWithoutOverlap)
 
     const std::vector<LabelView> shown = s.shown();
     EXPECT_EQ(shown.size(), std::size_t(QUAKE_LABEL_MAX));
-    for (const LabelView& l : shown) EXPECT_FALSE(l.placeText.startsWith("far")) << "far side is culled";
+    for (const LabelView& l : shown)
+        EXPECT_FALSE(l.placeText.startsWith("far")) << "far side is culled";
     // The three smallest near events (M3.0, 3.1, 3.2) are the ones left out.
-    for (const LabelView& l : shown) EXPECT_NE(l.magText, "M3.0");
+    for (const LabelView& l : shown)
+        EXPECT_NE(l.magText, "M3.0");
     ASSERT_EQ(s.v.quakes.labels.labelBoxes.size(), shown.size());
     const auto& boxes = s.v.quakes.labels.labelBoxes;
     for (std::size_t a = 0; a < boxes.size(); ++a)
         for (std::size_t b = a + 1; b < boxes.size(); ++b) {
             const QRectF& p = boxes[a];
             const QRectF& q = boxes[b];
-            EXPECT_FALSE(p.left() < q.right() && q.left() < p.right() && p.top() < q.bottom() && q.top() < p.bottom())
+            EXPECT_FALSE(p.left() < q.right() && q.left() < p.right() && p.top() < q.bottom() &&
+                         q.top() < p.bottom())
                 << a << " overlaps " << b;
         }
 

@@ -101,14 +101,17 @@ TEST(BuildQuakes, HeadsetBudgetKeepsTheStrongestAcrossBatches)
     rendertest::Visuals v;
     v.ctx.inXr = true;
     std::vector<quakes::QuakeRecord> events;
-    for (int i = 0; i < 5000; ++i) events.push_back(quake(0, i * 0.01, 10, (i % 100) * 0.05));
+    for (int i = 0; i < 5000; ++i)
+        events.push_back(quake(0, i * 0.01, 10, (i % 100) * 0.05));
     const auto drawn = v.build(events);
     ASSERT_EQ(drawn->size(), std::size_t(XR_MAX_MARKERS));
     double weakest = 10;
-    for (const auto& r : *drawn) weakest = std::min(weakest, *r.mag);
+    for (const auto& r : *drawn)
+        weakest = std::min(weakest, *r.mag);
     EXPECT_GE(weakest, 1.95); // the 2,000 weakest (magnitudes below 2.0) are left out
 
-    const auto second = addQuakeLayer(v.quakes, v.ctx, quakes::makeFeatureList({quake(1, 1, 10, 9)}), 0.9f, 0.35f);
+    const auto second =
+        addQuakeLayer(v.quakes, v.ctx, quakes::makeFeatureList({quake(1, 1, 10, 9)}), 0.9f, 0.35f);
     EXPECT_TRUE(second->empty()) << "the budget is spent until the next clear";
 }
 
@@ -117,7 +120,8 @@ TEST(BuildQuakes, SetLargerThanOneDrawIsSplitIntoBatches)
     rendertest::Visuals v;
     v.quakes.markers.maxInstancesPerBatch = 4;
     std::vector<quakes::QuakeRecord> events;
-    for (int i = 0; i < 10; ++i) events.push_back(quake(0, i, 10, 3));
+    for (int i = 0; i < 10; ++i)
+        events.push_back(quake(0, i, 10, 3));
     EXPECT_EQ(v.build(events)->size(), 10u);
     ASSERT_EQ(v.quakes.markers.quakeLayers.size(), 3u);
     EXPECT_EQ(v.quakes.markers.quakeLayers[2].instanceCount, 2);
@@ -160,7 +164,8 @@ TEST(Facing, FarSideIsDimmedAndAnUnchangedViewRedoesOnlyFreshRecords)
     for (const MarkerRecord& r : v.quakes.markers.quakeRecords) {
         const bool near = r.lon == 0;
         EXPECT_NEAR(layer.alphaAttr->data[std::size_t(r.index)], near ? 0.9 : 0.09, 1e-5);
-        EXPECT_NEAR(layer.colorAttr->data[std::size_t(r.index) * 3 + 2], r.baseColor.z() * (near ? 1.0 : 0.1), 1e-5);
+        EXPECT_NEAR(layer.colorAttr->data[std::size_t(r.index) * 3 + 2], r.baseColor.z() * (near ? 1.0 : 0.1),
+                    1e-5);
     }
     // Sorted far to near: the far-side marker takes slot 0.
     EXPECT_EQ(v.quakes.markers.quakeRecords[1].index, 0);
@@ -199,7 +204,8 @@ TEST(Facing, FreshMarkerFlashesButStaysDimmedOnTheFarSide)
     in.backMin = 0.1;
     // The clock at the spark's peak for this event.
     const double window = r.pulseTravel * PULSE_SPARK_SHARE;
-    in.clockMs = (1 - r.pulsePhaseOffset + window * PULSE_SPARK_ATTACK) * PULSE_PERIOD_MS + 10 * PULSE_PERIOD_MS;
+    in.clockMs =
+        (1 - r.pulsePhaseOffset + window * PULSE_SPARK_ATTACK) * PULSE_PERIOD_MS + 10 * PULSE_PERIOD_MS;
     updateQuakeFacing(v.quakes, in);
     const float blue = v.quakes.markers.quakeLayers[0].colorAttr->data[2];
     const float flashed = r.baseColor.z() + (1 - r.baseColor.z()) * float(PULSE_MARKER_FLASH);
@@ -229,8 +235,9 @@ TEST(Picking, NearerOfTwoOnOneRayWinsAndHiddenMarkersAreSkipped)
     EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(), ray), -1);
 
     const gfx::PerspectiveCamera camera = cameraAt({30, 0, 0});
-    EXPECT_EQ(quakeNearestToScreenPoint(v.quakes.markers, QMatrix4x4(), camera, QRectF(0, 0, 400, 400), {200, 200}),
-              -1)
+    EXPECT_EQ(
+        quakeNearestToScreenPoint(v.quakes.markers, QMatrix4x4(), camera, QRectF(0, 0, 400, 400), {200, 200}),
+        -1)
         << "the tap fallback skips hidden markers too";
 }
 
@@ -314,9 +321,12 @@ TEST(Hover, SwellsTheMarkerUnderThePointerAndFillsTheTooltip)
 TEST(Tooltip, MissingFieldsShowDashesAndTheUnknownPlace)
 {
     MarkerRecord r;
-    const QString html = tooltipHtmlFor(r, [](const QString& key) {
-        return key == "tooltip_unknown_place" ? QStringLiteral("Lieu inconnu") : QString();
-    }, QLocale::c());
+    const QString html = tooltipHtmlFor(
+        r,
+        [](const QString& key) {
+            return key == "tooltip_unknown_place" ? QStringLiteral("Lieu inconnu") : QString();
+        },
+        QLocale::c());
     EXPECT_TRUE(html.contains(QStringLiteral("M \u2014")));
     EXPECT_TRUE(html.contains("Lieu inconnu"));
     EXPECT_TRUE(html.contains(QStringLiteral("Depth: \u2014 km")));
@@ -347,7 +357,8 @@ TEST(Pulses, StagesFollowDepthAndScale)
     const double q = 0.5, phase = deep->travelShare + q * (1 - deep->travelShare);
     EXPECT_DOUBLE_EQ(pulseStageAt(*deep, phase, false).shellOpacity, 0);
     EXPECT_GT(pulseStageAt(*deep, phase, true).shellOpacity, 0);
-    EXPECT_NEAR(pulseStageAt(*deep, deep->travelShare, true).shellOpacity, PULSE_SHELL_ARRIVAL_OPACITY_REAL, 1e-9);
+    EXPECT_NEAR(pulseStageAt(*deep, deep->travelShare, true).shellOpacity, PULSE_SHELL_ARRIVAL_OPACITY_REAL,
+                1e-9);
 
     EXPECT_NEAR(addPulseRing(pulses, exaggerated, 0, 0, 0, 10, 0)->edgeWidth, 0.9, 1e-9);
     EXPECT_NEAR(addPulseRing(pulses, exaggerated, 0, 0, 3, 10, 0)->edgeWidth, 0.26, 1e-9);

@@ -96,18 +96,21 @@ TEST_F(MarkerPixelTest, MarkerOfKnownDepthShowsItsRampColourWhereItProjects)
     EXPECT_LE((centre - QPoint(SIZE / 2, SIZE / 2)).manhattanLength(), 2);
     const QColor expected = centreColour(depthColor(500), QUAKE_DOT_OPACITY);
     const QColor got = image.pixelColor(centre);
-    EXPECT_TRUE(near(got, expected, 3)) << got.name().toStdString() << " vs " << expected.name().toStdString();
+    EXPECT_TRUE(near(got, expected, 3))
+        << got.name().toStdString() << " vs " << expected.name().toStdString();
     // (189, 45, 157) leans red-purple: red above blue above green.
     EXPECT_GT(got.red(), got.blue());
     EXPECT_GT(got.blue(), got.green());
 
     // Outside the drawn radius: background.
     const float radius = float(magRadius(7)) * SCALE;
-    const QPoint outside = pixelOf(r.pos + camera.quaternion.rotatedVector(QVector3D(1, 0, 0)) * radius * 1.3f);
+    const QPoint outside =
+        pixelOf(r.pos + camera.quaternion.rotatedVector(QVector3D(1, 0, 0)) * radius * 1.3f);
     EXPECT_TRUE(near(image.pixelColor(outside), BACKGROUND, 2));
 
     // The size multiplier is a uniform: at half the scale the same point inside the rim is empty.
-    const QPoint inside = pixelOf(r.pos + camera.quaternion.rotatedVector(QVector3D(1, 0, 0)) * radius * 0.7f);
+    const QPoint inside =
+        pixelOf(r.pos + camera.quaternion.rotatedVector(QVector3D(1, 0, 0)) * radius * 0.7f);
     EXPECT_FALSE(near(frame().pixelColor(inside), BACKGROUND, 2));
     in.visualScale = SCALE / 2;
     updateQuakeFacing(v.quakes, in);

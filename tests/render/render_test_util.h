@@ -9,7 +9,8 @@ namespace rendertest {
 inline constexpr qint64 NOW_MS = 1'704'974'220'000; // 2024-01-11 11:57 UTC
 inline constexpr qint64 HOUR_MS = 3'600'000;
 
-inline quakes::QuakeRecord quake(double lat, double lon, std::optional<double> depthKm, std::optional<double> mag,
+inline quakes::QuakeRecord quake(double lat, double lon, std::optional<double> depthKm,
+                                 std::optional<double> mag,
                                  std::optional<qint64> timeMs = NOW_MS - 72 * HOUR_MS, QString place = {})
 {
     quakes::QuakeRecord r;

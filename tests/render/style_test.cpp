@@ -19,10 +19,18 @@ TEST(DepthColor, RampStopsExamplesAndClamping)
         Rgb8 expected;
     };
     const Case cases[] = {
-        {0, {255, 224, 102}},    {70, {255, 140, 66}},     {300, {255, 59, 59}},     {700, {122, 31, 255}},
-        {10, {255, 212, 97}},    {35, {255, 182, 84}},     {150, {255, 112, 64}},
+        {0, {255, 224, 102}},
+        {70, {255, 140, 66}},
+        {300, {255, 59, 59}},
+        {700, {122, 31, 255}},
+        {10, {255, 212, 97}},
+        {35, {255, 182, 84}},
+        {150, {255, 112, 64}},
         {500, {189, 45, 157}}, // 188.5 rounds up
-        {650, {139, 35, 231}},   {701, {122, 31, 255}},    {2000, {122, 31, 255}},   {-2, {255, 224, 102}},
+        {650, {139, 35, 231}},
+        {701, {122, 31, 255}},
+        {2000, {122, 31, 255}},
+        {-2, {255, 224, 102}},
         {std::numeric_limits<double>::quiet_NaN(), {255, 224, 102}},
         {std::numeric_limits<double>::infinity(), {255, 224, 102}},
     };
@@ -119,8 +127,9 @@ TEST(ShortPlace, NamesThePlaceAfterOfAndCutsLongNames)
         {"Chinese Proof Range", "Chinese Proof Range"}, // "of" inside a word is not the word
         {"  Fiji region ", "Fiji region"},
         {"", "Unknown location"},
-        {"South Sandwich Islands and region beyond", "South Sandwich Islands and\u2026"}, // no space before "…"
-        {"Isle of", "Isle of"}, // "of" without anything after it
+        {"South Sandwich Islands and region beyond",
+         "South Sandwich Islands and\u2026"}, // no space before "…"
+        {"Isle of", "Isle of"},               // "of" without anything after it
     };
     for (const Case& c : cases)
         EXPECT_EQ(shortPlace(QString::fromUtf8(c.place), unknown), QString::fromUtf8(c.expected)) << c.place;
@@ -154,7 +163,8 @@ TEST(TooltipPlacement, StaysTenPixelsOffTheEdges)
     const QSizeF window(800, 600), tip(200, 80);
     EXPECT_EQ(positionTooltipWithin({100, 100}, tip, window), QPointF(116, 116));
     EXPECT_EQ(positionTooltipWithin({780, 590}, tip, window), QPointF(780 - 200 - 16, 590 - 80 - 16));
-    EXPECT_EQ(positionTooltipWithin({150, 50}, QSizeF(790, 80), window), QPointF(10, 66)) << "too wide for either side";
+    EXPECT_EQ(positionTooltipWithin({150, 50}, QSizeF(790, 80), window), QPointF(10, 66))
+        << "too wide for either side";
 }
 
 TEST(DayTrail, KeepsTheNewestDaysAndConcatenatesOldestFirst)
