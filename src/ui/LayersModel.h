@@ -1,0 +1,94 @@
+#pragma once
+// The layer switches and their opacity sliders. Rows are fixed; switches and opacities start
+// from their defaults at every run. Heat flow and water storage change exclude each other.
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+
+namespace ui {
+
+struct LayerRow
+{
+    const char* switchId; // objectName of the row's switch
+    const char* labelKey;
+    const char* layerKey; // LayerKey of its opacity; empty for a row without a slider
+    bool defaultOn;
+    int defaultOpacityPercent;
+};
+
+inline constexpr std::array<LayerRow, 11> LAYER_ROWS{{
+    {"quakesToggle", "layer_quakes_label", "quakes", true, 100},
+    {"pulsesToggle", "layer_pulses_label", "pulses", true, 100},
+    {"quakeLabelsToggle", "settings_quakelabels_label", "", true, 100},
+    {"depthLinesToggle", "settings_depthlines_label", "depthLines", true, 100},
+    {"plateBoundariesToggle", "settings_plateboundaries_label", "plates", true, 100},
+    {"continentsToggle", "settings_continents_label", "continents", true, 100},
+    {"graticuleToggle", "layer_graticule_label", "graticule", true, 100},
+    {"volcanoesToggle", "layer_volcanoes_label", "volcanoes", true, 100},
+    {"heatFlowToggle", "layer_heatflow_label", "heatFlow", false, 100},
+    {"graceToggle", "layer_grace_label", "grace", false, 100},
+    {"slabToggle", "layer_slab_label", "slab", false, 45},
+}};
+
+inline constexpr std::array<int, 23> GRACE_YEARS{2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009,
+                                                 2010, 2011, 2012, 2013, 2014, 2015, 2016, 2019,
+                                                 2020, 2021, 2022, 2023, 2024, 2025, 2026};
+
+class LayersModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the shell")
+    // Each row: switchId, labelKey, layerKey, hasSlider.
+    Q_PROPERTY(QVariantList rows READ rows CONSTANT)
+    // Raised on every switch or opacity change; bindings read it to follow isOn / opacityPercent.
+    Q_PROPERTY(int revision READ revision NOTIFY layersChanged)
+    Q_PROPERTY(bool platesOn READ platesOn NOTIFY layersChanged)
+    Q_PROPERTY(bool heatFlowOn READ heatFlowOn NOTIFY layersChanged)
+    Q_PROPERTY(bool graceOn READ graceOn NOTIFY layersChanged)
+    Q_PROPERTY(int graceYearIndex READ graceYearIndex NOTIFY graceYearChanged)
+    Q_PROPERTY(int graceYearCount READ graceYearCount CONSTANT)
+    Q_PROPERTY(int graceYear READ graceYear NOTIFY graceYearChanged)
+
+public:
+    // With reduced motion the pulses start switched off.
+    explicit LayersModel(bool reducedMotion, QObject* parent = nullptr);
+
+    QVariantList rows() const;
+    int revision() const { return m_revision; }
+    bool platesOn() const { return isOn(QStringLiteral("plateBoundariesToggle")); }
+    bool heatFlowOn() const { return isOn(QStringLiteral("heatFlowToggle")); }
+    bool graceOn() const { return isOn(QStringLiteral("graceToggle")); }
+    int graceYearIndex() const { return m_graceYearIndex; }
+    int graceYearCount() const { return static_cast<int>(GRACE_YEARS.size()); }
+    int graceYear() const { return GRACE_YEARS[static_cast<std::size_t>(m_graceYearIndex)]; }
+
+    Q_INVOKABLE bool isOn(const QString& switchId) const;
+    Q_INVOKABLE int opacityPercent(const QString& layerKey) const;
+    // Unknown ids are ignored. Switching heat flow or water storage on switches the other off.
+    Q_INVOKABLE void setOn(const QString& switchId, bool on);
+    // 0 to 100 in steps of 5.
+    Q_INVOKABLE void setOpacityPercent(const QString& layerKey, int percent);
+    Q_INVOKABLE void setGraceYearIndex(int index);
+
+signals:
+    void layersChanged();
+    // One per changed switch, including one switched off by the exclusion rule.
+    void layerSwitched(const QString& switchId, bool on);
+    void layerOpacityChanged(const QString& layerKey, double factor);
+    void graceYearChanged();
+
+private:
+    static int rowIndex(const QString& switchId);
+    static int rowIndexByLayer(const QString& layerKey);
+
+    std::array<bool, LAYER_ROWS.size()> m_on{};
+    std::array<int, LAYER_ROWS.size()> m_opacity{};
+    int m_graceYearIndex = static_cast<int>(GRACE_YEARS.size()) - 1;
+    int m_revision = 0;
+};
+
+} // namespace ui

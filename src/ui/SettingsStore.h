@@ -1,0 +1,50 @@
+#pragma once
+// The persistent key-value store: a few text values kept between runs. Every access is guarded:
+// a store that cannot be read or written behaves as an empty one, and a stored value outside its
+// key's documented range reads as absent, so the caller's default applies.
+
+#include <QSettings>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+
+namespace ui {
+
+inline constexpr QStringView KEY_LANG = u"quakeLang";
+inline constexpr QStringView KEY_ONBOARDING_SEEN = u"vellora_onboarding_seen_v1";
+inline constexpr QStringView KEY_UPDATE_DISMISSED = u"updateDismissed";
+inline constexpr QStringView KEY_VR_HELP_SEEN = u"vlr_vr_help_seen";
+inline constexpr QStringView KEY_VR_FB = u"vlr_vr_fb";
+inline constexpr QStringView KEY_VR_VOLCANO = u"vlr_vr_volcano2";
+inline constexpr QStringView KEY_VR_ENV = u"vlr_vr_env";
+inline constexpr QStringView KEY_VR_LAYOUT_OBSOLETE = u"vlr_vr_layout2";
+
+// The value when it is acceptable for the key; nothing for an unknown key or a value out of range.
+std::optional<QString> validateStoredValue(QStringView key, const QString& value);
+
+class SettingsStore
+{
+public:
+    // No backing store at all: every read is empty, every write is skipped.
+    SettingsStore() = default;
+    explicit SettingsStore(std::unique_ptr<QSettings> settings);
+
+    // The user's store (INI in the user's configuration directory, named after the application).
+    static SettingsStore openDefault();
+    // An INI file at the given path (tests, portable runs).
+    static SettingsStore openFile(const QString& path);
+
+    std::optional<QString> read(QStringView key) const;
+    // False when the key or value is refused or the store cannot be written.
+    bool write(QStringView key, const QString& value);
+    void remove(QStringView key);
+
+private:
+    bool readable() const;
+
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace ui

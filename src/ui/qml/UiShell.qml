@@ -1,0 +1,549 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vellora.Ui
+
+// The interface over the 3D view: every panel, in the wide layout or, in a window 768 pixels
+// wide or less, the narrow one. Both layouts arrange the same items; resizing across the
+// breakpoint moves them.
+Item {
+    id: shell
+
+    required property LanguageModel language
+    required property SettingsModel settings
+    required property LayersModel layers
+    required property StatsModel stats
+    required property PanelState panels
+    required property ChoiceList feedChoice
+    required property ChoiceList yearChoice
+
+    readonly property bool narrow: Theme.isNarrow(width)
+    readonly property var tx: language.texts
+    readonly property real aboveTimeline: timeline.height + footer.height + (narrow ? 0 : Theme.margin)
+    readonly property bool selectOpen: timeline.feedSelect.open || timeline.yearSelect.open
+                                       || recentPanel.listSelect.open
+    readonly property var narrowDialogs: ["settingsPanel", "layersPanel", "recentPanel", "aboutPanel", "supportPanel"]
+
+    signal tourRequested
+
+    objectName: "uiShell"
+
+    function closeSelects() {
+        timeline.feedSelect.setOpen(false)
+        timeline.yearSelect.setOpen(false)
+        recentPanel.listSelect.setOpen(false)
+    }
+
+    // On a narrow screen the legend shows once at start.
+    Component.onCompleted: if (narrow) panels.toggleLegend()
+
+    // Label layer over the 3D view; it takes no pointer input.
+    Item {
+        objectName: "quakeLabels"
+        anchors.fill: parent
+    }
+
+    Text {
+        objectName: "footer-hint"
+        visible: !shell.narrow
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.max(76, searchPanel.y + searchPanel.height + 8)
+        width: Math.min(implicitWidth, parent.width - 2 * Theme.sidebarWidth - 80)
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
+        text: shell.tx.footer_hint
+        color: Theme.mutedText
+        font.pixelSize: Theme.smallPixelSize
+        style: Text.Raised
+        styleColor: Theme.textShadow
+    }
+
+    // ---- left sidebar: the legend and below it the list panel ----
+    Item {
+        id: topLeftStack
+        objectName: "topLeftStack"
+        x: Theme.margin
+        width: shell.narrow ? Math.min(Theme.sidebarWidth, shell.width - 2 * Theme.margin) : Theme.sidebarWidth
+        y: shell.narrow ? legendToggle.y - 8 - height : Theme.margin
+        height: shell.narrow ? legend.height
+                             : shell.height - Theme.margin - timeline.height - footer.height - Theme.margin
+        visible: !shell.narrow || shell.panels.legendOpen
+        z: 5
+
+        LegendPanel {
+            id: legend
+            objectName: "legend"
+            width: parent.width
+            height: implicitHeight
+            stats: shell.stats
+            layers: shell.layers
+            language: shell.language
+            MouseArea {
+                anchors.fill: parent
+                enabled: shell.narrow
+                onClicked: shell.panels.toggleLegend()
+            }
+        }
+        Item {
+            id: recentWideSlot
+            anchors.top: legend.bottom
+            anchors.topMargin: 10
+            anchors.bottom: parent.bottom
+            width: parent.width
+            visible: !shell.narrow
+        }
+    }
+
+    RecentPanel {
+        id: recentPanel
+        objectName: "recentPanel"
+        parent: shell.narrow ? recentNarrowSlot : recentWideSlot
+        anchors.fill: parent
+        visible: shell.stats.listPanelShown
+        stats: shell.stats
+        language: shell.language
+        menuLayer: menuLayer
+        narrow: shell.narrow
+        onCloseRequested: shell.panels.closeNarrowPanels()
+    }
+
+    // ---- statistics card, bottom right above the timeline ----
+    StatsCard {
+        id: statsCard
+        objectName: "statsCard"
+        visible: !shell.narrow
+        x: shell.width - Theme.margin - width
+        y: shell.height - shell.aboveTimeline - height
+        width: Theme.rightColumnWidth
+        height: implicitHeight
+        stats: shell.stats
+        language: shell.language
+    }
+
+    // Never displayed: parking place of blocks the phone layout hides.
+    Item {
+        objectName: "bottomLeftStack"
+        visible: false
+        Item { objectName: "stats" }
+    }
+    // Used only by builds without an updater of their own; never shown here.
+    Item {
+        objectName: "updateBanner"
+        visible: false
+    }
+
+    // ---- centre: toolbox, search, player ----
+    ToolboxPanel {
+        id: toolbox
+        objectName: "toolboxPanel"
+        language: shell.language
+        x: shell.narrow ? 8 : (shell.width - width) / 2
+        y: shell.narrow ? playInfo.y - height - 6 : Theme.margin
+        width: shell.narrow ? shell.width - 16 : implicitWidth
+        height: implicitHeight
+    }
+
+    PanelCard {
+        id: searchPanel
+        objectName: "searchPanel"
+        x: shell.narrow ? legendToggle.x + legendToggle.width + 8 : (shell.width - width) / 2
+        y: shell.narrow ? toolbox.y - height - 8 : toolbox.y + toolbox.height + 8
+        width: shell.narrow ? shell.width - x - Theme.margin : 320
+        height: 40
+        TextField {
+            id: searchField
+            objectName: "searchInput"
+            anchors.fill: parent
+            anchors.margins: 4
+            placeholderText: shell.tx.search_placeholder
+            placeholderTextColor: Theme.mutedText
+            color: Theme.text
+            font.pixelSize: Theme.bodyPixelSize
+            Accessible.name: shell.tx.search_aria
+            background: Rectangle {
+                radius: 8
+                color: Theme.controlFill
+                border.color: searchField.activeFocus ? Theme.accent : Theme.border
+            }
+        }
+    }
+
+    PlayInfo {
+        id: playInfo
+        objectName: "playInfo"
+        language: shell.language
+        narrow: shell.narrow
+        x: shell.narrow ? 8 : (shell.width - width) / 2
+        y: shell.height - shell.aboveTimeline - height - (shell.narrow ? 6 : 0)
+        width: shell.narrow ? shell.width - 16 : implicitWidth
+        height: implicitHeight
+    }
+
+    IconButton {
+        id: legendToggle
+        objectName: "legendToggle"
+        visible: shell.narrow && !shell.panels.legendOpen
+        x: Theme.margin
+        y: searchPanel.y
+        size: 40
+        round: true
+        glyph: "◐"
+        glyphPixelSize: 17
+        accessibleName: shell.tx.legend_depth
+        onClicked: shell.panels.toggleLegend()
+    }
+
+    // ---- right column (wide screens) ----
+    Flickable {
+        id: rightColumn
+        objectName: "rightColumn"
+        visible: !shell.narrow
+        x: shell.width - Theme.margin - width
+        y: Theme.margin
+        width: Theme.rightColumnWidth
+        readonly property real maxHeight: Math.max(100, shell.height - Theme.margin - shell.aboveTimeline
+                                                   - (statsCard.height + 10))
+        height: Math.min(contentHeight, maxHeight)
+        contentHeight: rightStack.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        z: 4
+
+        Column {
+            id: rightStack
+            width: parent.width
+            spacing: 10
+            Item { id: aboutWideSlot; width: parent.width; height: aboutPanel.height }
+            Item { id: guidesWideSlot; width: parent.width; height: guidesPanel.height }
+            Item { id: settingsWideSlot; width: parent.width; height: settingsPanel.height }
+            Item { id: layersWideSlot; width: parent.width; height: layersPanel.height }
+            Item { id: helpWideSlot; width: parent.width; height: helpPanel.height }
+            Item {
+                id: supportWideSlot
+                width: parent.width
+                height: supportPanel.height
+                visible: shell.panels.supportEnabled
+            }
+        }
+    }
+
+    component RightPanel: CollapsiblePanel {
+        narrow: shell.narrow
+        expanded: shell.panels.expandedPanel === objectName
+        width: parent ? parent.width : 0
+        height: implicitHeight
+        maxHeight: shell.narrow ? shell.height - 80 : 1e6
+        closeText: shell.tx.license_close
+        onToggleRequested: shell.panels.togglePanel(objectName)
+        onCloseRequested: shell.panels.closeNarrowPanels()
+    }
+
+    RightPanel {
+        id: aboutPanel
+        objectName: "aboutPanel"
+        parent: shell.narrow ? aboutNarrowSlot : aboutWideSlot
+        closeName: "aboutClose"
+        title: shell.tx.about_heading
+        AboutContent {
+            language: shell.language
+            showGuidesLink: shell.narrow
+            onLicenseRequested: shell.panels.openModal("licenseModal")
+            onGuidesRequested: shell.panels.openModal("guideModal")
+        }
+    }
+    RightPanel {
+        id: guidesPanel
+        objectName: "guidesPanel"
+        parent: guidesWideSlot
+        title: shell.tx.guides_heading
+        Text {
+            width: parent.width
+            text: shell.tx.guides_note
+            color: Theme.mutedText
+            font.pixelSize: Theme.smallPixelSize
+            wrapMode: Text.Wrap
+        }
+        // The guide pages are listed here.
+        Column {
+            objectName: "guidesList"
+            width: parent.width
+        }
+    }
+    RightPanel {
+        id: settingsPanel
+        objectName: "settingsPanel"
+        parent: shell.narrow ? settingsNarrowSlot : settingsWideSlot
+        closeName: "settingsClose"
+        title: shell.tx.settings_heading
+        SettingsContent {
+            settings: shell.settings
+            language: shell.language
+        }
+    }
+    RightPanel {
+        id: layersPanel
+        objectName: "layersPanel"
+        parent: shell.narrow ? layersNarrowSlot : layersWideSlot
+        closeName: "layersClose"
+        title: shell.tx.layers_heading
+        LayersContent {
+            layers: shell.layers
+            language: shell.language
+        }
+    }
+    RightPanel {
+        id: helpPanel
+        objectName: "helpPanel"
+        parent: helpWideSlot
+        title: shell.tx.help_panel_heading
+    }
+    RightPanel {
+        id: supportPanel
+        objectName: "supportPanel"
+        parent: shell.narrow ? supportNarrowSlot : supportWideSlot
+        closeName: "supportClose"
+        title: shell.tx.support_heading
+        Repeater {
+            model: ["support_p1", "support_p2"]
+            delegate: Text {
+                required property string modelData
+                width: parent.width
+                text: shell.tx[modelData]
+                textFormat: Text.StyledText
+                color: Theme.text
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+        }
+        Button {
+            objectName: "supportCta"
+            text: shell.tx.support_cta
+        }
+    }
+
+    HelpBody {
+        id: helpBody
+        parent: shell.narrow ? helpModal.bodyColumn : helpPanel.contentColumn
+        language: shell.language
+        onTourRequested: shell.tourRequested()
+    }
+
+    // ---- timeline and footer ----
+    TimelineBar {
+        id: timeline
+        objectName: "timeline"
+        y: shell.height - footer.height - height
+        width: shell.width
+        height: implicitHeight
+        narrow: shell.narrow
+        feedChoice: shell.feedChoice
+        yearChoice: shell.yearChoice
+        language: shell.language
+        menuLayer: menuLayer
+        z: shell.selectOpen ? 20 : 3
+    }
+
+    SiteFooter {
+        id: footer
+        objectName: "siteFooter"
+        y: shell.height - height
+        width: shell.width
+        height: implicitHeight
+        narrow: shell.narrow
+        language: shell.language
+        onLicenseRequested: shell.panels.openModal("licenseModal")
+    }
+
+    // Placeholders of the hover tooltip, the selection box, the aftershock bar and the tour.
+    Repeater {
+        model: ["tooltip", "infoBox", "calloutSvg", "aftershockBar", "tourClickBlocker", "tourSpotlight",
+                "tourTooltip"]
+        delegate: Item {
+            required property string modelData
+            objectName: modelData
+            visible: false
+        }
+    }
+
+    // ---- narrow screens: panel buttons, dimming layer, centred dialogs ----
+    Item {
+        id: dialogLayer
+        anchors.fill: parent
+        z: 50
+
+        Rectangle {
+            objectName: "mobileOverlay"
+            anchors.fill: parent
+            color: Theme.overlayDim
+            visible: shell.narrow && shell.narrowDialogs.indexOf(shell.panels.narrowPanel) >= 0
+            MouseArea {
+                anchors.fill: parent
+                onPressed: shell.panels.closeNarrowPanels()
+            }
+        }
+
+        component NarrowSlot: Item {
+            property string panel
+            property Item content
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.max(56, (parent.height - height) / 2)
+            width: Math.min(400, parent.width - 48)
+            height: content ? content.height : 0
+            visible: shell.narrow && shell.panels.narrowPanel === panel
+        }
+        NarrowSlot { id: settingsNarrowSlot; panel: "settingsPanel"; content: settingsPanel }
+        NarrowSlot { id: layersNarrowSlot; panel: "layersPanel"; content: layersPanel }
+        NarrowSlot { id: aboutNarrowSlot; panel: "aboutPanel"; content: aboutPanel }
+        NarrowSlot { id: supportNarrowSlot; panel: "supportPanel"; content: supportPanel }
+        Item {
+            id: recentNarrowSlot
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 72
+            width: Math.min(380, parent.width - 48)
+            height: Math.max(120, parent.height - 260)
+            visible: shell.narrow && shell.panels.narrowPanel === "recentPanel"
+        }
+    }
+
+    Row {
+        objectName: "panelButtons"
+        visible: shell.narrow
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 12
+        spacing: Theme.roundButtonPitch - Theme.roundButtonSize
+        z: 60
+
+        RoundPanelButton {
+            objectName: "coffeeFab"
+            visible: shell.panels.supportEnabled
+            glyph: "☕"
+            accessibleName: shell.tx.coffee_aria
+            active: shell.panels.narrowPanel === "supportPanel"
+            onClicked: shell.panels.toggleNarrowPanel("supportPanel")
+        }
+        RoundPanelButton {
+            objectName: "aboutToggle"
+            glyph: "i"
+            accessibleName: shell.tx.about_heading
+            active: shell.panels.narrowPanel === "aboutPanel"
+            onClicked: shell.panels.toggleNarrowPanel("aboutPanel")
+        }
+        RoundPanelButton {
+            objectName: "recentPanelToggle"
+            glyph: "☰"
+            accessibleName: shell.tx.recent_list_toggle_aria
+            active: shell.panels.narrowPanel === "recentPanel"
+            onClicked: shell.panels.toggleNarrowPanel("recentPanel")
+        }
+        RoundPanelButton {
+            objectName: "layersToggle"
+            glyph: "◧"
+            accessibleName: shell.tx.layers_heading
+            active: shell.panels.narrowPanel === "layersPanel"
+            onClicked: shell.panels.toggleNarrowPanel("layersPanel")
+        }
+        RoundPanelButton {
+            objectName: "helpToggle"
+            glyph: "?"
+            accessibleName: shell.tx.help_toggle_aria
+            active: shell.panels.modal === "helpModal"
+            onClicked: shell.panels.openModal("helpModal")
+        }
+        RoundPanelButton {
+            objectName: "settingsToggle"
+            glyph: "⚙"
+            accessibleName: shell.tx.settings_aria
+            active: shell.panels.narrowPanel === "settingsPanel"
+            onClicked: shell.panels.toggleNarrowPanel("settingsPanel")
+        }
+    }
+
+    // ---- modal dialogs ----
+    ModalDialog {
+        id: helpModal
+        objectName: "helpModal"
+        open: shell.narrow && shell.panels.modal === "helpModal"
+        title: shell.tx.help_modal_title
+        titleName: "helpModalTitle"
+        closeName: "helpCloseBtn"
+        closeText: shell.tx.help_close
+        bodyName: "helpModalBody"
+        onCloseRequested: shell.panels.closeModal()
+    }
+    ModalDialog {
+        objectName: "xrModal"
+        open: shell.panels.modal === "xrModal"
+        title: shell.tx.xr_notice_title
+        closeName: "xrCloseBtn"
+        closeText: shell.tx.license_close
+        onCloseRequested: shell.panels.closeModal()
+        Repeater {
+            model: ["xr_notice_body", "xr_notice_how", "xr_notice_links"]
+            delegate: Text {
+                required property string modelData
+                width: parent.width
+                text: shell.tx[modelData]
+                textFormat: Text.StyledText
+                color: Theme.text
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+    ModalDialog {
+        objectName: "guideModal"
+        open: shell.panels.modal === "guideModal"
+        title: shell.tx.guides_heading
+        closeName: "guideCloseBtn"
+        closeText: shell.tx.license_close
+        cardWidth: 780
+        cardMaxHeight: Math.min(height * 0.86, 900)
+        onCloseRequested: shell.panels.closeModal()
+        // The guide viewer draws the page in here.
+        Item {
+            objectName: "guideFrame"
+            width: parent.width
+            height: Math.min(shell.height * 0.86, 900) - 90
+        }
+    }
+    ModalDialog {
+        objectName: "licenseModal"
+        open: shell.panels.modal === "licenseModal"
+        title: shell.tx.license_title
+        closeName: "licenseCloseBtn"
+        closeText: shell.tx.license_close
+        onCloseRequested: shell.panels.closeModal()
+        Repeater {
+            model: ["license_summary", "license_authoritative", "license_contact"]
+            delegate: Text {
+                required property string modelData
+                width: parent.width
+                text: shell.tx[modelData]
+                textFormat: Text.StyledText
+                color: modelData === "license_summary" ? Theme.text : Theme.mutedText
+                linkColor: Theme.accent
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    // ---- drop-down lists: the shared dimming layer, then the open option list above it ----
+    Rectangle {
+        objectName: "selectBackdrop"
+        anchors.fill: parent
+        color: Theme.selectBackdrop
+        visible: shell.selectOpen
+        z: 900
+        MouseArea {
+            anchors.fill: parent
+            onPressed: shell.closeSelects()
+            onWheel: wheel => wheel.accepted = true
+        }
+    }
+    Item {
+        id: menuLayer
+        objectName: "menuLayer"
+        anchors.fill: parent
+        z: 1000
+    }
+}
