@@ -1,8 +1,12 @@
 #include "app/App.h"
 
 #include "app/ReducedMotion.h"
+#include "app/SceneInput.h"
 #include "app/SceneView.h"
 #include "host/HostConfig.h"
+#include "interact/Keyboard.h"
+#include "interact/Projection.h"
+#include "interact/ZoomRails.h"
 #include "quakes/LiveFeed.h"
 
 #include <QCoreApplication>
@@ -10,6 +14,8 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QKeyEvent>
+#include <QQuickItem>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
@@ -53,6 +59,16 @@ App::App(CommandLine options, QObject* parent)
         m_frame.needFrame = true;
     };
     m_loadHooks.setStatus = [this](const QString& key, const QVariantMap& vars) { m_status.setStatus(key, vars); };
+
+    m_layerHooks.bootOk = m_loadHooks.bootOk;
+    m_layerHooks.bootFail = m_loadHooks.bootFail;
+    m_layerHooks.beginLoad = m_loadHooks.beginLoad;
+    m_layerHooks.endLoad = m_loadHooks.endLoad;
+    m_layerHooks.setStatus = m_loadHooks.setStatus;
+    m_layerHooks.warn = [](const QString& message) { qWarning().noquote() << message; };
+    m_layerHooks.requestRedraw = [this] { m_frame.needFrame = true; };
+
+    m_sceneInput = std::make_unique<SceneInput>(*this);
 }
 
 App::~App()
@@ -92,13 +108,21 @@ bool App::start()
     bootPhase(QStringLiteral("ui"));
     m_rendererStep = rendererStepLabel();
     bootStep(m_rendererStep);
+    // The orbit controller and the TopoJSON reader are part of the program: nothing to load.
+    for (const char* label : {"orbit controls", "topojson client"}) {
+        bootStep(QString::fromLatin1(label));
+        bootOk(QString::fromLatin1(label));
+    }
     bootStep(QStringLiteral("renderer + scene"));
+    bootStep(QStringLiteral("coastlines"));
+    bootStep(QStringLiteral("plate boundaries"));
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_i18n.setLanguage(m_i18n.detectInitialLang(std::nullopt, QLocale::system().name()));
     m_engine->setInitialProperties({{QStringLiteral("bootConsole"), QVariant::fromValue(m_console.get())},
-                                    {QStringLiteral("statusLine"), QVariant::fromValue<QObject*>(&m_status)}});
+                                    {QStringLiteral("statusLine"), QVariant::fromValue<QObject*>(&m_status)},
+                                    {QStringLiteral("sceneInput"), QVariant::fromValue(m_sceneInput.get())}});
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Main.qml")));
     if (m_engine->rootObjects().isEmpty()) {
         writeError(QStringLiteral("the user interface could not be loaded"));
@@ -117,6 +141,7 @@ bool App::start()
 
     // The depth-scale setting starts at true scale.
     setDepthScaleMode(geo::DepthScaleMode::Real);
+    if (m_options.flat) setProjectionMode(true);
 
     bootPhase(QStringLiteral("data"));
 
@@ -128,7 +153,14 @@ bool App::start()
 void App::initScene()
 {
     m_scene = app::initScene(m_window->size());
+    m_globe = layers::makeGlobe(m_scene.globe, m_morphRegistry, layers::GlobeSettings{}, m_layerHooks,
+                                geo::easedMorph(m_morph));
     updateCoreVisuals();
+
+    m_camera.controls.target = {};
+    interact::applyZoomRails(m_camera.controls, m_scene.camera, 0);
+    m_morphHooks.applyZoomRails = interact::morphRailsHook(m_camera.controls, m_scene.camera);
+    m_morphHooks.updateCoreVisuals = [this](double) { updateCoreVisuals(); };
 
     m_view = std::make_unique<SceneView>(m_window, &m_scene.scene, &m_scene.camera);
     connect(m_view.get(), &SceneView::graphicsReady, this, &App::onGraphicsReady, Qt::QueuedConnection);
@@ -164,12 +196,74 @@ void App::setDepthScaleMode(geo::DepthScaleMode mode)
 {
     geo::DepthScaleHooks hooks;
     hooks.updateCoreVisuals = [this] { updateCoreVisuals(); };
+    hooks.scalePrism = [this](double z) { layers::scalePrism(m_globe.nodes, z); };
     if (geo::setDepthScaleMode(m_depthScale, mode, hooks)) m_frame.needFrame = true;
 }
 
 void App::updateCoreVisuals()
 {
-    applyCoreVisuals(m_scene, geo::coreVisuals(m_depthScale, m_flatMorph));
+    applyCoreVisuals(m_scene, geo::coreVisuals(m_depthScale, geo::easedMorph(m_morph)));
+}
+
+void App::setProjectionMode(bool flat)
+{
+    if (interact::switchProjection(m_morph, flat, m_camera.controls, m_scene.camera, globeNodes(),
+                                   m_camera.globeFlight, m_reducedMotion))
+        m_frame.needFrame = true;
+}
+
+void App::stepZoom(int delta)
+{
+    m_scene.camera.position =
+        interact::stepZoomLevel(m_camera.controls, m_scene.camera, geo::easedMorph(m_morph), delta);
+    interact::stopOrbitMotion(m_camera.controls);
+    m_frame.needFrame = true;
+}
+
+double App::viewHeight() const
+{
+    return m_window ? double(m_window->height()) : 1.0;
+}
+
+void App::onResized()
+{
+    if (!m_window || m_window->height() <= 0) return;
+    m_scene.camera.aspect = float(m_window->width()) / float(m_window->height());
+    m_scene.camera.updateProjection();
+    interact::applyMaxZoomRail(m_camera.controls, m_scene.camera, geo::easedMorph(m_morph));
+}
+
+bool App::handleKey(QKeyEvent* event)
+{
+    // Keys typed into a control stay with the control.
+    QQuickItem* focus = m_window->activeFocusItem();
+    const bool onControl = focus && focus != m_window->contentItem() &&
+                           (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit") ||
+                            focus->inherits("QQuickAbstractButton") || focus->inherits("QQuickSlider") ||
+                            focus->inherits("QQuickComboBox") || focus->inherits("QQuickRangeSlider"));
+    interact::KeyContext context;
+    context.focusOnInputControl = onControl;
+    context.flatMode = m_morph.flatMode;
+    context.headsetActive = m_xr && m_xr->active && m_xr->active();
+    const interact::KeyCommand command = interact::keyCommand(event->key(), event->modifiers(), context);
+    switch (command.action) {
+    case interact::KeyAction::RotateImpulse:
+        interact::applyRotateImpulse(m_camera.rotateDrag, command.velX, command.velY);
+        return true;
+    case interact::KeyAction::ZoomIn:
+        stepZoom(-1);
+        return true;
+    case interact::KeyAction::ZoomOut:
+        stepZoom(+1);
+        return true;
+    case interact::KeyAction::ToggleProjection:
+        setProjectionMode(!m_morph.flatMode);
+        return true;
+    case interact::KeyAction::PlayForward:
+    case interact::KeyAction::None:
+        return false;
+    }
+    return false;
 }
 
 void App::loadFeed(const QString& key)
@@ -186,12 +280,17 @@ bool App::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::TouchBegin:
+        wakeForInput(m_frame, nowMs());
+        break;
     case QEvent::Resize:
         wakeForInput(m_frame, nowMs());
+        onResized();
         break;
     default:
         break;
     }
+    if (event->type() == QEvent::KeyPress && watched == m_window && handleKey(static_cast<QKeyEvent*>(event)))
+        return true;
     return QObject::eventFilter(watched, event);
 }
 
@@ -219,23 +318,35 @@ void App::animate()
     const qint64 now = nowMs();
     const double delta = advanceFrameClock(m_frame, now);
 
-    if (m_rotationSpeed > 0) {
-        // About the globe's own polar axis, so a tilted globe spins like the Earth.
-        const float degrees = float(m_rotationSpeed * 0.01 * 180.0 / M_PI);
-        m_scene.globe->quaternion = m_scene.globe->quaternion * QQuaternion::fromAxisAndAngle(0, 1, 0, degrees);
-        m_scene.quakeGroup->quaternion = m_scene.globe->quaternion;
-    }
+    const interact::GlobeNodes nodes = globeNodes();
+    const double spin = geo::effectiveRotationSpeed(m_camera.userRotationSpeed, geo::easedMorph(m_morph));
+    if (spin > 0) interact::spinGlobe(nodes, spin * 0.01);
 
     if (m_xr && m_xr->update) m_xr->update(delta);
-    const bool inXr = m_xr && m_xr->active && m_xr->active();
 
-    applyStarShell(m_scene, m_flatMorph, m_flatMorph, inXr);
+    if (auto look = geo::updateFlatMorph(m_morph, m_morphRegistry, delta, m_reducedMotion, m_morphHooks,
+                                         m_globe.globeOpacity))
+        layers::applyMorphResult(m_globe, *look);
+    interact::updateGlobeFlight(m_camera.globeFlight, nodes, delta);
+
+    const bool inXr = m_xr && m_xr->active && m_xr->active();
+    applyStarShell(m_scene, m_morph.flatMorph, geo::easedMorph(m_morph), inXr);
+
+    interact::updateRotateInertia(m_camera.rotateDrag, nodes, m_scene.camera, viewHeight());
+    interact::updateGrabRotateSpeed(m_camera.controls, m_camera.dragState.dragMode);
 
     if (m_xr && m_xr->paused && m_xr->paused()) m_scene.pulseGroup->visible = false;
 
+    interact::updateOrbitControls(m_camera.controls, m_scene.camera, m_camera.rotateDrag.rotateDragActive, inXr);
+    layers::updateCoastlineLOD(m_globe.coasts, m_scene.camera.position.length(), m_morph.moving(),
+                               geo::easedMorph(m_morph), m_globe.lines, m_morphRegistry, m_layerHooks);
+
     if (m_ticksUntilData > 0 && --m_ticksUntilData == 0) startDataPhase();
 
-    if (!inXr && !frameNeeded(m_frame, now, FrameMotion{}, currentSignature())) return;
+    FrameMotion motion;
+    motion.morphMoving = m_morph.moving();
+    motion.flightRunning = m_camera.globeFlight.running;
+    if (!inXr && !frameNeeded(m_frame, now, motion, currentSignature())) return;
     m_view->requestDraw();
 }
 

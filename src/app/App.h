@@ -7,6 +7,15 @@
 #include "app/FrameLoop.h"
 #include "app/SceneSetup.h"
 #include "geo/DepthScale.h"
+#include "geo/FlatMorph.h"
+#include "geo/MorphDriver.h"
+#include "interact/DragMode.h"
+#include "interact/GlobeFlight.h"
+#include "interact/GlobeOrientation.h"
+#include "interact/OrbitControls.h"
+#include "interact/RotateDrag.h"
+#include "layers/Globe.h"
+#include "layers/LayerHooks.h"
 #include "quakes/QuakeData.h"
 #include "ui/I18n.h"
 #include "ui/StatusLine.h"
@@ -18,11 +27,13 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class QQmlApplicationEngine;
 class QQuickWindow;
 
 namespace app {
 
+class SceneInput;
 class SceneView;
 
 // What a running headset session plugs into the frame tick; the slot stays empty without one.
@@ -39,6 +50,16 @@ class App : public QObject
 {
     Q_OBJECT
 public:
+    // How the view is turned and zoomed.
+    struct Camera
+    {
+        interact::OrbitControls controls;
+        interact::DragState dragState;
+        interact::RotateDragState rotateDrag;
+        interact::GlobeFlight globeFlight;
+        double userRotationSpeed = 0; // the rotation-speed setting; the globe spins only on the globe
+    };
+
     explicit App(CommandLine options, QObject* parent = nullptr);
     ~App() override;
 
@@ -57,6 +78,11 @@ public:
     void setDepthScaleMode(geo::DepthScaleMode mode);
     void updateCoreVisuals();
 
+    // Unrolls the globe into the flat map (true) or rolls it back.
+    void setProjectionMode(bool flat);
+    // Ten zoom levels: −1 closer, +1 farther.
+    void stepZoom(int delta);
+
     // Loads one of the live feeds into the active event set.
     void loadFeed(const QString& key);
 
@@ -67,9 +93,15 @@ public:
     QQuickWindow* window() const { return m_window; }
     BootConsole* bootConsole() const { return m_console.get(); }
     const geo::DepthScale& depthScale() const { return m_depthScale; }
+    const geo::MorphState& morphState() const { return m_morph; }
+    geo::MorphRegistry& morphRegistry() { return m_morphRegistry; }
+    Camera& cameraState() { return m_camera; }
+    interact::GlobeNodes globeNodes() const { return {m_scene.globe.get(), m_scene.quakeGroup.get()}; }
+    double viewHeight() const;
     SceneObjects& sceneObjects() { return m_scene; }
     FrameState& frameState() { return m_frame; }
     std::optional<XrHooks>& xr() { return m_xr; }
+    layers::Globe& globe() { return m_globe; }
     quakes::QuakeData& quakeData() { return m_quakes; }
     ui::StatusLine& statusLine() { return m_status; }
     const ui::I18n& i18n() const { return m_i18n; }
@@ -89,6 +121,8 @@ private:
     void takeScreenshotWhenSettled();
     void saveScreenshot();
     FrameSignature currentSignature() const;
+    bool handleKey(QKeyEvent* event);
+    void onResized();
 
     CommandLine m_options;
     QElapsedTimer m_clock;
@@ -103,8 +137,13 @@ private:
     SceneObjects m_scene;
     std::unique_ptr<SceneView> m_view;
     geo::DepthScale m_depthScale;
-    double m_flatMorph = 0;       // sphere-to-flat morph, 0 = globe
-    double m_rotationSpeed = 0;   // auto-rotation, radians per tick / 0.01
+    geo::MorphState m_morph;
+    geo::MorphRegistry m_morphRegistry;
+    geo::MorphHooks m_morphHooks;
+    layers::LayerHooks m_layerHooks;
+    layers::Globe m_globe;
+    Camera m_camera;
+    std::unique_ptr<SceneInput> m_sceneInput;
     FrameState m_frame;
     QTimer m_tick;
     std::optional<XrHooks> m_xr;

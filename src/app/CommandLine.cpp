@@ -13,6 +13,7 @@ void addOptions(QCommandLineParser& parser)
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")});
     parser.addOption({QStringLiteral("version"), QStringLiteral("Print the version and exit.")});
     parser.addOption({QStringLiteral("reduced-motion"), QStringLiteral("Use reduced motion whatever the desktop says.")});
+    parser.addOption({QStringLiteral("flat"), QStringLiteral("Start on the flat map, as the F key would switch to it.")});
     parser.addOption({QStringLiteral("screenshot"),
                       QStringLiteral("Once start-up has settled and a frame is drawn, save the window as a PNG and exit."),
                       QStringLiteral("file")});
@@ -47,6 +48,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
     line.showHelp = parser.isSet(QStringLiteral("help"));
     line.showVersion = parser.isSet(QStringLiteral("version"));
     line.reducedMotion = parser.isSet(QStringLiteral("reduced-motion"));
+    line.flat = parser.isSet(QStringLiteral("flat"));
     line.screenshotPath = parser.value(QStringLiteral("screenshot"));
     if (parser.isSet(QStringLiteral("screenshot")) && line.screenshotPath.isEmpty())
         line.error = QStringLiteral("--screenshot needs a file name.");

@@ -13,6 +13,7 @@ struct CommandLine
     bool showHelp = false;
     bool showVersion = false;
     bool reducedMotion = false;
+    bool flat = false;           // start on the flat map
     QString screenshotPath;      // empty: no screenshot
     int screenshotDelayMs = 0;   // extra wait after start-up has settled
     QStringList serviceArgs;     // the arguments, for the service endpoints

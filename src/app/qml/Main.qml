@@ -8,9 +8,20 @@ Window {
 
     required property BootConsole bootConsole
     required property QtObject statusLine
+    required property SceneInput sceneInput
 
     color: "#05070d"
     visible: false
+
+    // Pointer input that no panel takes turns and zooms the view.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton | Qt.MiddleButton
+        onPressed: (mouse) => root.sceneInput.pressed(mouse.x, mouse.y, mouse.button)
+        onPositionChanged: (mouse) => root.sceneInput.moved(mouse.x, mouse.y)
+        onReleased: (mouse) => root.sceneInput.released(mouse.x, mouse.y, mouse.button)
+        onWheel: (wheel) => root.sceneInput.wheel(wheel.angleDelta.y)
+    }
 
     Text {
         objectName: "status"

@@ -1,0 +1,36 @@
+#pragma once
+// Pointer input that reaches the 3D view (the overlay's panels take theirs first): the rotate
+// drag, the orbit controller's orbit, pan and dolly, and the wheel.
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace app {
+
+class App;
+
+class SceneInput : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
+
+public:
+    explicit SceneInput(App& app, QObject* parent = nullptr) : QObject(parent), m_app(app) {}
+
+    // Qt::MouseButton values; positions in logical pixels of the window.
+    Q_INVOKABLE void pressed(double x, double y, int button);
+    Q_INVOKABLE void moved(double x, double y);
+    Q_INVOKABLE void released(double x, double y, int button);
+    // angleDeltaY as reported by the wheel event (120 per notch).
+    Q_INVOKABLE void wheel(double angleDeltaY);
+
+private:
+    enum class Active { None, RotateDrag, Orbit, Pan, Dolly };
+    App& m_app;
+    Active m_active = Active::None;
+    double m_lastX = 0;
+    double m_lastY = 0;
+};
+
+} // namespace app
