@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Vellora.Ui
 
 // A modal dialog: dims the window, shows a centred card with a sticky header, takes keyboard
 // focus onto its close button, keeps Tab and Shift+Tab inside, closes on Escape or a click on
@@ -36,39 +37,12 @@ FocusScope {
         }
     }
 
-    // Visible, enabled, tab-reachable controls inside the card, in tree order.
-    function focusables() {
-        const out = []
-        const walk = item => {
-            for (let i = 0; i < item.children.length; ++i) {
-                const child = item.children[i]
-                if (!child.visible || !child.enabled) continue
-                if (child.activeFocusOnTab) out.push(child)
-                walk(child)
-            }
-        }
-        walk(card)
-        return out
+    FocusTrap {
+        scope: card
+        active: dialog.open
     }
 
-    function cycleFocus(backward) {
-        const items = focusables()
-        if (items.length === 0) return
-        let index = items.findIndex(item => item.activeFocus)
-        if (index < 0) index = backward ? 0 : items.length - 1
-        const next = (index + (backward ? items.length - 1 : 1)) % items.length
-        items[next].forceActiveFocus(backward ? Qt.BacktabFocusReason : Qt.TabFocusReason)
-    }
-
-    Keys.onPressed: event => {
-        if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
-            cycleFocus(event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier))
-            event.accepted = true
-        } else if (event.key === Qt.Key_Escape) {
-            dialog.closeRequested()
-            event.accepted = true
-        }
-    }
+    Keys.onEscapePressed: dialog.closeRequested()
 
     Rectangle {
         anchors.fill: parent
