@@ -19,14 +19,16 @@ QString ChoiceList::optionText(const ChoiceOption& option) const
 QStringList ChoiceList::texts() const
 {
     QStringList out;
-    for (const ChoiceOption& o : m_options) out.append(optionText(o));
+    for (const ChoiceOption& o : m_options)
+        out.append(optionText(o));
     return out;
 }
 
 QStringList ChoiceList::values() const
 {
     QStringList out;
-    for (const ChoiceOption& o : m_options) out.append(o.value);
+    for (const ChoiceOption& o : m_options)
+        out.append(o.value);
     return out;
 }
 

@@ -32,7 +32,7 @@ class ChoiceList : public QObject
     Q_PROPERTY(QString currentValue READ currentValue NOTIFY currentIndexChanged)
     Q_PROPERTY(QString currentText READ currentText NOTIFY currentTextChanged)
 
-public:
+  public:
     ChoiceList(QString listId, const I18n* i18n, QObject* parent = nullptr);
 
     QString listId() const { return m_listId; }
@@ -51,14 +51,14 @@ public:
     // The user's choice: selects the option and raises `chosen` only when the value changed.
     Q_INVOKABLE void choose(int index);
 
-signals:
+  signals:
     void optionsChanged();
     void currentIndexChanged();
     void currentTextChanged();
     // A change made by the user (or by program code acting as the user); the app handles this.
     void chosen(const QString& value);
 
-private:
+  private:
     QString optionText(const ChoiceOption& option) const;
 
     QString m_listId;

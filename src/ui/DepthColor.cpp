@@ -14,7 +14,9 @@ QColor depthColor(double depthKm)
         if (d > b.depthKm) continue;
         const double span = b.depthKm - a.depthKm;
         const double t = span > 0 ? (d - a.depthKm) / span : 0.0;
-        auto mix = [t](int from, int to) { return static_cast<int>(std::floor(from + (to - from) * t + 0.5)); };
+        auto mix = [t](int from, int to) {
+            return static_cast<int>(std::floor(from + (to - from) * t + 0.5));
+        };
         return QColor(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b));
     }
     const DepthStop& last = DEPTH_STOPS.back();

@@ -45,11 +45,13 @@ void FocusTrap::updateFilter()
 
 bool FocusTrap::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !m_active || !m_scope) return QObject::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress || !m_active || !m_scope)
+        return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool backward = key->key() == Qt::Key_Backtab ||
                           (key->key() == Qt::Key_Tab && key->modifiers().testFlag(Qt::ShiftModifier));
-    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return QObject::eventFilter(watched, event);
+    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+        return QObject::eventFilter(watched, event);
     moveFocus(!backward);
     return true;
 }

@@ -17,7 +17,7 @@ class FocusTrap : public QObject
     Q_PROPERTY(QQuickItem* scope READ scope WRITE setScope NOTIFY scopeChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 
-public:
+  public:
     using QObject::QObject;
 
     QQuickItem* scope() const { return m_scope; }
@@ -25,14 +25,14 @@ public:
     bool active() const { return m_active; }
     void setActive(bool active);
 
-signals:
+  signals:
     void scopeChanged();
     void activeChanged();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void updateFilter();
     void moveFocus(bool forward);
 

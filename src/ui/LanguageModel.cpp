@@ -17,7 +17,8 @@ LanguageModel::LanguageModel(I18n* i18n, SettingsStore* store, QObject* parent)
 QStringList LanguageModel::languages() const
 {
     QStringList out;
-    for (QStringView code : SUPPORTED_LANGS) out.append(code.toString());
+    for (QStringView code : SUPPORTED_LANGS)
+        out.append(code.toString());
     return out;
 }
 

@@ -23,7 +23,7 @@ class LanguageModel : public QObject
     // Language codes in button order.
     Q_PROPERTY(QStringList languages READ languages CONSTANT)
 
-public:
+  public:
     LanguageModel(I18n* i18n, SettingsStore* store, QObject* parent = nullptr);
 
     QString currentLang() const { return m_i18n->currentLang(); }
@@ -38,12 +38,12 @@ public:
     // The text of a key with "{name}" placeholders filled from vars.
     Q_INVOKABLE QString t(const QString& key, const QVariantMap& vars = {}) const;
 
-signals:
+  signals:
     void languageChanged();
     // The language in force after applyLanguage, for the parts outside the panels.
     void languageApplied(const QString& code);
 
-private:
+  private:
     void rebuildTexts();
 
     I18n* m_i18n;

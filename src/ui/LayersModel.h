@@ -53,7 +53,7 @@ class LayersModel : public QObject
     Q_PROPERTY(int graceYearCount READ graceYearCount CONSTANT)
     Q_PROPERTY(int graceYear READ graceYear NOTIFY graceYearChanged)
 
-public:
+  public:
     // With reduced motion the pulses start switched off.
     explicit LayersModel(bool reducedMotion, QObject* parent = nullptr);
 
@@ -74,14 +74,14 @@ public:
     Q_INVOKABLE void setOpacityPercent(const QString& layerKey, int percent);
     Q_INVOKABLE void setGraceYearIndex(int index);
 
-signals:
+  signals:
     void layersChanged();
     // One per changed switch, including one switched off by the exclusion rule.
     void layerSwitched(const QString& switchId, bool on);
     void layerOpacityChanged(const QString& layerKey, double factor);
     void graceYearChanged();
 
-private:
+  private:
     static int rowIndex(const QString& switchId);
     static int rowIndexByLayer(const QString& layerKey);
 

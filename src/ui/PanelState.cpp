@@ -41,8 +41,10 @@ void PanelState::toggleLegend()
 
 void PanelState::setLegendOpen(bool open)
 {
-    if (open) m_legendTimer.start();
-    else m_legendTimer.stop();
+    if (open)
+        m_legendTimer.start();
+    else
+        m_legendTimer.stop();
     if (open == m_legendOpen) return;
     m_legendOpen = open;
     emit legendOpenChanged();

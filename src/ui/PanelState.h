@@ -25,7 +25,7 @@ class PanelState : public QObject
     Q_PROPERTY(QString modal READ modal NOTIFY modalChanged)
     Q_PROPERTY(bool supportEnabled READ supportEnabled NOTIFY supportEnabledChanged)
 
-public:
+  public:
     explicit PanelState(QObject* parent = nullptr);
 
     QString expandedPanel() const { return m_expanded; }
@@ -43,14 +43,14 @@ public:
     Q_INVOKABLE void closeModal();
     void setSupportEnabled(bool on);
 
-signals:
+  signals:
     void expandedPanelChanged();
     void narrowPanelChanged();
     void legendOpenChanged();
     void modalChanged();
     void supportEnabledChanged();
 
-private:
+  private:
     void setLegendOpen(bool open);
 
     QString m_expanded;

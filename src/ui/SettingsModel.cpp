@@ -71,8 +71,9 @@ QString SettingsModel::backDarkenVal() const
 
 QString SettingsModel::depthScaleHint() const
 {
-    return m_i18n->t(m_depthScaleMode == u"exaggerated" ? QStringLiteral("settings_depthscale_hint_exaggerated")
-                                                         : QStringLiteral("settings_depthscale_hint_real"));
+    return m_i18n->t(m_depthScaleMode == u"exaggerated"
+                         ? QStringLiteral("settings_depthscale_hint_exaggerated")
+                         : QStringLiteral("settings_depthscale_hint_real"));
 }
 
 QString SettingsModel::appVersionHint() const

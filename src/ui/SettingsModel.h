@@ -56,7 +56,7 @@ class SettingsModel : public QObject
     Q_PROPERTY(bool updateCheckOffered READ updateCheckOffered NOTIFY updateCheckChanged)
     Q_PROPERTY(QString appVersionHint READ appVersionHint NOTIFY updateCheckChanged)
 
-public:
+  public:
     explicit SettingsModel(const I18n* i18n, QObject* parent = nullptr);
 
     double minMagnitude() const { return m_minMagnitude; }
@@ -105,7 +105,7 @@ public:
     void setPlaybackRunning(bool running) { m_playbackRunning = running; }
     void setUpdateCheck(bool offered, const QString& installedVersion);
 
-signals:
+  signals:
     void magnitudeRangeChanged();
     void dayTrailLengthChanged();
     void trailLengthValChanged();
@@ -122,7 +122,7 @@ signals:
     void updateCheckChanged();
     void updateCheckRequested();
 
-private:
+  private:
     const I18n* m_i18n;
     double m_minMagnitude = MAG_RANGE_MIN;
     double m_maxMagnitude = MAG_RANGE_MAX;

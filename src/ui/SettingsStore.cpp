@@ -45,11 +45,16 @@ std::optional<QString> validateStoredValue(QStringView key, const QString& value
 {
     if (value.size() > MAX_VALUE_CHARS) return std::nullopt;
     bool ok = false;
-    if (key == KEY_LANG) ok = isLanguage(value);
-    else if (key == KEY_ONBOARDING_SEEN || key == KEY_VR_HELP_SEEN) ok = isFlag(value);
-    else if (key == KEY_UPDATE_DISMISSED) ok = isVersion(value);
-    else if (key == KEY_VR_FB || key == KEY_VR_VOLCANO) ok = isBoolText(value);
-    else if (key == KEY_VR_ENV) ok = isEnvMode(value);
+    if (key == KEY_LANG)
+        ok = isLanguage(value);
+    else if (key == KEY_ONBOARDING_SEEN || key == KEY_VR_HELP_SEEN)
+        ok = isFlag(value);
+    else if (key == KEY_UPDATE_DISMISSED)
+        ok = isVersion(value);
+    else if (key == KEY_VR_FB || key == KEY_VR_VOLCANO)
+        ok = isBoolText(value);
+    else if (key == KEY_VR_ENV)
+        ok = isEnvMode(value);
     if (!ok) return std::nullopt;
     return value;
 }

@@ -26,7 +26,7 @@ std::optional<QString> validateStoredValue(QStringView key, const QString& value
 
 class SettingsStore
 {
-public:
+  public:
     // No backing store at all: every read is empty, every write is skipped.
     SettingsStore() = default;
     explicit SettingsStore(std::unique_ptr<QSettings> settings);
@@ -41,7 +41,7 @@ public:
     bool write(QStringView key, const QString& value);
     void remove(QStringView key);
 
-private:
+  private:
     bool readable() const;
 
     std::unique_ptr<QSettings> m_settings;

@@ -39,7 +39,8 @@ QVariantMap Shell::initialProperties() const
 void Shell::setYears(int firstYear, int lastYear)
 {
     std::vector<ChoiceOption> years;
-    for (int y = lastYear; y >= firstYear; --y) years.push_back({QString::number(y), {}, QString::number(y)});
+    for (int y = lastYear; y >= firstYear; --y)
+        years.push_back({QString::number(y), {}, QString::number(y)});
     m_yearChoice->setOptions(std::move(years));
 }
 
@@ -49,33 +50,42 @@ void Shell::connectSettings()
     connect(m_language, &LanguageModel::languageApplied, this, &Shell::languageApplied);
     connect(s, &SettingsModel::magnitudeRangeChanged, this,
             [this, s] { emit magnitudeFilterChanged(s->minMagnitude(), s->maxMagnitude()); });
-    connect(s, &SettingsModel::dayTrailLengthChanged, this, [this, s] { emit dayTrailLengthChanged(s->dayTrailLength()); });
+    connect(s, &SettingsModel::dayTrailLengthChanged, this,
+            [this, s] { emit dayTrailLengthChanged(s->dayTrailLength()); });
     connect(s, &SettingsModel::trailingWindowRequested, this, &Shell::trailingWindowRequested);
-    connect(s, &SettingsModel::quakeSizeChanged, this, [this, s] { emit quakeSizeScaleChanged(s->quakeSizeScale()); });
+    connect(s, &SettingsModel::quakeSizeChanged, this,
+            [this, s] { emit quakeSizeScaleChanged(s->quakeSizeScale()); });
     connect(s, &SettingsModel::quakeSizeAutoZoomChanged, this,
             [this, s] { emit quakeSizeAutoZoomChanged(s->quakeSizeAutoZoom()); });
-    connect(s, &SettingsModel::rotationSpeedChanged, this, [this, s] { emit rotationSpeedChanged(s->rotationSpeed()); });
-    connect(s, &SettingsModel::globeOpacityChanged, this, [this, s] { emit globeOpacityChanged(s->globeOpacity()); });
+    connect(s, &SettingsModel::rotationSpeedChanged, this,
+            [this, s] { emit rotationSpeedChanged(s->rotationSpeed()); });
+    connect(s, &SettingsModel::globeOpacityChanged, this,
+            [this, s] { emit globeOpacityChanged(s->globeOpacity()); });
     connect(s, &SettingsModel::earthTexOpacityChanged, this,
             [this, s] { emit earthTextureChanged(s->earthTexOpacity()); });
-    connect(s, &SettingsModel::backDarkenChanged, this, [this, s] { emit backDarkenChanged(s->backDarken()); });
-    connect(s, &SettingsModel::depthScaleModeChanged, this, [this, s] { emit depthScaleModeChanged(s->depthScaleMode()); });
+    connect(s, &SettingsModel::backDarkenChanged, this,
+            [this, s] { emit backDarkenChanged(s->backDarken()); });
+    connect(s, &SettingsModel::depthScaleModeChanged, this,
+            [this, s] { emit depthScaleModeChanged(s->depthScaleMode()); });
     connect(s, &SettingsModel::updateCheckRequested, this, &Shell::updateCheckRequested);
     connect(m_layers, &LayersModel::layerSwitched, this, &Shell::layerSwitched);
     connect(m_layers, &LayersModel::layerOpacityChanged, this, &Shell::layerOpacityChanged);
-    connect(m_layers, &LayersModel::graceYearChanged, this, [this] { emit graceYearChanged(m_layers->graceYear()); });
+    connect(m_layers, &LayersModel::graceYearChanged, this,
+            [this] { emit graceYearChanged(m_layers->graceYear()); });
     connect(m_feedChoice, &ChoiceList::chosen, this, [this, s](const QString& key) {
         // A live feed also sets the day range to its window, without loading that window.
         s->setDayTrailLength(quakes::feedRangeDays(key));
         emit feedChosen(key);
     });
-    connect(m_yearChoice, &ChoiceList::chosen, this, [this](const QString& v) { emit yearChosen(v.toInt()); });
+    connect(m_yearChoice, &ChoiceList::chosen, this,
+            [this](const QString& v) { emit yearChosen(v.toInt()); });
     connect(m_stats->listChoice(), &ChoiceList::chosen, this, &Shell::listChosen);
     connect(m_stats, &StatsModel::focusQuake, this, [this](int index) {
         m_panels->closeNarrowPanels();
         emit focusQuake(m_stats->recentListFeatures()[static_cast<std::size_t>(index)]);
     });
-    connect(m_panels, &PanelState::modalChanged, this, [this] { emit modalOpenChanged(!m_panels->modal().isEmpty()); });
+    connect(m_panels, &PanelState::modalChanged, this,
+            [this] { emit modalOpenChanged(!m_panels->modal().isEmpty()); });
 }
 
 } // namespace ui

@@ -33,7 +33,7 @@ class Shell : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application")
 
-public:
+  public:
     // Applies the initial language at once (the stored one, else the system's) and stores it.
     Shell(I18n& i18n, StatusLine& status, bool reducedMotion, SettingsStore store, QObject* parent = nullptr);
 
@@ -57,7 +57,7 @@ public:
     // Replaces the year list (newest first); FIRST_YEAR to the current year at start.
     void setYears(int firstYear, int lastYear);
 
-signals:
+  signals:
     void languageApplied(const QString& code);
     void magnitudeFilterChanged(double minMagnitude, double maxMagnitude);
     void dayTrailLengthChanged(int days);
@@ -81,7 +81,7 @@ signals:
     // While a modal dialog is open the globe's keyboard shortcuts are off.
     void modalOpenChanged(bool open);
 
-private:
+  private:
     void connectSettings();
 
     SettingsStore m_store;

@@ -45,7 +45,7 @@ class StatsModel : public QObject
     // False while the recent list is chosen and empty: the whole list panel then hides.
     Q_PROPERTY(bool listPanelShown READ listPanelShown NOTIFY listPanelShownChanged)
 
-public:
+  public:
     StatsModel(const I18n* i18n, const StatusLine* status, bool reducedMotion, QObject* parent = nullptr);
 
     QString statMaxMag() const { return m_statMaxMag; }
@@ -71,7 +71,7 @@ public:
     // A click on a row of the recent list.
     Q_INVOKABLE void focusRow(int index);
 
-signals:
+  signals:
     void statsChanged();
     void periodLabelChanged();
     void statusTextChanged();
@@ -81,7 +81,7 @@ signals:
     // Turn the globe to recentListFeatures()[index].
     void focusQuake(int index);
 
-private:
+  private:
     void renderRecentList();
 
     const I18n* m_i18n;

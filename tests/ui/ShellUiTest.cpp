@@ -1,6 +1,6 @@
 // The interface shell loaded from its real QML in a window, driven with real mouse and key events.
-#include "ui/Shell.h"
 #include "QStringPrinter.h"
+#include "ui/Shell.h"
 
 #include <QQuickItem>
 #include <QQuickView>
@@ -78,7 +78,7 @@ struct ShellRun
 
 class ShellUi : public ::testing::Test
 {
-protected:
+  protected:
     QTemporaryDir dir;
     QString storePath() const { return dir.filePath("store.ini"); }
     std::unique_ptr<ShellRun> start(QSize size)
@@ -124,7 +124,8 @@ TEST_F(ShellUi, MagnitudeMinimumDraggedToTheTopStopsAtTheGap)
     };
 
     QTest::mousePress(&run->view, Qt::LeftButton, {}, run->centreOf(minHandle));
-    for (double m = 1.0; m <= 9.9; m += 1.0) QTest::mouseMove(&run->view, sceneAt(m));
+    for (double m = 1.0; m <= 9.9; m += 1.0)
+        QTest::mouseMove(&run->view, sceneAt(m));
     QTest::mouseMove(&run->view, sceneAt(9.9));
     QTest::mouseRelease(&run->view, Qt::LeftButton, {}, sceneAt(9.9));
     QTest::qWait(20);
@@ -243,8 +244,9 @@ TEST_F(ShellUi, AfterARestartTheLanguagePersistsAndEverySliderShowsItsDefault)
         run->click("settingsPanelCollapse");
         run->click("langBtn_es");
         QQuickItem* opacity = run->item("globeOpacityRange");
-        QTest::mouseClick(&run->view, Qt::LeftButton, {},
-                          opacity->mapToScene(QPointF(opacity->width() * 0.9, opacity->height() / 2)).toPoint());
+        QTest::mouseClick(
+            &run->view, Qt::LeftButton, {},
+            opacity->mapToScene(QPointF(opacity->width() * 0.9, opacity->height() / 2)).toPoint());
         run->click("magFilterMin");
         run->key(Qt::Key_End);
         EXPECT_NE(run->shell.settings()->globeOpacity(), ui::DEFAULT_GLOBE_OPACITY);
@@ -255,7 +257,7 @@ TEST_F(ShellUi, AfterARestartTheLanguagePersistsAndEverySliderShowsItsDefault)
     EXPECT_EQ(run->shell.language()->currentLang(), QString("es"));
     run->click("settingsPanelCollapse");
     const std::pair<const char*, double> defaults[] = {
-        {"magFilterMin", 0.0}, {"magFilterMax", 10.0},     {"trailLength", 7},    {"quakeSize", 1},
+        {"magFilterMin", 0.0}, {"magFilterMax", 10.0},      {"trailLength", 7},     {"quakeSize", 1},
         {"rotSpeed", 0.0},     {"globeOpacityRange", 0.25}, {"earthTexRange", 0.2}, {"backDarken", 0.1},
     };
     for (const auto& [name, value] : defaults)

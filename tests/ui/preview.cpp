@@ -83,8 +83,10 @@ int main(int argc, char* argv[])
 
     if (parser.isSet("open-settings")) {
         const bool narrow = view.width() <= 768;
-        if (narrow) shell.panels()->toggleNarrowPanel("settingsPanel");
-        else shell.panels()->togglePanel("settingsPanel");
+        if (narrow)
+            shell.panels()->toggleNarrowPanel("settingsPanel");
+        else
+            shell.panels()->togglePanel("settingsPanel");
     }
     if (parser.isSet("screenshot")) {
         const QString file = parser.value("screenshot");
