@@ -8,6 +8,8 @@
 #include "interact/Projection.h"
 #include "interact/ZoomRails.h"
 #include "quakes/LiveFeed.h"
+#include "render/Facing.h"
+#include "render/Pulses.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,6 +70,16 @@ App::App(CommandLine options, QObject* parent)
     m_layerHooks.warn = [](const QString& message) { qWarning().noquote() << message; };
     m_layerHooks.requestRedraw = [this] { m_frame.needFrame = true; };
 
+    m_loadHooks.buildQuakes = [this](const quakes::FeatureList& features) {
+        const quakes::FeatureList drawn = render::buildQuakes(m_quakeVisuals, quakeBuildContext(), features);
+        m_frame.needFrame = true;
+        return drawn ? int(drawn->size()) : 0;
+    };
+    m_quakeVisuals.labelModel = &m_labelModel;
+    m_quakeVisuals.hooks.dismissPinnedQuake = [this] {
+        if (render::dismissPinnedQuake(m_hover, m_quakeVisuals.pulses)) m_tooltip.setShown(false);
+    };
+
     m_sceneInput = std::make_unique<SceneInput>(*this);
 }
 
@@ -122,7 +134,9 @@ bool App::start()
     m_i18n.setLanguage(m_i18n.detectInitialLang(std::nullopt, QLocale::system().name()));
     m_engine->setInitialProperties({{QStringLiteral("bootConsole"), QVariant::fromValue(m_console.get())},
                                     {QStringLiteral("statusLine"), QVariant::fromValue<QObject*>(&m_status)},
-                                    {QStringLiteral("sceneInput"), QVariant::fromValue(m_sceneInput.get())}});
+                                    {QStringLiteral("sceneInput"), QVariant::fromValue(m_sceneInput.get())},
+                                    {QStringLiteral("quakeLabels"), QVariant::fromValue<QObject*>(&m_labelModel)},
+                                    {QStringLiteral("quakeTooltip"), QVariant::fromValue<QObject*>(&m_tooltip)}});
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Main.qml")));
     if (m_engine->rootObjects().isEmpty()) {
         writeError(QStringLiteral("the user interface could not be loaded"));
@@ -156,6 +170,8 @@ void App::initScene()
     m_globe = layers::makeGlobe(m_scene.globe, m_morphRegistry, layers::GlobeSettings{}, m_layerHooks,
                                 geo::easedMorph(m_morph));
     updateCoreVisuals();
+    render::initQuakeVisuals(m_quakeVisuals, m_scene.quakeGroup, m_scene.pulseGroup, m_reducedMotion);
+    m_morphHooks.updateMarkers = [this](double m) { render::applyMarkerMorph(m_quakeVisuals.markers, m); };
 
     m_camera.controls.target = {};
     interact::applyZoomRails(m_camera.controls, m_scene.camera, 0);
@@ -197,12 +213,82 @@ void App::setDepthScaleMode(geo::DepthScaleMode mode)
     geo::DepthScaleHooks hooks;
     hooks.updateCoreVisuals = [this] { updateCoreVisuals(); };
     hooks.scalePrism = [this](double z) { layers::scalePrism(m_globe.nodes, z); };
+    hooks.rebuildCurrentQuakes = [this] {
+        render::rebuildCurrentQuakes(m_quakeVisuals, quakeBuildContext(), render::QuakeView::Live,
+                                     m_quakes.allFeatures);
+    };
     if (geo::setDepthScaleMode(m_depthScale, mode, hooks)) m_frame.needFrame = true;
 }
 
 void App::updateCoreVisuals()
 {
     applyCoreVisuals(m_scene, geo::coreVisuals(m_depthScale, geo::easedMorph(m_morph)));
+}
+
+render::QuakeBuildContext App::quakeBuildContext() const
+{
+    render::QuakeBuildContext ctx;
+    ctx.depthScale = &m_depthScale;
+    ctx.morphs = const_cast<geo::MorphRegistry*>(&m_morphRegistry);
+    ctx.easedMorph = geo::easedMorph(m_morph);
+    ctx.inXr = m_inXr;
+    ctx.wallNowMs = m_quakes.nowMs();
+    return ctx;
+}
+
+void App::updateQuakeLayer(qint64 now, bool inXr)
+{
+    const double m = geo::easedMorph(m_morph);
+    gfx::PerspectiveCamera& camera = m_scene.camera;
+    m_scene.quakeGroup->updateWorldMatrix();
+    const QMatrix4x4 groupWorld = m_scene.quakeGroup->worldMatrix;
+
+    render::VisualScaleParams scaleParams;
+    scaleParams.size = m_quakeSize;
+    scaleParams.inXr = inXr;
+    scaleParams.hasCamera = true;
+    scaleParams.cameraDistance = camera.position.length();
+    scaleParams.minDistance = m_camera.controls.minDistance;
+    scaleParams.maxDistance = m_camera.controls.maxDistance;
+    scaleParams.baseMinDistance = interact::BASE_MIN_DISTANCE;
+    const double visualScale = render::computeQuakeVisualScale(scaleParams);
+
+    if (!inXr) {
+        render::HoverFrame hoverFrame;
+        hoverFrame.camera = &camera;
+        hoverFrame.pick = {groupWorld, visualScale, m_morph.flatMorph};
+        hoverFrame.text = [this](const QString& key) { return m_i18n.t(key); };
+        hoverFrame.locale = m_i18n.currentLocale();
+        render::checkHover(m_hover, m_quakeVisuals.markers, hoverFrame, &m_tooltip);
+    }
+
+    render::FacingInput facing;
+    facing.camPos = camera.position;
+    facing.morph = m_morph.flatMorph;
+    facing.easedMorph = m;
+    facing.backMin = geo::effectiveBackMinBrightness(m_backDarken, m);
+    facing.visualScale = visualScale;
+    facing.clockMs = double(now);
+    if (render::updateQuakeFacing(m_quakeVisuals, facing).fullPass) m_frame.needFrame = true;
+
+    render::PulseFrame pulses;
+    pulses.easedMorph = m;
+    pulses.clockMs = double(now);
+    pulses.xrPaused = m_xr && m_xr->paused && m_xr->paused();
+    pulses.depthScale = &m_depthScale;
+    render::updatePulseRings(m_quakeVisuals.pulses, *m_scene.pulseGroup, *m_scene.quakeGroup, pulses);
+
+    if (!inXr) {
+        render::LabelFrame labels;
+        labels.camera = &camera;
+        labels.groupWorld = groupWorld;
+        labels.easedMorph = m;
+        labels.windowWidth = m_window->width();
+        labels.windowHeight = m_window->height();
+        labels.language = m_i18n.currentLang();
+        labels.unknownPlace = m_i18n.t(QStringLiteral("tooltip_unknown_place"));
+        render::updateQuakeLabels(m_quakeVisuals.labels, &m_labelModel, m_quakeVisuals.markers.quakeRecords, labels);
+    }
 }
 
 void App::setProjectionMode(bool flat)
@@ -330,12 +416,13 @@ void App::animate()
     interact::updateGlobeFlight(m_camera.globeFlight, nodes, delta);
 
     const bool inXr = m_xr && m_xr->active && m_xr->active();
+    m_inXr = inXr;
     applyStarShell(m_scene, m_morph.flatMorph, geo::easedMorph(m_morph), inXr);
 
     interact::updateRotateInertia(m_camera.rotateDrag, nodes, m_scene.camera, viewHeight());
     interact::updateGrabRotateSpeed(m_camera.controls, m_camera.dragState.dragMode);
 
-    if (m_xr && m_xr->paused && m_xr->paused()) m_scene.pulseGroup->visible = false;
+    updateQuakeLayer(now, inXr);
 
     interact::updateOrbitControls(m_camera.controls, m_scene.camera, m_camera.rotateDrag.rotateDragActive, inXr);
     layers::updateCoastlineLOD(m_globe.coasts, m_scene.camera.position.length(), m_morph.moving(),
@@ -346,6 +433,8 @@ void App::animate()
     FrameMotion motion;
     motion.morphMoving = m_morph.moving();
     motion.flightRunning = m_camera.globeFlight.running;
+    motion.freshQuakesFlashing = !m_quakeVisuals.markers.freshRecords.empty();
+    motion.pulsesShowing = !m_quakeVisuals.pulses.pulseRings.empty() && m_scene.pulseGroup->visible;
     if (!inXr && !frameNeeded(m_frame, now, motion, currentSignature())) return;
     m_view->requestDraw();
 }

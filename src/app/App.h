@@ -17,6 +17,11 @@
 #include "layers/Globe.h"
 #include "layers/LayerHooks.h"
 #include "quakes/QuakeData.h"
+#include "render/Picking.h"
+#include "render/QuakeLabels.h"
+#include "render/QuakeStyle.h"
+#include "render/QuakeVisuals.h"
+#include "render/Tooltip.h"
 #include "ui/I18n.h"
 #include "ui/StatusLine.h"
 
@@ -102,6 +107,11 @@ public:
     FrameState& frameState() { return m_frame; }
     std::optional<XrHooks>& xr() { return m_xr; }
     layers::Globe& globe() { return m_globe; }
+    render::QuakeVisuals& quakeVisuals() { return m_quakeVisuals; }
+    render::HoverState& hover() { return m_hover; }
+    render::TooltipModel& tooltip() { return m_tooltip; }
+    // What a quake batch built now reads from the application.
+    render::QuakeBuildContext quakeBuildContext() const;
     quakes::QuakeData& quakeData() { return m_quakes; }
     ui::StatusLine& statusLine() { return m_status; }
     const ui::I18n& i18n() const { return m_i18n; }
@@ -122,6 +132,7 @@ private:
     void saveScreenshot();
     FrameSignature currentSignature() const;
     bool handleKey(QKeyEvent* event);
+    void updateQuakeLayer(qint64 now, bool inXr);
     void onResized();
 
     CommandLine m_options;
@@ -142,6 +153,13 @@ private:
     geo::MorphHooks m_morphHooks;
     layers::LayerHooks m_layerHooks;
     layers::Globe m_globe;
+    render::QuakeVisuals m_quakeVisuals;
+    render::QuakeSize m_quakeSize;
+    render::HoverState m_hover;
+    render::QuakeLabelModel m_labelModel;
+    render::TooltipModel m_tooltip;
+    double m_backDarken = 0.10;       // far-side minimum brightness setting
+    bool m_inXr = false;
     Camera m_camera;
     std::unique_ptr<SceneInput> m_sceneInput;
     FrameState m_frame;

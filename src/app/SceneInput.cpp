@@ -3,6 +3,9 @@
 #include "app/App.h"
 #include "interact/DragMode.h"
 #include "interact/RotateDrag.h"
+#include "render/Picking.h"
+
+#include <QQuickWindow>
 
 namespace app {
 
@@ -56,6 +59,8 @@ void SceneInput::moved(double x, double y)
     m_lastX = x;
     m_lastY = y;
     const double height = m_app.viewHeight();
+    render::onMouseMove(m_app.hover(), QPointF(x, y), QRectF(0, 0, m_app.window()->width(), height),
+                        &m_app.tooltip());
     gfx::PerspectiveCamera& camera = m_app.sceneObjects().camera;
     switch (m_active) {
     case Active::RotateDrag:
@@ -80,6 +85,11 @@ void SceneInput::released(double x, double y, int)
     moved(x, y);
     if (m_active == Active::RotateDrag) interact::endRotateDrag(m_app.cameraState().rotateDrag, m_app.cameraState().controls);
     m_active = Active::None;
+}
+
+void SceneInput::left()
+{
+    render::onMouseLeave(m_app.hover(), &m_app.tooltip());
 }
 
 void SceneInput::wheel(double angleDeltaY)

@@ -22,6 +22,8 @@ public:
     Q_INVOKABLE void pressed(double x, double y, int button);
     Q_INVOKABLE void moved(double x, double y);
     Q_INVOKABLE void released(double x, double y, int button);
+    // The pointer left the view.
+    Q_INVOKABLE void left();
     // angleDeltaY as reported by the wheel event (120 per notch).
     Q_INVOKABLE void wheel(double angleDeltaY);
 

@@ -9,6 +9,8 @@ Window {
     required property BootConsole bootConsole
     required property QtObject statusLine
     required property SceneInput sceneInput
+    required property QtObject quakeLabels
+    required property QtObject quakeTooltip
 
     color: "#05070d"
     visible: false
@@ -17,10 +19,22 @@ Window {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton | Qt.MiddleButton
+        hoverEnabled: true
+        cursorShape: root.quakeTooltip.pointerCursor ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onExited: root.sceneInput.left()
         onPressed: (mouse) => root.sceneInput.pressed(mouse.x, mouse.y, mouse.button)
         onPositionChanged: (mouse) => root.sceneInput.moved(mouse.x, mouse.y)
         onReleased: (mouse) => root.sceneInput.released(mouse.x, mouse.y, mouse.button)
         onWheel: (wheel) => root.sceneInput.wheel(wheel.angleDelta.y)
+    }
+
+    QuakeLabelsView {
+        anchors.fill: parent
+        model: root.quakeLabels
+    }
+
+    QuakeTooltipView {
+        tooltip: root.quakeTooltip
     }
 
     Text {

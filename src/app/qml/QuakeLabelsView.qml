@@ -1,0 +1,48 @@
+import QtQuick
+
+// Place names of the freshest quakes, placed by the application each frame.
+Item {
+    id: labels
+
+    property alias model: repeater.model
+    readonly property bool narrow: width <= 768
+
+    Repeater {
+        id: repeater
+
+        delegate: Item {
+            required property string magText
+            required property string placeText
+            required property real labelX
+            required property real labelY
+            required property real labelWidth
+            required property real labelHeight
+            required property bool shown
+
+            x: Math.round(labelX - labelWidth / 2)
+            y: Math.round(labelY - labelHeight / 2)
+            width: labelWidth
+            height: labelHeight
+            visible: shown
+
+            Row {
+                anchors.centerIn: parent
+                spacing: 4
+                Repeater {
+                    model: [magText, placeText]
+                    Text {
+                        required property string modelData
+                        required property int index
+                        text: modelData
+                        color: index === 0 ? "#4fd1ff" : "white"
+                        font.pointSize: labels.narrow ? 7.125 : 7.875
+                        font.weight: Font.DemiBold
+                        style: Text.Outline
+                        styleColor: Qt.rgba(0, 0, 0, 0.75)
+                        textFormat: Text.PlainText
+                    }
+                }
+            }
+        }
+    }
+}
