@@ -111,10 +111,17 @@ TEST(VelloraProcess, ScreenshotAfterTheWeeklyFeedLoads)
     QImage image(shot);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1440, 900));
-    // The dark sky around the edges, a faint warm core glow at the centre.
+    // The dark sky around the edges, a faint warm core glow at the centre of the globe.
     EXPECT_GE(backgroundShare(image, QRect(0, 300, 300, 600)), 90);
     const QRgb centre = image.pixel(720, 450);
-    EXPECT_GT(qRed(centre), qBlue(centre) + 10) << std::hex << centre;
+    EXPECT_GT(qRed(centre), qBlue(centre)) << std::hex << centre;
+    EXPECT_GT(qRed(centre), 0x05 + 20) << std::hex << centre;
+    // Coastlines: bright, near-white lines across the globe.
+    int coastPixels = 0;
+    for (int y = 350; y < 800; ++y)
+        for (int x = 450; x < 1000; ++x)
+            coastPixels += qRed(image.pixel(x, y)) > 200 && qBlue(image.pixel(x, y)) > 200 ? 1 : 0;
+    EXPECT_GT(coastPixels, 500);
     // The start-up console is still on screen, below the top edge and centred.
     const QRgb border = image.pixel(720 - 230, 150);
     EXPECT_GT(qBlue(border), 0x0d + 10) << std::hex << border;
