@@ -70,6 +70,7 @@ App::App(CommandLine options, QObject* parent)
     m_layerHooks.warn = [](const QString& message) { qWarning().noquote() << message; };
     m_layerHooks.requestRedraw = [this] { m_frame.needFrame = true; };
 
+    m_loadHooks.magnitudeFilter = [this] { return m_magnitudeFilter; };
     m_loadHooks.buildQuakes = [this](const quakes::FeatureList& features) {
         const quakes::FeatureList drawn = render::buildQuakes(m_quakeVisuals, quakeBuildContext(), features);
         m_frame.needFrame = true;
@@ -131,12 +132,15 @@ bool App::start()
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    m_i18n.setLanguage(m_i18n.detectInitialLang(std::nullopt, QLocale::system().name()));
-    m_engine->setInitialProperties({{QStringLiteral("bootConsole"), QVariant::fromValue(m_console.get())},
-                                    {QStringLiteral("statusLine"), QVariant::fromValue<QObject*>(&m_status)},
-                                    {QStringLiteral("sceneInput"), QVariant::fromValue(m_sceneInput.get())},
-                                    {QStringLiteral("quakeLabels"), QVariant::fromValue<QObject*>(&m_labelModel)},
-                                    {QStringLiteral("quakeTooltip"), QVariant::fromValue<QObject*>(&m_tooltip)}});
+    // The shell applies the stored (or the system's) language as it is made.
+    m_shell = std::make_unique<ui::Shell>(m_i18n, m_status, m_reducedMotion, ui::SettingsStore::openDefault());
+    if (!m_options.lang.isEmpty()) m_shell->applyLanguage(m_options.lang);
+    QVariantMap properties = m_shell->initialProperties();
+    properties.insert({{QStringLiteral("bootConsole"), QVariant::fromValue(m_console.get())},
+                       {QStringLiteral("sceneInput"), QVariant::fromValue(m_sceneInput.get())},
+                       {QStringLiteral("quakeLabels"), QVariant::fromValue<QObject*>(&m_labelModel)},
+                       {QStringLiteral("quakeTooltip"), QVariant::fromValue<QObject*>(&m_tooltip)}});
+    m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Main.qml")));
     if (m_engine->rootObjects().isEmpty()) {
         writeError(QStringLiteral("the user interface could not be loaded"));
@@ -147,14 +151,14 @@ bool App::start()
         writeError(QStringLiteral("the user interface has no window"));
         return false;
     }
-    m_window->setTitle(QString::fromLatin1(host::WINDOW_TITLE));
-    m_window->setMinimumSize(host::MINIMUM_WINDOW_SIZE);
-    m_window->resize(host::INITIAL_WINDOW_SIZE);
+    m_window->setTitle(m_i18n.t(QStringLiteral("title")));
+    const QSize size = m_options.windowSize.value_or(host::INITIAL_WINDOW_SIZE);
+    // A size asked for on the command line (screenshots of the phone layout) may go below the minimum.
+    m_window->setMinimumSize(host::MINIMUM_WINDOW_SIZE.boundedTo(size));
+    m_window->resize(size);
 
     initScene();
-
-    // The depth-scale setting starts at true scale.
-    setDepthScaleMode(geo::DepthScaleMode::Real);
+    wireUI();
     if (m_options.flat) setProjectionMode(true);
 
     bootPhase(QStringLiteral("data"));
@@ -232,6 +236,7 @@ render::QuakeBuildContext App::quakeBuildContext() const
     ctx.morphs = const_cast<geo::MorphRegistry*>(&m_morphRegistry);
     ctx.easedMorph = geo::easedMorph(m_morph);
     ctx.inXr = m_inXr;
+    ctx.magnitudeFilter = m_magnitudeFilter;
     ctx.wallNowMs = m_quakes.nowMs();
     return ctx;
 }
@@ -268,12 +273,15 @@ void App::updateQuakeLayer(qint64 now, bool inXr)
     facing.easedMorph = m;
     facing.backMin = geo::effectiveBackMinBrightness(m_backDarken, m);
     facing.visualScale = visualScale;
+    facing.quakesOpacity = m_quakesOpacity;
+    facing.depthLinesOpacity = m_depthLinesOpacity;
     facing.clockMs = double(now);
     if (render::updateQuakeFacing(m_quakeVisuals, facing).fullPass) m_frame.needFrame = true;
 
     render::PulseFrame pulses;
     pulses.easedMorph = m;
     pulses.clockMs = double(now);
+    pulses.pulsesOpacity = m_pulsesOpacity;
     pulses.xrPaused = m_xr && m_xr->paused && m_xr->paused();
     pulses.depthScale = &m_depthScale;
     render::updatePulseRings(m_quakeVisuals.pulses, *m_scene.pulseGroup, *m_scene.quakeGroup, pulses);
@@ -293,9 +301,11 @@ void App::updateQuakeLayer(qint64 now, bool inXr)
 
 void App::setProjectionMode(bool flat)
 {
-    if (interact::switchProjection(m_morph, flat, m_camera.controls, m_scene.camera, globeNodes(),
-                                   m_camera.globeFlight, m_reducedMotion))
-        m_frame.needFrame = true;
+    if (!interact::switchProjection(m_morph, flat, m_camera.controls, m_scene.camera, globeNodes(),
+                                    m_camera.globeFlight, m_reducedMotion))
+        return;
+    m_shell->settings()->setFlatMode(flat);
+    m_frame.needFrame = true;
 }
 
 void App::stepZoom(int delta)
@@ -330,6 +340,7 @@ bool App::handleKey(QKeyEvent* event)
     interact::KeyContext context;
     context.focusOnInputControl = onControl;
     context.flatMode = m_morph.flatMode;
+    context.modalOpen = m_modalOpen;
     context.headsetActive = m_xr && m_xr->active && m_xr->active();
     const interact::KeyCommand command = interact::keyCommand(event->key(), event->modifiers(), context);
     switch (command.action) {

@@ -23,6 +23,7 @@
 #include "render/QuakeVisuals.h"
 #include "render/Tooltip.h"
 #include "ui/I18n.h"
+#include "ui/Shell.h"
 #include "ui/StatusLine.h"
 
 #include <QElapsedTimer>
@@ -115,6 +116,7 @@ public:
     quakes::QuakeData& quakeData() { return m_quakes; }
     ui::StatusLine& statusLine() { return m_status; }
     const ui::I18n& i18n() const { return m_i18n; }
+    ui::Shell& shell() { return *m_shell; }
 
 signals:
     // The window and its graphics failed; the process should end with this message.
@@ -125,6 +127,10 @@ protected:
 
 private:
     void initScene();
+    // Connects the interface's settings to the scene and applies their current values.
+    void wireUI();
+    void onLayerSwitched(const QString& switchId, bool on);
+    void onLayerOpacity(const QString& layerKey, double factor);
     void onGraphicsReady(bool ok, const QString& description);
     void onFrameSwapped();
     void startDataPhase();
@@ -143,6 +149,12 @@ private:
     ui::StatusLine m_status{&m_i18n};
     quakes::QuakeData m_quakes;
     quakes::LoadHooks m_loadHooks;
+    std::unique_ptr<ui::Shell> m_shell;
+    quakes::MagnitudeFilter m_magnitudeFilter = quakes::DEFAULT_MAGNITUDE_FILTER;
+    double m_quakesOpacity = 1;
+    double m_depthLinesOpacity = 1;
+    double m_pulsesOpacity = 1;
+    bool m_modalOpen = false;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;
     SceneObjects m_scene;

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 namespace app {
 
@@ -14,6 +15,10 @@ void addOptions(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("version"), QStringLiteral("Print the version and exit.")});
     parser.addOption({QStringLiteral("reduced-motion"), QStringLiteral("Use reduced motion whatever the desktop says.")});
     parser.addOption({QStringLiteral("flat"), QStringLiteral("Start on the flat map, as the F key would switch to it.")});
+    parser.addOption({QStringLiteral("lang"), QStringLiteral("Interface language: tr, en, es, zh, hi, ru, pt or fr."),
+                      QStringLiteral("code")});
+    parser.addOption({QStringLiteral("size"), QStringLiteral("Initial window size in logical pixels, e.g. 390x844."),
+                      QStringLiteral("WxH")});
     parser.addOption({QStringLiteral("screenshot"),
                       QStringLiteral("Once start-up has settled and a frame is drawn, save the window as a PNG and exit."),
                       QStringLiteral("file")});
@@ -49,6 +54,17 @@ CommandLine parseCommandLine(const QStringList& arguments)
     line.showVersion = parser.isSet(QStringLiteral("version"));
     line.reducedMotion = parser.isSet(QStringLiteral("reduced-motion"));
     line.flat = parser.isSet(QStringLiteral("flat"));
+    line.lang = parser.value(QStringLiteral("lang"));
+    if (parser.isSet(QStringLiteral("size"))) {
+        static const QRegularExpression pattern(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$"));
+        const QRegularExpressionMatch match = pattern.match(parser.value(QStringLiteral("size")));
+        const int w = match.hasMatch() ? match.captured(1).toInt() : 0;
+        const int h = match.hasMatch() ? match.captured(2).toInt() : 0;
+        if (w < 200 || h < 200 || w > 10000 || h > 10000)
+            line.error = QStringLiteral("--size needs a width and a height from 200 to 10000, e.g. 390x844.");
+        else
+            line.windowSize = QSize(w, h);
+    }
     line.screenshotPath = parser.value(QStringLiteral("screenshot"));
     if (parser.isSet(QStringLiteral("screenshot")) && line.screenshotPath.isEmpty())
         line.error = QStringLiteral("--screenshot needs a file name.");

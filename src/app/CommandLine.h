@@ -14,6 +14,8 @@ struct CommandLine
     bool showVersion = false;
     bool reducedMotion = false;
     bool flat = false;           // start on the flat map
+    QString lang;                // interface language to apply, as a language button would
+    std::optional<QSize> windowSize;
     QString screenshotPath;      // empty: no screenshot
     int screenshotDelayMs = 0;   // extra wait after start-up has settled
     QStringList serviceArgs;     // the arguments, for the service endpoints

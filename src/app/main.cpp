@@ -11,6 +11,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(VelloraPlugin)
+Q_IMPORT_QML_PLUGIN(Vellora_UiPlugin)
 
 int main(int argc, char* argv[])
 {

@@ -112,7 +112,7 @@ TEST(VelloraProcess, ScreenshotAfterTheWeeklyFeedLoads)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1440, 900));
     // The dark sky around the edges, a faint warm core glow at the centre of the globe.
-    EXPECT_GE(backgroundShare(image, QRect(0, 300, 300, 600)), 90);
+    EXPECT_GE(backgroundShare(image, QRect(290, 260, 70, 400)), 90); // between the left panels and the globe
     const QRgb centre = image.pixel(720, 450);
     EXPECT_GT(qRed(centre), qBlue(centre)) << std::hex << centre;
     EXPECT_GT(qRed(centre), 0x05 + 20) << std::hex << centre;

@@ -1,13 +1,20 @@
 import QtQuick
 import QtQuick.Window
 import Vellora
+import Vellora.Ui
 
 // The one window: the 3D scene is drawn underneath by the application; this is the overlay.
 Window {
     id: root
 
     required property BootConsole bootConsole
-    required property QtObject statusLine
+    required property LanguageModel language
+    required property SettingsModel settings
+    required property LayersModel layers
+    required property StatsModel stats
+    required property PanelState panels
+    required property ChoiceList feedChoice
+    required property ChoiceList yearChoice
     required property SceneInput sceneInput
     required property QtObject quakeLabels
     required property QtObject quakeTooltip
@@ -33,18 +40,19 @@ Window {
         model: root.quakeLabels
     }
 
-    QuakeTooltipView {
-        tooltip: root.quakeTooltip
+    UiShell {
+        anchors.fill: parent
+        language: root.language
+        settings: root.settings
+        layers: root.layers
+        stats: root.stats
+        panels: root.panels
+        feedChoice: root.feedChoice
+        yearChoice: root.yearChoice
     }
 
-    Text {
-        objectName: "status"
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
-        text: root.statusLine.text
-        color: "#8fa3b8"
-        font.pixelSize: 13
+    QuakeTooltipView {
+        tooltip: root.quakeTooltip
     }
 
     BootConsoleView {
