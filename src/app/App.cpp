@@ -316,6 +316,25 @@ void App::stepZoom(int delta)
     m_frame.needFrame = true;
 }
 
+void App::levelNorth()
+{
+    const interact::GlobeNodes nodes = globeNodes();
+    const QQuaternion from = interact::globeOrientation(nodes);
+    interact::startGlobeFlight(m_camera.globeFlight, from, interact::levelNorth(from, m_scene.camera),
+                               m_reducedMotion);
+    m_frame.needFrame = true;
+}
+
+void App::setDragMode(interact::DragMode mode)
+{
+    if (auto back = interact::setDragMode(m_camera.dragState, m_camera.controls, m_scene.camera,
+                                          geo::easedMorph(m_morph), mode)) {
+        m_scene.camera.position = *back;
+        interact::stopOrbitMotion(m_camera.controls);
+    }
+    m_frame.needFrame = true;
+}
+
 double App::viewHeight() const
 {
     return m_window ? double(m_window->height()) : 1.0;
@@ -331,14 +350,17 @@ void App::onResized()
 
 bool App::handleKey(QKeyEvent* event)
 {
-    // Keys typed into a control stay with the control.
+    // Keys typed into a control stay with the control; a focused button keeps Space and Enter.
     QQuickItem* focus = m_window->activeFocusItem();
-    const bool onControl = focus && focus != m_window->contentItem() &&
-                           (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit") ||
-                            focus->inherits("QQuickAbstractButton") || focus->inherits("QQuickSlider") ||
-                            focus->inherits("QQuickComboBox") || focus->inherits("QQuickRangeSlider"));
+    const bool focused = focus && focus != m_window->contentItem();
     interact::KeyContext context;
-    context.focusOnInputControl = onControl;
+    context.focusOnInputControl =
+        focused && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit") ||
+                    focus->inherits("QQuickSlider") || focus->inherits("QQuickRangeSlider") ||
+                    focus->inherits("QQuickComboBox") || focus->inherits("QQuickCheckBox") ||
+                    focus->inherits("QQuickRadioButton") || focus->inherits("QQuickSwitch"));
+    context.focusOnButtonOrLink = focused && !context.focusOnInputControl && focus->inherits("QQuickAbstractButton");
+    context.focusInListBox = focused && focus->inherits("QQuickListView");
     context.flatMode = m_morph.flatMode;
     context.modalOpen = m_modalOpen;
     context.headsetActive = m_xr && m_xr->active && m_xr->active();

@@ -88,6 +88,10 @@ public:
     void setProjectionMode(bool flat);
     // Ten zoom levels: −1 closer, +1 farther.
     void stepZoom(int delta);
+    // Turns the globe so north points up on screen.
+    void levelNorth();
+    // What the primary button does: turn the globe, pan, or orbit the camera.
+    void setDragMode(interact::DragMode mode);
 
     // Loads one of the live feeds into the active event set.
     void loadFeed(const QString& key);

@@ -87,6 +87,30 @@ void SceneInput::released(double x, double y, int)
     m_active = Active::None;
 }
 
+QString SceneInput::dragMode() const
+{
+    return interact::dragModeName(m_app.cameraState().dragState.dragMode);
+}
+
+void SceneInput::tool(const QString& name)
+{
+    if (name == u"toolZoomIn") {
+        m_app.stepZoom(-1);
+    } else if (name == u"toolZoomOut") {
+        m_app.stepZoom(+1);
+    } else if (name == u"toolNorth") {
+        m_app.levelNorth();
+    } else if (name == u"toolFlat" || name == u"toolGlobe") {
+        m_app.setProjectionMode(name == u"toolFlat");
+    } else if (name == u"toolRotate" || name == u"toolMove" || name == u"toolPivot") {
+        const interact::DragMode mode = name == u"toolRotate" ? interact::DragMode::Rotate
+                                        : name == u"toolMove" ? interact::DragMode::Pan
+                                                              : interact::DragMode::Pivot;
+        m_app.setDragMode(mode);
+        emit dragModeChanged();
+    }
+}
+
 void SceneInput::left()
 {
     render::onMouseLeave(m_app.hover(), &m_app.tooltip());

@@ -14,6 +14,7 @@ class SceneInput : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application")
+    Q_PROPERTY(QString dragMode READ dragMode NOTIFY dragModeChanged)
 
 public:
     explicit SceneInput(App& app, QObject* parent = nullptr) : QObject(parent), m_app(app) {}
@@ -24,6 +25,15 @@ public:
     Q_INVOKABLE void released(double x, double y, int button);
     // The pointer left the view.
     Q_INVOKABLE void left();
+    // A toolbox button: toolZoomIn, toolZoomOut, toolNorth, toolRotate, toolMove, toolPivot,
+    // toolFlat, toolGlobe.
+    Q_INVOKABLE void tool(const QString& name);
+    QString dragMode() const;
+
+signals:
+    void dragModeChanged();
+
+public:
     // angleDeltaY as reported by the wheel event (120 per notch).
     Q_INVOKABLE void wheel(double angleDeltaY);
 

@@ -2,6 +2,7 @@
 #include "app/SceneView.h"
 #include "fake_services.h"
 
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -66,4 +67,49 @@ TEST_F(AppWindow, InputAnywhereWakesTheFrameLoop)
     const qint64 before = vellora->nowMs();
     QTest::mouseMove(vellora->window(), QPoint(100, 800));
     EXPECT_GE(vellora->frameState().wakeUntil, before + app::INPUT_WAKE_MS);
+}
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& objectName)
+{
+    if (root->objectName() == objectName) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, objectName)) return found;
+    return nullptr;
+}
+
+QPoint centreOf(QQuickWindow* window, const char* objectName)
+{
+    QQuickItem* item = findItem(window->contentItem(), QString::fromLatin1(objectName));
+    if (!item) return {-1, -1};
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+} // namespace
+
+TEST_F(AppWindow, ToolboxAndKeysUnrollTheGlobeAndZoom)
+{
+    QQuickWindow* window = vellora->window();
+    vellora->bootConsole()->dismiss();
+    QTRY_COMPARE_WITH_TIMEOUT(vellora->bootConsole()->stage(), app::BootConsole::Stage::Removed, 5000);
+
+    const QPoint flat = centreOf(window, "toolFlat");
+    ASSERT_GE(flat.x(), 0);
+    QTest::mouseClick(window, Qt::LeftButton, {}, flat);
+    EXPECT_TRUE(vellora->morphState().flatMode);
+    QTRY_COMPARE_WITH_TIMEOUT(vellora->morphState().flatMorph, 1.0, 5000);
+
+    QTest::keyClick(window, Qt::Key_F);
+    EXPECT_TRUE(vellora->morphState().flatMode) << "the focused toolbox button keeps the key";
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(720, 450)); // on the map: the keys go to the view
+    QTest::keyClick(window, Qt::Key_F);
+    EXPECT_FALSE(vellora->morphState().flatMode) << "F rolls the map back into a globe";
+
+    const double before = vellora->sceneObjects().camera.position.length();
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(window, "toolZoomIn"));
+    QTRY_VERIFY_WITH_TIMEOUT(vellora->sceneObjects().camera.position.length() < before - 0.1, 5000);
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(window, "toolMove"));
+    EXPECT_EQ(vellora->cameraState().dragState.dragMode, interact::DragMode::Pan);
 }

@@ -24,12 +24,18 @@ Window {
 
     // Pointer input that no panel takes turns and zooms the view.
     MouseArea {
+        id: sceneArea
+        objectName: "sceneView"
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton | Qt.MiddleButton
         hoverEnabled: true
         cursorShape: root.quakeTooltip.pointerCursor ? Qt.PointingHandCursor : Qt.ArrowCursor
         onExited: root.sceneInput.left()
-        onPressed: (mouse) => root.sceneInput.pressed(mouse.x, mouse.y, mouse.button)
+        onPressed: (mouse) => {
+            // A click on the globe takes the keyboard away from the panels' controls.
+            sceneArea.forceActiveFocus()
+            root.sceneInput.pressed(mouse.x, mouse.y, mouse.button)
+        }
         onPositionChanged: (mouse) => root.sceneInput.moved(mouse.x, mouse.y)
         onReleased: (mouse) => root.sceneInput.released(mouse.x, mouse.y, mouse.button)
         onWheel: (wheel) => root.sceneInput.wheel(wheel.angleDelta.y)
@@ -49,6 +55,8 @@ Window {
         panels: root.panels
         feedChoice: root.feedChoice
         yearChoice: root.yearChoice
+        dragMode: root.sceneInput.dragMode
+        onToolActivated: (name) => root.sceneInput.tool(name)
     }
 
     QuakeTooltipView {

@@ -7,6 +7,22 @@ PanelCard {
 
     required property LanguageModel language
     readonly property var tx: language.texts
+    // The drag mode in force ("rotate", "pan", "pivot") and the projection, for the active marks.
+    property string dragMode: "rotate"
+    property bool flatMode: false
+
+    signal toolActivated(string name)
+
+    function isActive(name) {
+        switch (name) {
+        case "toolRotate": return dragMode === "rotate"
+        case "toolMove": return dragMode === "pan"
+        case "toolPivot": return dragMode === "pivot"
+        case "toolFlat": return flatMode
+        case "toolGlobe": return !flatMode
+        }
+        return false
+    }
 
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 12
@@ -32,6 +48,8 @@ PanelCard {
                 glyph: modelData.glyph
                 glyphPixelSize: modelData.glyph.length > 1 ? 11 : 15
                 accessibleName: toolbox.tx[modelData.key]
+                active: toolbox.isActive(modelData.name)
+                onClicked: toolbox.toolActivated(modelData.name)
             }
         }
     }

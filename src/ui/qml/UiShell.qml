@@ -15,6 +15,9 @@ Item {
     required property PanelState panels
     required property ChoiceList feedChoice
     required property ChoiceList yearChoice
+    // The 3D view's drag mode, shown on the toolbox; a toolbox button asks the view to act.
+    property string dragMode: "rotate"
+    signal toolActivated(string name)
 
     readonly property bool narrow: Theme.isNarrow(width)
     readonly property var tx: language.texts
@@ -136,6 +139,9 @@ Item {
         id: toolbox
         objectName: "toolboxPanel"
         language: shell.language
+        dragMode: shell.dragMode
+        flatMode: shell.settings.flatMode
+        onToolActivated: (name) => shell.toolActivated(name)
         x: shell.narrow ? 8 : (shell.width - width) / 2
         y: shell.narrow ? playInfo.y - height - 6 : Theme.margin
         width: shell.narrow ? shell.width - 16 : implicitWidth
