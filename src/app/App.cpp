@@ -129,6 +129,7 @@ bool App::start()
     bootStep(QStringLiteral("renderer + scene"));
     bootStep(QStringLiteral("coastlines"));
     bootStep(QStringLiteral("plate boundaries"));
+    bootStep(QStringLiteral("ui wiring"));
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -476,7 +477,10 @@ void App::onFrameSwapped()
 {
     ++m_presentedFrames;
     // The data loads wait two display refreshes after the first presented frame of the Earth.
-    if (m_presentedFrames == 1) m_ticksUntilData = 2;
+    if (m_presentedFrames == 1) {
+        m_ticksUntilData = 2;
+        qInfo().noquote() << QStringLiteral("first frame presented %1 ms after start").arg(nowMs());
+    }
     if (m_screenshotPending) saveScreenshot();
 }
 

@@ -76,6 +76,7 @@ void App::wireUI()
         const QString switchId = QString::fromLatin1(id);
         onLayerSwitched(switchId, switches.isOn(switchId));
     }
+    bootOk(QStringLiteral("ui wiring"));
 }
 
 void App::onLayerSwitched(const QString& switchId, bool on)

@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/SceneView.h"
+#include "ui/SettingsModel.h"
 #include "fake_services.h"
 
 #include <QQuickItem>
@@ -50,7 +51,7 @@ TEST_F(AppWindow, OpensTheMainWindow)
 TEST_F(AppWindow, DataPhaseStartsAfterTheFirstFrameAndClickDismissesTheConsole)
 {
     app::BootConsole* console = vellora->bootConsole();
-    QTRY_VERIFY_WITH_TIMEOUT(fake.requests(FakeServices::Service::UsgsFeed).size() == 1, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requests(FakeServices::Service::UsgsFeed).size() == 1; }, 10000));
     const QStringList lines = console->lineTexts();
     EXPECT_TRUE(lines.contains("— ui —"));
     EXPECT_TRUE(lines.contains("— data —"));
@@ -59,7 +60,7 @@ TEST_F(AppWindow, DataPhaseStartsAfterTheFirstFrameAndClickDismissesTheConsole)
 
     QTest::mouseClick(vellora->window(), Qt::LeftButton, {}, QPoint(720, 110));
     EXPECT_EQ(console->stage(), app::BootConsole::Stage::Done);
-    QTRY_COMPARE_WITH_TIMEOUT(console->stage(), app::BootConsole::Stage::Removed, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->stage() == app::BootConsole::Stage::Removed; }, 5000));
 }
 
 TEST_F(AppWindow, InputAnywhereWakesTheFrameLoop)
@@ -92,13 +93,13 @@ TEST_F(AppWindow, ToolboxAndKeysUnrollTheGlobeAndZoom)
 {
     QQuickWindow* window = vellora->window();
     vellora->bootConsole()->dismiss();
-    QTRY_COMPARE_WITH_TIMEOUT(vellora->bootConsole()->stage(), app::BootConsole::Stage::Removed, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->bootConsole()->stage() == app::BootConsole::Stage::Removed; }, 5000));
 
     const QPoint flat = centreOf(window, "toolFlat");
     ASSERT_GE(flat.x(), 0);
     QTest::mouseClick(window, Qt::LeftButton, {}, flat);
     EXPECT_TRUE(vellora->morphState().flatMode);
-    QTRY_COMPARE_WITH_TIMEOUT(vellora->morphState().flatMorph, 1.0, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->morphState().flatMorph == 1.0; }, 5000));
 
     QTest::keyClick(window, Qt::Key_F);
     EXPECT_TRUE(vellora->morphState().flatMode) << "the focused toolbox button keeps the key";
@@ -108,8 +109,46 @@ TEST_F(AppWindow, ToolboxAndKeysUnrollTheGlobeAndZoom)
 
     const double before = vellora->sceneObjects().camera.position.length();
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(window, "toolZoomIn"));
-    QTRY_VERIFY_WITH_TIMEOUT(vellora->sceneObjects().camera.position.length() < before - 0.1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->sceneObjects().camera.position.length() < before - 0.1; }, 5000));
 
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(window, "toolMove"));
     EXPECT_EQ(vellora->cameraState().dragState.dragMode, interact::DragMode::Pan);
+}
+
+TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
+{
+    FakeServices fake;
+    ASSERT_TRUE(fake.start());
+    const QString base = fake.baseUrl().toString();
+    app::CommandLine options;
+    options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base};
+    app::App vellora(options);
+    ASSERT_TRUE(vellora.start());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vellora.window()));
+    const auto& records = vellora.quakeVisuals().markers.quakeRecords;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !records.empty(); }, 10000));
+    vellora.bootConsole()->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora.bootConsole()->stage() == app::BootConsole::Stage::Removed; }, 5000));
+
+    // The largest marker size, so the pointer lands well inside the disc.
+    vellora.shell().settings()->setQuakeSizeNotch(10);
+    // The Ridgecrest event faces the starting camera.
+    const auto it = std::find_if(records.begin(), records.end(),
+                                 [](const render::MarkerRecord& r) { return r.place.contains("Ridgecrest"); });
+    ASSERT_NE(it, records.end());
+    gfx::Node& group = *vellora.sceneObjects().quakeGroup;
+    group.updateWorldMatrix();
+    const QVector3D ndc = vellora.sceneObjects().camera.project(group.worldMatrix.map(it->pos));
+    const QSize size = vellora.window()->size();
+    const QPoint at(int((ndc.x() + 1) / 2 * size.width()), int((1 - ndc.y()) / 2 * size.height()));
+
+    QTest::mouseMove(vellora.window(), at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora.tooltip().shown(); }, 3000));
+    EXPECT_TRUE(vellora.tooltip().html().contains("Ridgecrest")) << vellora.tooltip().html().toStdString();
+
+    if (qEnvironmentVariableIsSet("VELLORA_TEST_GRAB")) vellora.window()->grabWindow().save(qEnvironmentVariable("VELLORA_TEST_GRAB"));
+
+    QTest::mouseMove(vellora.window(), QPoint(300, 880));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.tooltip().shown(); }, 3000));
+    vellora.shell().settings()->setQuakeSizeNotch(1);
 }

@@ -8,11 +8,11 @@ Rectangle {
 
     x: Math.round(tooltip.x)
     y: Math.round(tooltip.y)
-    width: content.width + 20
-    height: content.height + 16
+    width: content.width + 24
+    height: content.height + 20
     visible: tooltip.shown
     radius: 8
-    color: Qt.rgba(6 / 255, 10 / 255, 16 / 255, 0.92)
+    color: Qt.rgba(0x0a / 255, 0x0f / 255, 0x1c / 255, 0.96)
     border.width: 1
     border.color: Qt.rgba(0x4f / 255, 0xd1 / 255, 1, 0.35)
 
@@ -21,13 +21,13 @@ Rectangle {
 
     Text {
         id: content
-        x: 10
-        y: 8
-        width: Math.min(implicitWidth, 320)
+        x: 12
+        y: 10
+        width: Math.min(implicitWidth, 220 - 24)
         text: box.tooltip.html
         textFormat: Text.RichText
         wrapMode: Text.Wrap
-        color: "#c9d6e3"
+        color: "#dbe4f5"
         font.pixelSize: 12
         lineHeight: 1.25
     }
