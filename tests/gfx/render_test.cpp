@@ -1,4 +1,4 @@
-#include "gl_fixture.h"
+#include "gl_scene.h"
 
 namespace {
 
@@ -9,7 +9,7 @@ gfx::MaterialPtr unlit(QVector3D color)
     return gfx::makeMaterial(gfx::Material::Basic, color);
 }
 
-using RenderTest = GlFixture;
+using RenderTest = GlScene;
 
 TEST_F(RenderTest, UnlitMeshInFrontOfTheBackground)
 {

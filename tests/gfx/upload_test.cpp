@@ -1,10 +1,10 @@
-#include "gl_fixture.h"
+#include "gl_scene.h"
 
 #include <QtGlobal>
 
 namespace {
 
-using UploadTest = GlFixture;
+using UploadTest = GlScene;
 
 TEST_F(UploadTest, BuffersUploadOnceAndAgainOnlyWhenDirty)
 {

@@ -4,51 +4,26 @@
 
 #include "gfx/gfx.h"
 
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
+#include "gl_scene.h"
+
 #include <gtest/gtest.h>
 
 using namespace layers;
 
 namespace {
 
-constexpr int SIZE = 96;
+constexpr int IMAGE_SIZE = 96;
 
-struct LayerRender : ::testing::Test
+struct LayerRender : GlScene
 {
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    gfx::OffscreenTarget target;
-    gfx::Renderer renderer;
-    gfx::Scene scene;
-    gfx::PerspectiveCamera camera{30, 1, 0.1f, 100};
+    LayerRender() : GlScene(IMAGE_SIZE, 30) {}
 
     void SetUp() override
     {
-        surface.setFormat(QSurfaceFormat::defaultFormat());
-        surface.create();
-        context.setFormat(QSurfaceFormat::defaultFormat());
-        ASSERT_TRUE(context.create());
-        ASSERT_TRUE(context.makeCurrent(&surface));
-        ASSERT_TRUE(renderer.initialize()) << renderer.errorString();
-        ASSERT_TRUE(target.create(QSize(SIZE, SIZE), 0));
+        GlScene::SetUp();
         scene.background = Qt::black;
         camera.position = {0, 0, 20};
         camera.lookAt({0, 0, 0});
-    }
-
-    void TearDown() override { context.makeCurrent(&surface); }
-
-    QImage frame()
-    {
-        renderer.render(scene, camera, target.size(), target.fbo());
-        return target.toImage();
-    }
-
-    QPoint pixelOf(QVector3D world) const
-    {
-        const QVector3D ndc = camera.project(world);
-        return QPoint(int((ndc.x() + 1) / 2 * SIZE), int((1 - ndc.y()) / 2 * SIZE));
     }
 
     // Red of the brightest pixel in a small column around p (a one-pixel line may land a row off).

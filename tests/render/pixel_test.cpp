@@ -4,8 +4,7 @@
 #include "render/QuakeStyle.h"
 #include "render_test_util.h"
 
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
+#include "gl_scene.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,44 +13,20 @@ using namespace render;
 
 namespace {
 
-constexpr int SIZE = 128;
+constexpr int IMAGE_SIZE = 128;
 const QColor BACKGROUND("#05070d");
 
-struct MarkerPixelTest : ::testing::Test
+struct MarkerPixelTest : GlScene
 {
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    gfx::OffscreenTarget target;
-    gfx::Renderer renderer;
-    gfx::Scene scene;
-    gfx::PerspectiveCamera camera{50, 1, 0.1f, 100};
+    MarkerPixelTest() : GlScene(IMAGE_SIZE) {}
     rendertest::Visuals v;
 
     void SetUp() override
     {
-        surface.setFormat(QSurfaceFormat::defaultFormat());
-        surface.create();
-        context.setFormat(QSurfaceFormat::defaultFormat());
-        ASSERT_TRUE(context.create());
-        ASSERT_TRUE(context.makeCurrent(&surface));
-        ASSERT_TRUE(renderer.initialize()) << renderer.errorString();
-        ASSERT_TRUE(target.create(QSize(SIZE, SIZE), 0));
+        GlScene::SetUp();
         scene.background = BACKGROUND;
         scene.root->add(v.quakes.quakeGroup);
         scene.root->add(v.quakes.pulseGroup);
-    }
-    void TearDown() override { context.makeCurrent(&surface); }
-
-    QImage frame()
-    {
-        renderer.render(scene, camera, target.size(), target.fbo());
-        return target.toImage();
-    }
-
-    QPoint pixelOf(QVector3D world) const
-    {
-        const QVector3D ndc = camera.project(world);
-        return QPoint(int((ndc.x() + 1) / 2 * SIZE), int((1 - ndc.y()) / 2 * SIZE));
     }
 };
 

@@ -1,25 +1,28 @@
 #pragma once
 // A real OpenGL context on an offscreen surface with an offscreen target and a renderer,
-// shared by the GL tests (run under Xvfb).
+// shared by the GL tests (run under Xvfb). The image is square; a test picks its size and the
+// camera's field of view by deriving with its own constructor.
 #include "gfx/gfx.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <gtest/gtest.h>
 
-struct GlFixture : ::testing::Test
+struct GlScene : ::testing::Test
 {
-    static constexpr int SIZE = 64;
+    explicit GlScene(int size = 64, float fov = 50) : SIZE(size), camera{fov, 1, 0.1f, 100} {}
 
+    const int SIZE;
     QOffscreenSurface surface;
     QOpenGLContext context;
     gfx::OffscreenTarget target;
     gfx::Renderer renderer;
     gfx::Scene scene;
-    gfx::PerspectiveCamera camera{50, 1, 0.1f, 100};
+    gfx::PerspectiveCamera camera;
 
     void SetUp() override
     {
+        // Pixel tests rely on a real context; a surface that cannot be made fails the test.
         surface.setFormat(QSurfaceFormat::defaultFormat());
         surface.create();
         context.setFormat(QSurfaceFormat::defaultFormat());
