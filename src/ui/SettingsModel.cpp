@@ -1,5 +1,7 @@
 #include "ui/SettingsModel.h"
 
+#include "geo/MorphDriver.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,6 +54,26 @@ QString SettingsModel::trailLengthVal() const
 QString SettingsModel::rotVal() const
 {
     return twoDecimals(m_rotationSpeed);
+}
+
+double SettingsModel::rotShown() const
+{
+    return geo::globeOnlyRow(m_flatMode, m_rotationSpeed, geo::ROT_SPEED_PINNED).shownValue;
+}
+
+QString SettingsModel::rotShownVal() const
+{
+    return geo::globeOnlyRow(m_flatMode, m_rotationSpeed, geo::ROT_SPEED_PINNED).label;
+}
+
+double SettingsModel::backDarkenShown() const
+{
+    return geo::globeOnlyRow(m_flatMode, m_backDarken, geo::BACK_DARKEN_PINNED).shownValue;
+}
+
+QString SettingsModel::backDarkenShownVal() const
+{
+    return geo::globeOnlyRow(m_flatMode, m_backDarken, geo::BACK_DARKEN_PINNED).label;
 }
 
 QString SettingsModel::opacityVal() const
@@ -139,6 +161,7 @@ void SettingsModel::setRotationSpeed(double v)
     if (!value || sameValue(*value, m_rotationSpeed)) return;
     m_rotationSpeed = *value;
     emit rotationSpeedChanged();
+    emit globeOnlyShownChanged();
 }
 
 void SettingsModel::setGlobeOpacity(double v)
@@ -163,6 +186,7 @@ void SettingsModel::setBackDarken(double v)
     if (!value || sameValue(*value, m_backDarken)) return;
     m_backDarken = *value;
     emit backDarkenChanged();
+    emit globeOnlyShownChanged();
 }
 
 void SettingsModel::setDepthScaleMode(const QString& mode)
@@ -178,6 +202,7 @@ void SettingsModel::setFlatMode(bool flat)
     if (flat == m_flatMode) return;
     m_flatMode = flat;
     emit flatModeChanged();
+    emit globeOnlyShownChanged();
 }
 
 void SettingsModel::setUpdateCheck(bool offered, const QString& installedVersion)

@@ -53,6 +53,12 @@ class SettingsModel : public QObject
     Q_PROPERTY(QString depthScaleMode READ depthScaleMode NOTIFY depthScaleModeChanged)
     Q_PROPERTY(QString depthScaleHint READ depthScaleHint NOTIFY depthScaleHintChanged)
     Q_PROPERTY(bool flatMode READ flatMode NOTIFY flatModeChanged)
+    // The two globe-only rows as shown: on the flat map they show their neutral values (rotation 0,
+    // far-side brightness 1) while the user's values stay underneath.
+    Q_PROPERTY(double rotShown READ rotShown NOTIFY globeOnlyShownChanged)
+    Q_PROPERTY(QString rotShownVal READ rotShownVal NOTIFY globeOnlyShownChanged)
+    Q_PROPERTY(double backDarkenShown READ backDarkenShown NOTIFY globeOnlyShownChanged)
+    Q_PROPERTY(QString backDarkenShownVal READ backDarkenShownVal NOTIFY globeOnlyShownChanged)
     Q_PROPERTY(bool updateCheckOffered READ updateCheckOffered NOTIFY updateCheckChanged)
     Q_PROPERTY(QString appVersionHint READ appVersionHint NOTIFY updateCheckChanged)
 
@@ -74,6 +80,10 @@ class SettingsModel : public QObject
     double earthTexOpacity() const { return m_earthTexOpacity; }
     QString earthTexVal() const;
     double backDarken() const { return m_backDarken; }
+    double rotShown() const;
+    QString rotShownVal() const;
+    double backDarkenShown() const;
+    QString backDarkenShownVal() const;
     QString backDarkenVal() const;
     QString depthScaleMode() const { return m_depthScaleMode; }
     QString depthScaleHint() const;
@@ -119,6 +129,7 @@ class SettingsModel : public QObject
     void depthScaleModeChanged();
     void depthScaleHintChanged();
     void flatModeChanged();
+    void globeOnlyShownChanged();
     void updateCheckChanged();
     void updateCheckRequested();
 

@@ -267,3 +267,26 @@ TEST_F(ShellUi, AfterARestartTheLanguagePersistsAndEverySliderShowsItsDefault)
     EXPECT_TRUE(run->item("quakeSizeAutoToggle")->property("checked").toBool());
     EXPECT_TRUE(run->item("depthScaleReal")->property("checked").toBool());
 }
+
+TEST_F(ShellUi, FlatMapPinsTheGlobeOnlyRowsAndKeepsTheUsersValues)
+{
+    auto run = start(WIDE);
+    run->shell.applyLanguage("en");
+    run->click("settingsPanelCollapse");
+    ui::SettingsModel& settings = *run->shell.settings();
+    settings.setRotationSpeed(0.12);
+    settings.setBackDarken(0.3);
+
+    settings.setFlatMode(true);
+    EXPECT_EQ(run->text("rotVal"), QString("0.00"));
+    EXPECT_EQ(run->text("backDarkenVal"), QString("1.00"));
+    EXPECT_DOUBLE_EQ(run->item("rotSpeed")->property("value").toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(run->item("backDarken")->property("value").toDouble(), 1.0);
+    EXPECT_FALSE(run->item("rowRotSpeed")->isEnabled());
+    EXPECT_DOUBLE_EQ(settings.rotationSpeed(), 0.12) << "the user's value stays underneath";
+
+    settings.setFlatMode(false);
+    EXPECT_EQ(run->text("rotVal"), QString("0.12"));
+    EXPECT_EQ(run->text("backDarkenVal"), QString("0.30"));
+    EXPECT_TRUE(run->item("rowRotSpeed")->isEnabled());
+}

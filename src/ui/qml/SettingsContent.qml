@@ -154,13 +154,13 @@ Column {
         objectName: "rowRotSpeed"
         enabled: !content.settings.flatMode
         label: content.tx.settings_rotspeed_label
-        readout: content.settings.rotVal
+        readout: content.settings.rotShownVal
         sliderName: "rotSpeed"
         readoutName: "rotVal"
         from: 0
         to: 0.3
         stepSize: 0.01
-        value: content.settings.rotationSpeed
+        value: content.settings.rotShown
         onMoved: v => content.settings.setRotationSpeed(v)
     }
 
@@ -192,13 +192,13 @@ Column {
         objectName: "rowBackDarken"
         enabled: !content.settings.flatMode
         label: content.tx.settings_backdarken_label
-        readout: content.settings.backDarkenVal
+        readout: content.settings.backDarkenShownVal
         sliderName: "backDarken"
         readoutName: "backDarkenVal"
         from: 0
         to: 1
         stepSize: 0.02
-        value: content.settings.backDarken
+        value: content.settings.backDarkenShown
         onMoved: v => content.settings.setBackDarken(v)
     }
 
