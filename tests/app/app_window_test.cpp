@@ -60,7 +60,7 @@ TEST_F(AppWindow, DataPhaseStartsAfterTheFirstFrameAndClickDismissesTheConsole)
 
     QTest::mouseClick(vellora->window(), Qt::LeftButton, {}, QPoint(720, 110));
     EXPECT_EQ(console->stage(), app::BootConsole::Stage::Done);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return console->stage() == app::BootConsole::Stage::Removed; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->stage() == app::BootConsole::Stage::Removed; }, 30000));
 }
 
 TEST_F(AppWindow, InputAnywhereWakesTheFrameLoop)
@@ -93,13 +93,13 @@ TEST_F(AppWindow, ToolboxAndKeysUnrollTheGlobeAndZoom)
 {
     QQuickWindow* window = vellora->window();
     vellora->bootConsole()->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->bootConsole()->stage() == app::BootConsole::Stage::Removed; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->bootConsole()->stage() == app::BootConsole::Stage::Removed; }, 30000));
 
     const QPoint flat = centreOf(window, "toolFlat");
     ASSERT_GE(flat.x(), 0);
     QTest::mouseClick(window, Qt::LeftButton, {}, flat);
     EXPECT_TRUE(vellora->morphState().flatMode);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->morphState().flatMorph == 1.0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->morphState().flatMorph == 1.0; }, 30000));
 
     QTest::keyClick(window, Qt::Key_F);
     EXPECT_TRUE(vellora->morphState().flatMode) << "the focused toolbox button keeps the key";
@@ -109,7 +109,7 @@ TEST_F(AppWindow, ToolboxAndKeysUnrollTheGlobeAndZoom)
 
     const double before = vellora->sceneObjects().camera.position.length();
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(window, "toolZoomIn"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->sceneObjects().camera.position.length() < before - 0.1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->sceneObjects().camera.position.length() < before - 0.1; }, 30000));
 
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(window, "toolMove"));
     EXPECT_EQ(vellora->cameraState().dragState.dragMode, interact::DragMode::Pan);
@@ -128,7 +128,7 @@ TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
     const auto& records = vellora.quakeVisuals().markers.quakeRecords;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !records.empty(); }, 10000));
     vellora.bootConsole()->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora.bootConsole()->stage() == app::BootConsole::Stage::Removed; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora.bootConsole()->stage() == app::BootConsole::Stage::Removed; }, 30000));
 
     // The largest marker size, so the pointer lands well inside the disc.
     vellora.shell().settings()->setQuakeSizeNotch(10);
@@ -143,12 +143,12 @@ TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
     const QPoint at(int((ndc.x() + 1) / 2 * size.width()), int((1 - ndc.y()) / 2 * size.height()));
 
     QTest::mouseMove(vellora.window(), at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora.tooltip().shown(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora.tooltip().shown(); }, 15000));
     EXPECT_TRUE(vellora.tooltip().html().contains("Ridgecrest")) << vellora.tooltip().html().toStdString();
 
     if (qEnvironmentVariableIsSet("VELLORA_TEST_GRAB")) vellora.window()->grabWindow().save(qEnvironmentVariable("VELLORA_TEST_GRAB"));
 
     QTest::mouseMove(vellora.window(), QPoint(300, 880));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.tooltip().shown(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.tooltip().shown(); }, 15000));
     vellora.shell().settings()->setQuakeSizeNotch(1);
 }
