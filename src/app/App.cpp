@@ -12,9 +12,7 @@
 #include "render/Pulses.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -230,11 +228,11 @@ void App::updateCoreVisuals()
     applyCoreVisuals(m_scene, geo::coreVisuals(m_depthScale, geo::easedMorph(m_morph)));
 }
 
-render::QuakeBuildContext App::quakeBuildContext() const
+render::QuakeBuildContext App::quakeBuildContext()
 {
     render::QuakeBuildContext ctx;
     ctx.depthScale = &m_depthScale;
-    ctx.morphs = const_cast<geo::MorphRegistry*>(&m_morphRegistry);
+    ctx.morphs = &m_morphRegistry;
     ctx.easedMorph = geo::easedMorph(m_morph);
     ctx.inXr = m_inXr;
     ctx.magnitudeFilter = m_magnitudeFilter;

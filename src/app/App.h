@@ -116,7 +116,7 @@ public:
     render::HoverState& hover() { return m_hover; }
     render::TooltipModel& tooltip() { return m_tooltip; }
     // What a quake batch built now reads from the application.
-    render::QuakeBuildContext quakeBuildContext() const;
+    render::QuakeBuildContext quakeBuildContext();
     quakes::QuakeData& quakeData() { return m_quakes; }
     ui::StatusLine& statusLine() { return m_status; }
     const ui::I18n& i18n() const { return m_i18n; }
