@@ -3,6 +3,10 @@
 #include "ui/SettingsModel.h"
 #include "fake_services.h"
 
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -151,4 +155,71 @@ TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
     QTest::mouseMove(vellora.window(), QPoint(300, 880));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.tooltip().shown(); }, 15000));
     vellora.shell().settings()->setQuakeSizeNotch(1);
+}
+
+namespace {
+
+// The weekly feed fixture with its first two events moved into the last 24 hours.
+QByteArray feedWithFreshEvents(const QByteArray& fixture)
+{
+    QJsonDocument doc = QJsonDocument::fromJson(fixture);
+    QJsonObject root = doc.object();
+    QJsonArray features = root.value("features").toArray();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 0; i < features.size() && i < 2; ++i) {
+        QJsonObject feature = features[i].toObject();
+        QJsonObject properties = feature.value("properties").toObject();
+        properties.insert("time", double(now - (i + 1) * 3600 * 1000));
+        feature.insert("properties", properties);
+        features[i] = feature;
+    }
+    root.insert("features", features);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+struct FreshRun
+{
+    FakeServices fake;
+    std::unique_ptr<app::App> vellora;
+
+    explicit FreshRun(bool reducedMotion)
+    {
+        if (!fake.start()) return;
+        fake.setHandler([this](const FakeServices::Request& request) -> std::optional<FakeServices::Reply> {
+            if (request.service != FakeServices::Service::UsgsFeed) return std::nullopt;
+            return FakeServices::Reply::json(feedWithFreshEvents(fake.fixtureBody(request)));
+        });
+        const QString base = fake.baseUrl().toString();
+        app::CommandLine options;
+        options.reducedMotion = reducedMotion;
+        options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base};
+        vellora = std::make_unique<app::App>(options);
+        if (!vellora->start()) vellora.reset();
+    }
+};
+
+} // namespace
+
+TEST(AppWithQuakes, FreshEventsPulseFlashAndAreLabelled)
+{
+    FreshRun run(false);
+    ASSERT_TRUE(run.vellora);
+    app::App& vellora = *run.vellora;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.quakeVisuals().markers.quakeRecords.empty(); }, 30000));
+    const render::QuakeVisuals& quakes = vellora.quakeVisuals();
+    EXPECT_EQ(quakes.pulses.pulseRings.size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quakes.markers.freshRecords.size() == 2; }, 15000));
+    EXPECT_TRUE(vellora.sceneObjects().pulseGroup->visible);
+    EXPECT_EQ(quakes.labels.labelledQuakes.size(), 2u);
+}
+
+TEST(AppWithQuakes, ReducedMotionStartsWithoutPulses)
+{
+    FreshRun run(true);
+    ASSERT_TRUE(run.vellora);
+    app::App& vellora = *run.vellora;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.quakeVisuals().markers.quakeRecords.empty(); }, 30000));
+    QTest::qWait(200);
+    EXPECT_FALSE(vellora.sceneObjects().pulseGroup->visible);
+    EXPECT_FALSE(vellora.quakeVisuals().pulses.pulsesOn);
 }
