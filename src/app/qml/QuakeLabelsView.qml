@@ -4,6 +4,7 @@ import QtQuick
 Item {
     id: labels
 
+    objectName: "quakeLabels"
     property alias model: repeater.model
     readonly property bool narrow: width <= 768
 

@@ -6,6 +6,7 @@ Rectangle {
 
     required property QtObject tooltip
 
+    objectName: "tooltip"
     x: Math.round(tooltip.x)
     y: Math.round(tooltip.y)
     width: content.width + 24

@@ -39,12 +39,6 @@ Item {
     // On a narrow screen the legend shows once at start.
     Component.onCompleted: if (narrow) panels.toggleLegend()
 
-    // Label layer over the 3D view; it takes no pointer input.
-    Item {
-        objectName: "quakeLabels"
-        anchors.fill: parent
-    }
-
     Text {
         objectName: "footer-hint"
         visible: !shell.narrow
@@ -359,9 +353,10 @@ Item {
         onLicenseRequested: shell.panels.openModal("licenseModal")
     }
 
-    // Placeholders of the hover tooltip, the selection box, the aftershock bar and the tour.
+    // Placeholders of the selection box, the aftershock bar and the tour (the hover tooltip is the
+    // window's own, over this shell).
     Repeater {
-        model: ["tooltip", "infoBox", "calloutSvg", "aftershockBar", "tourClickBlocker", "tourSpotlight",
+        model: ["infoBox", "calloutSvg", "aftershockBar", "tourClickBlocker", "tourSpotlight",
                 "tourTooltip"]
         delegate: Item {
             required property string modelData
