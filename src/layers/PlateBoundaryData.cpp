@@ -1,5 +1,7 @@
 #include "layers/PlateBoundaryData.h"
 
+#include "layers/JsonRead.h"
+
 #include <simdjson.h>
 
 #include <cmath>
@@ -8,15 +10,11 @@
 namespace layers {
 
 namespace od = simdjson::ondemand;
+using json::MAX_GEOMETRY_NESTING;
+using json::text;
+constexpr auto jsonError = json::errorText;
 
 namespace {
-
-constexpr int MAX_GEOMETRY_NESTING = 16;
-
-QString jsonError(simdjson::error_code code)
-{
-    return QStringLiteral("unreadable JSON (%1)").arg(QString::fromUtf8(simdjson::error_message(code)));
-}
 
 // A broken document, as opposed to a value of the wrong type or a number out of range.
 bool isStructural(simdjson::error_code code)
@@ -33,14 +31,6 @@ bool isStructural(simdjson::error_code code)
     }
 }
 
-std::optional<std::string_view> text(od::value& v)
-{
-    od::json_type type;
-    if (v.type().get(type) || type != od::json_type::string) return std::nullopt;
-    std::string_view s;
-    if (v.get_string().get(s)) return std::nullopt;
-    return s;
-}
 
 QString qtext(od::value& v)
 {

@@ -1,5 +1,7 @@
 #include "layers/TopoJson.h"
 
+#include "layers/JsonRead.h"
+
 #include <simdjson.h>
 
 #include <array>
@@ -9,16 +11,11 @@
 namespace layers {
 
 namespace od = simdjson::ondemand;
+using json::MAX_GEOMETRY_NESTING;
+using json::text;
+constexpr auto jsonError = json::errorText;
 
 namespace {
-
-// Collections nest only a few levels in practice.
-constexpr int MAX_GEOMETRY_NESTING = 16;
-
-QString jsonError(simdjson::error_code code)
-{
-    return QStringLiteral("unreadable JSON (%1)").arg(QString::fromUtf8(simdjson::error_message(code)));
-}
 
 struct Topology
 {
@@ -33,14 +30,6 @@ struct Topology
     std::vector<std::size_t> ringStarts{0}; // index into ringArcs of each ring, then the count
 };
 
-std::optional<std::string_view> text(od::value& v)
-{
-    od::json_type type;
-    if (v.type().get(type) || type != od::json_type::string) return std::nullopt;
-    std::string_view s;
-    if (v.get_string().get(s)) return std::nullopt;
-    return s;
-}
 
 // Reads the first `want` numbers of an array into out; the rest are skipped.
 QString readNumbers(od::value& v, double* out, int want, const char* what)
