@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "gfx/surface_format.h"
 #include "host/HostConfig.h"
 
 #include <QApplication>
@@ -34,13 +35,7 @@ int main(int argc, char* argv[])
     // One thread runs the interface, the scene and all logic; the scene needs OpenGL 3.3 core.
     qputenv("QSG_RENDER_LOOP", "basic");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setVersion(3, 3);
-    format.setDepthBufferSize(24);
-    format.setStencilBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
+    QSurfaceFormat::setDefaultFormat(gfx::openGL33CoreFormat());
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(host::PRODUCT_NAME));

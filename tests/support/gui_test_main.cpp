@@ -1,4 +1,6 @@
 // Entry point for tests that need a Qt application object (event loop, windows, OpenGL).
+#include "gfx/surface_format.h"
+
 #include <QApplication>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
@@ -6,13 +8,7 @@
 
 int main(int argc, char** argv)
 {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setVersion(3, 3);
-    format.setDepthBufferSize(24);
-    format.setStencilBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
+    QSurfaceFormat::setDefaultFormat(gfx::openGL33CoreFormat());
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     qputenv("QSG_RENDER_LOOP", "basic");
 
