@@ -456,6 +456,12 @@ void App::animate()
 
     updateQuakeLayer(now, inXr);
 
+    // A screenshot shows a still picture: once a frame is up and the projection change is over.
+    if (m_screenshotPending && m_presentedFrames > 0 && !m_morph.moving() && !m_camera.globeFlight.running) {
+        saveScreenshot();
+        return;
+    }
+
     interact::updateOrbitControls(m_camera.controls, m_scene.camera, m_camera.rotateDrag.rotateDragActive, inXr);
     layers::updateCoastlineLOD(m_globe.coasts, m_scene.camera.position.length(), m_morph.moving(),
                                geo::easedMorph(m_morph), m_globe.lines, m_morphRegistry, m_layerHooks);
@@ -479,7 +485,6 @@ void App::onFrameSwapped()
         m_ticksUntilData = 2;
         qInfo().noquote() << QStringLiteral("first frame presented %1 ms after start").arg(nowMs());
     }
-    if (m_screenshotPending) saveScreenshot();
 }
 
 void App::startDataPhase()
@@ -494,7 +499,6 @@ void App::takeScreenshotWhenSettled()
     QTimer::singleShot(SCREENSHOT_SETTLE_MS + m_options.screenshotDelayMs, this, [this] {
         m_screenshotPending = true;
         m_frame.needFrame = true;
-        if (m_presentedFrames > 0) saveScreenshot();
     });
 }
 

@@ -37,9 +37,9 @@ GeometryPtr makeSphereGeometry(float radius, int widthSegments, int heightSegmen
             const auto b = std::uint32_t(std::size_t(iy) * rowLength + std::size_t(ix));
             const auto c = std::uint32_t(std::size_t(iy + 1) * rowLength + std::size_t(ix));
             const auto d = std::uint32_t(std::size_t(iy + 1) * rowLength + std::size_t(ix) + 1);
-            // The pole rows would give degenerate triangles.
-            if (iy != 0) index.insert(index.end(), {a, b, d});
-            if (iy != heightSegments - 1) index.insert(index.end(), {b, c, d});
+            // On the sphere one triangle of each pole-row quad has no area, but a sphere that is
+            // unrolled onto the flat map spreads its pole rows out, and needs both to leave no gaps.
+            index.insert(index.end(), {a, b, d, b, c, d});
         }
     }
     auto geometry = std::make_shared<Geometry>();

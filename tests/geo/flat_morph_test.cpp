@@ -94,6 +94,15 @@ TEST(FlatMorph, SphereSeamColumnLandsOnBothEdges)
     }
     EXPECT_NEAR(minX, -10, 1e-5);
     EXPECT_NEAR(maxX, 10, 1e-5);
+
+    // Unrolled, the sphere's triangles tile the whole map, pole rows included, without gaps.
+    const auto& index = sphere->index();
+    double area = 0;
+    for (size_t i = 0; i + 2 < index.size(); i += 3) {
+        const auto at = [&](uint32_t k) { return QVector3D(entry->flat[k * 3], entry->flat[k * 3 + 1], 0); };
+        area += 0.5 * std::abs(QVector3D::crossProduct(at(index[i + 1]) - at(index[i]), at(index[i + 2]) - at(index[i])).z());
+    }
+    EXPECT_NEAR(area, FLAT_W * FLAT_H, 1e-3);
 }
 
 TEST(FlatMorph, AntimeridianSegmentsCollapseOnTheMap)

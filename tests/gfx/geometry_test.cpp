@@ -51,11 +51,15 @@ TEST(SphereGeometry, TrianglesFaceOutwards)
 {
     auto sphere = gfx::makeSphereGeometry(1, 12, 6);
     int triangles = 0;
+    int withArea = 0;
     forEachTriangle(*sphere, [&](QVector3D normal, QVector3D centroid) {
         ++triangles;
+        if (normal.length() < 1e-6f) return; // the pole rows' second triangles meet at the pole
+        ++withArea;
         EXPECT_GT(QVector3D::dotProduct(normal, centroid), 0.0f);
     });
-    EXPECT_EQ(triangles, 12 * 6 * 2 - 2 * 12); // one triangle per quad at the poles
+    EXPECT_EQ(triangles, 12 * 6 * 2);
+    EXPECT_EQ(withArea, 12 * 6 * 2 - 2 * 12); // one triangle with area per quad at the poles
 }
 
 TEST(FlatGeometry, PlaneAndRingFaceFrontTowardsPlusZ)
