@@ -11,6 +11,14 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+// Asks hybrid-graphics laptops for the high-performance GPU.
+extern "C" {
+__declspec(dllexport) unsigned long NvOptimusEnablement = 1;
+__declspec(dllexport) int AmdPowerXpressRequestHighPerformance = 1;
+}
+#endif
+
 Q_IMPORT_QML_PLUGIN(VelloraPlugin)
 Q_IMPORT_QML_PLUGIN(Vellora_UiPlugin)
 
