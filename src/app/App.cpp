@@ -109,11 +109,6 @@ void App::bootFail(const QString& label)
     if (m_console) m_console->fail(label);
 }
 
-void App::bootNote(const QString& text)
-{
-    if (m_console) m_console->note(text);
-}
-
 bool App::start()
 {
     bootPhase(QStringLiteral("ui"));
@@ -216,11 +211,14 @@ void App::setDepthScaleMode(geo::DepthScaleMode mode)
     geo::DepthScaleHooks hooks;
     hooks.updateCoreVisuals = [this] { updateCoreVisuals(); };
     hooks.scalePrism = [this](double z) { layers::scalePrism(m_globe.nodes, z); };
-    hooks.rebuildCurrentQuakes = [this] {
-        render::rebuildCurrentQuakes(m_quakeVisuals, quakeBuildContext(), render::QuakeView::Live,
-                                     m_quakes.allFeatures);
-    };
+    hooks.rebuildCurrentQuakes = [this] { rebuildCurrentQuakes(); };
     if (geo::setDepthScaleMode(m_depthScale, mode, hooks)) m_frame.needFrame = true;
+}
+
+void App::rebuildCurrentQuakes()
+{
+    render::rebuildCurrentQuakes(m_quakeVisuals, quakeBuildContext(), render::QuakeView::Live, m_quakes.allFeatures);
+    m_frame.needFrame = true;
 }
 
 void App::updateCoreVisuals()

@@ -79,10 +79,11 @@ public:
     void bootStep(const QString& label);
     void bootOk(const QString& label, const QString& detail = {});
     void bootFail(const QString& label);
-    void bootNote(const QString& text);
 
     void setDepthScaleMode(geo::DepthScaleMode mode);
     void updateCoreVisuals();
+    // Redraws the quakes on screen from the data already loaded (no fetch).
+    void rebuildCurrentQuakes();
 
     // Unrolls the globe into the flat map (true) or rolls it back.
     void setProjectionMode(bool flat);

@@ -22,9 +22,7 @@ void App::wireUI()
 
     connect(&shell, &ui::Shell::magnitudeFilterChanged, this, [this](double minMagnitude, double maxMagnitude) {
         m_magnitudeFilter = {minMagnitude, maxMagnitude};
-        render::rebuildCurrentQuakes(m_quakeVisuals, quakeBuildContext(), render::QuakeView::Live,
-                                     m_quakes.allFeatures);
-        m_frame.needFrame = true;
+        rebuildCurrentQuakes();
     });
     connect(&shell, &ui::Shell::quakeSizeScaleChanged, this, [this, &settings](double) {
         render::setQuakeSizeNotch(m_quakeSize, settings.quakeSizeNotch());
