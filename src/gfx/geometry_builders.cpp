@@ -6,6 +6,22 @@
 
 namespace gfx {
 
+namespace {
+
+// A triangle mesh with positions, normals and texture coordinates.
+GeometryPtr meshGeometry(std::vector<float> positions, std::vector<float> normals, std::vector<float> uvs,
+                         std::vector<std::uint32_t> index)
+{
+    auto geometry = std::make_shared<Geometry>();
+    geometry->setAttribute("position", std::move(positions), 3);
+    geometry->setAttribute("normal", std::move(normals), 3);
+    geometry->setAttribute("uv", std::move(uvs), 2);
+    geometry->setIndex(std::move(index));
+    return geometry;
+}
+
+} // namespace
+
 GeometryPtr makeSphereGeometry(float radius, int widthSegments, int heightSegments)
 {
     widthSegments = std::clamp(widthSegments, 3, 4096);
@@ -42,23 +58,14 @@ GeometryPtr makeSphereGeometry(float radius, int widthSegments, int heightSegmen
             index.insert(index.end(), {a, b, d, b, c, d});
         }
     }
-    auto geometry = std::make_shared<Geometry>();
-    geometry->setAttribute("position", std::move(positions), 3);
-    geometry->setAttribute("normal", std::move(normals), 3);
-    geometry->setAttribute("uv", std::move(uvs), 2);
-    geometry->setIndex(std::move(index));
-    return geometry;
+    return meshGeometry(std::move(positions), std::move(normals), std::move(uvs), std::move(index));
 }
 
 GeometryPtr makePlaneGeometry(float width, float height)
 {
     const float w = width / 2, h = height / 2;
-    auto geometry = std::make_shared<Geometry>();
-    geometry->setAttribute("position", {-w, -h, 0, w, -h, 0, w, h, 0, -w, h, 0}, 3);
-    geometry->setAttribute("normal", {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, 3);
-    geometry->setAttribute("uv", {0, 0, 1, 0, 1, 1, 0, 1}, 2);
-    geometry->setIndex({0, 1, 2, 0, 2, 3});
-    return geometry;
+    return meshGeometry({-w, -h, 0, w, -h, 0, w, h, 0, -w, h, 0}, {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1},
+                        {0, 0, 1, 0, 1, 1, 0, 1}, {0, 1, 2, 0, 2, 3});
 }
 
 GeometryPtr makeCircleRingGeometry(float innerRadius, float outerRadius, int segments)
@@ -83,12 +90,7 @@ GeometryPtr makeCircleRingGeometry(float innerRadius, float outerRadius, int seg
                    nextOuter = inner + 3;
         index.insert(index.end(), {inner, outer, nextOuter, inner, nextOuter, nextInner});
     }
-    auto geometry = std::make_shared<Geometry>();
-    geometry->setAttribute("position", std::move(positions), 3);
-    geometry->setAttribute("normal", std::move(normals), 3);
-    geometry->setAttribute("uv", std::move(uvs), 2);
-    geometry->setIndex(std::move(index));
-    return geometry;
+    return meshGeometry(std::move(positions), std::move(normals), std::move(uvs), std::move(index));
 }
 
 } // namespace gfx
