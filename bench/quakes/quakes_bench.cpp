@@ -6,7 +6,7 @@
 #include "quakes/QuakeParse.h"
 
 #include "UsgsBodies.h"
-#include "fake_services.h"
+#include "FakeServices.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // The scene objects created at start-up; they live for the whole run.
 
 #include "geo/DepthScale.h"
-#include "gfx/gfx.h"
+#include "gfx/Gfx.h"
 
 #include <QSize>
 

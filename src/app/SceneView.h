@@ -5,7 +5,7 @@
 // requested (or the window's size changed), and that image is composited under the overlay on
 // every window frame, so overlay-only changes never redraw the globe.
 
-#include "gfx/gfx.h"
+#include "gfx/Gfx.h"
 
 #include <QObject>
 #include <QString>

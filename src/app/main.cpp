@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "app/CommandLine.h"
-#include "gfx/surface_format.h"
+#include "gfx/SurfaceFormat.h"
 #include "host/HostConfig.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 // value blends them (0 = globe, 1 = map). Nothing is rebuilt when the projection changes.
 
 #include "geo/DepthScale.h"
-#include "gfx/geometry.h"
+#include "gfx/Geometry.h"
 
 #include <QVector3D>
 #include <memory>

@@ -7,7 +7,7 @@
 // optional hooks, so layers that arrive later plug in without this module knowing them.
 
 #include "geo/FlatMorph.h"
-#include "gfx/camera.h"
+#include "gfx/Camera.h"
 
 #include <QQuaternion>
 #include <QRectF>

@@ -2,7 +2,7 @@
 // What the primary button and a one-finger drag do (rotate the globe, pan, or orbit the camera
 // round a pivot), the camera tool that the pivot mode selects, and the per-tick controller calls.
 
-#include "gfx/camera.h"
+#include "gfx/Camera.h"
 #include "interact/OrbitControls.h"
 
 #include <QString>

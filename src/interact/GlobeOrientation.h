@@ -3,8 +3,8 @@
 // child, so it must carry the same orientation: every writer goes through setGlobeOrientation,
 // which writes both in one step.
 
-#include "gfx/camera.h"
-#include "gfx/node.h"
+#include "gfx/Camera.h"
+#include "gfx/Node.h"
 
 #include <QQuaternion>
 

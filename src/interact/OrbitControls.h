@@ -4,7 +4,7 @@
 // a share (dampingFactor) of the queued orbit and pan at a time so both glide to a stop, the
 // dolly at once, and clamps the camera-to-target distance into the rails.
 
-#include "gfx/camera.h"
+#include "gfx/Camera.h"
 
 #include <QVector3D>
 #include <limits>

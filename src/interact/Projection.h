@@ -4,7 +4,7 @@
 // printed side to the camera.
 
 #include "geo/MorphDriver.h"
-#include "gfx/camera.h"
+#include "gfx/Camera.h"
 #include "interact/GlobeFlight.h"
 #include "interact/GlobeOrientation.h"
 #include "interact/OrbitControls.h"

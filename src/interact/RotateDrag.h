@@ -3,7 +3,7 @@
 // pointer, north stays straight up, and a released drag coasts to a stop. The camera never moves;
 // the globe (and with it the quake group) turns about its own centre.
 
-#include "gfx/camera.h"
+#include "gfx/Camera.h"
 #include "interact/GlobeOrientation.h"
 #include "interact/OrbitControls.h"
 

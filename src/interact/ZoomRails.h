@@ -5,7 +5,7 @@
 // vertical field of view are read from the camera, so keep its aspect equal to the window's.
 
 #include "geo/DepthScale.h"
-#include "gfx/camera.h"
+#include "gfx/Camera.h"
 #include "interact/OrbitControls.h"
 
 #include <QVector3D>

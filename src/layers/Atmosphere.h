@@ -3,7 +3,7 @@
 // inside faces of spheres a little larger than the globe, additively. They share one colour and
 // one opacity, faded out as the globe unrolls.
 
-#include "gfx/material.h"
+#include "gfx/Material.h"
 
 namespace layers {
 

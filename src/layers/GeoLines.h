@@ -6,7 +6,7 @@
 // shrink to nothing on the flat map instead of streaking across it.
 
 #include "geo/FlatMorph.h"
-#include "gfx/node.h"
+#include "gfx/Node.h"
 
 #include <cstdint>
 #include <span>

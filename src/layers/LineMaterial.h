@@ -6,7 +6,7 @@
 // Uniforms: frontColor, backColor (vec3), backDarken, opacity, flatMorph (float), pixelOffset
 // (vec2, drawing-buffer pixels). The viewport size comes from the renderer each draw.
 
-#include "gfx/material.h"
+#include "gfx/Material.h"
 
 #include <QColor>
 #include <QVector2D>

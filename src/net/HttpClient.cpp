@@ -38,7 +38,7 @@ HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient()
 {
-    for (auto& [id, pending] : pending_) {
+    for (auto& [id, pending] : m_pending) {
         pending.reply->disconnect();
         pending.reply->abort();
         delete pending.reply;
@@ -47,35 +47,35 @@ HttpClient::~HttpClient()
 
 RequestId HttpClient::get(const QUrl& url, ResponseHandler onDone, RequestOptions options)
 {
-    const RequestId id = nextId_++;
-    QNetworkReply* reply = manager_.get(freshRequest(url));
-    pending_.emplace(id, Pending{reply, std::move(onDone)});
+    const RequestId id = m_nextId++;
+    QNetworkReply* reply = m_manager.get(freshRequest(url));
+    m_pending.emplace(id, Pending{reply, std::move(onDone)});
 
     // Bounds the whole request, not only a silence (which is all a transfer time-out measures).
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, &manager_, [this, id, timeoutMs = options.timeoutMs] {
+    QObject::connect(timer, &QTimer::timeout, &m_manager, [this, id, timeoutMs = options.timeoutMs] {
         complete(id, HttpResponse{0, {}, QStringLiteral("timed out after %1 ms").arg(timeoutMs)});
     });
     timer->start(options.timeoutMs);
 
     QObject::connect(
-        reply, &QNetworkReply::downloadProgress, &manager_,
+        reply, &QNetworkReply::downloadProgress, &m_manager,
         [this, id, max = options.maxBodyBytes](qint64 received, qint64 total) {
             if (received > max || total > max)
                 complete(id, HttpResponse{0, {}, QStringLiteral("response larger than %1 bytes").arg(max)});
         });
-    QObject::connect(reply, &QNetworkReply::finished, &manager_,
+    QObject::connect(reply, &QNetworkReply::finished, &m_manager,
                      [this, id, reply] { complete(id, responseOf(reply)); });
     return id;
 }
 
 bool HttpClient::cancel(RequestId id)
 {
-    auto it = pending_.find(id);
-    if (it == pending_.end()) return false;
+    auto it = m_pending.find(id);
+    if (it == m_pending.end()) return false;
     QNetworkReply* reply = it->second.reply;
-    pending_.erase(it);
+    m_pending.erase(it);
     reply->disconnect();
     reply->abort();
     reply->deleteLater();
@@ -84,10 +84,10 @@ bool HttpClient::cancel(RequestId id)
 
 void HttpClient::complete(RequestId id, HttpResponse response)
 {
-    auto it = pending_.find(id);
-    if (it == pending_.end()) return;
+    auto it = m_pending.find(id);
+    if (it == m_pending.end()) return;
     Pending pending = std::move(it->second);
-    pending_.erase(it);
+    m_pending.erase(it);
     pending.reply->disconnect();
     if (pending.reply->isRunning()) pending.reply->abort();
     pending.reply->deleteLater();
@@ -100,7 +100,7 @@ void HttpClient::post(const QUrl& url, const QByteArray& body, const QByteArray&
     QNetworkRequest request = freshRequest(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setTransferTimeout(timeoutMs);
-    QNetworkReply* reply = manager_.post(request, body);
+    QNetworkReply* reply = m_manager.post(request, body);
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
 

@@ -56,7 +56,7 @@ class HttpClient
     void post(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
               int timeoutMs = DEFAULT_TIMEOUT_MS);
 
-    std::size_t pendingCount() const { return pending_.size(); }
+    std::size_t pendingCount() const { return m_pending.size(); }
 
   private:
     struct Pending
@@ -66,9 +66,9 @@ class HttpClient
     };
     void complete(RequestId id, HttpResponse response);
 
-    QNetworkAccessManager manager_;
-    std::unordered_map<RequestId, Pending> pending_;
-    RequestId nextId_ = 1;
+    QNetworkAccessManager m_manager;
+    std::unordered_map<RequestId, Pending> m_pending;
+    RequestId m_nextId = 1;
 };
 
 } // namespace net

@@ -2,7 +2,7 @@
 // Beams: a fresh event gets a solid column from its surface point down to its hypocentre instead
 // of a one-pixel connector. All beams are instances of one open cylinder in quakeGroup.
 
-#include "gfx/gfx.h"
+#include "gfx/Gfx.h"
 
 #include <QVector3D>
 

@@ -4,7 +4,7 @@
 // one drawn event; the picker, the labels and the facing pass all read these records.
 
 #include "geo/FlatMorph.h"
-#include "gfx/gfx.h"
+#include "gfx/Gfx.h"
 
 #include <QString>
 #include <QVector3D>

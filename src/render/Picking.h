@@ -4,7 +4,7 @@
 // sized by a per-frame uniform, so picking is done by hand against each marker's true sphere: a
 // disc of radius r is hit by exactly the rays that hit a sphere of radius r.
 
-#include "gfx/camera.h"
+#include "gfx/Camera.h"
 #include "render/Markers.h"
 #include "render/Pulses.h"
 #include "render/Tooltip.h"

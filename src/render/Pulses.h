@@ -4,7 +4,7 @@
 // the pulse group (a sibling of quakeGroup, so clearing the quakes never frees them).
 
 #include "geo/DepthScale.h"
-#include "gfx/gfx.h"
+#include "gfx/Gfx.h"
 #include "render/PulseTiming.h"
 
 #include <QQuaternion>

@@ -4,7 +4,7 @@
 // frame; QuakeLabelModel exposes the pool to the QML overlay, and a frame changes only the rows
 // whose text, position or visibility moved.
 
-#include "gfx/camera.h"
+#include "gfx/Camera.h"
 #include "render/Markers.h"
 
 #include <QAbstractListModel>

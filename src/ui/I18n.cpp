@@ -150,24 +150,24 @@ I18n::I18n(QObject* parent) : QObject(parent)
 {
     for (QStringView lang : SUPPORTED_LANGS) {
         I18nTable table = loadEmbeddedI18nTable(lang);
-        if (!table.isEmpty()) tables_.insert(lang.toString(), std::move(table));
+        if (!table.isEmpty()) m_tables.insert(lang.toString(), std::move(table));
     }
 }
 
-I18n::I18n(QHash<QString, I18nTable> tables, QObject* parent) : QObject(parent), tables_(std::move(tables)) {}
+I18n::I18n(QHash<QString, I18nTable> tables, QObject* parent) : QObject(parent), m_tables(std::move(tables)) {}
 
 bool I18n::hasLanguage(const QString& code) const
 {
-    const auto it = tables_.constFind(code);
-    return it != tables_.constEnd() && !it->isEmpty();
+    const auto it = m_tables.constFind(code);
+    return it != m_tables.constEnd() && !it->isEmpty();
 }
 
 void I18n::setLanguage(const QString& code)
 {
     const QString lang = hasLanguage(code) ? code : FALLBACK_LANG.toString();
-    if (lang == currentLang_) return;
-    currentLang_ = lang;
-    ++revision_;
+    if (lang == m_currentLang) return;
+    m_currentLang = lang;
+    ++m_revision;
     emit languageChanged();
 }
 
@@ -184,13 +184,13 @@ QString I18n::detectInitialLang(const std::optional<QString>& stored, const QStr
 
 QVariant I18n::value(const QString& key) const
 {
-    const auto current = tables_.constFind(currentLang_);
-    if (current != tables_.constEnd()) {
+    const auto current = m_tables.constFind(m_currentLang);
+    if (current != m_tables.constEnd()) {
         const auto it = current->constFind(key);
         if (it != current->constEnd()) return *it;
     }
-    const auto english = tables_.constFind(FALLBACK_LANG.toString());
-    if (english != tables_.constEnd()) {
+    const auto english = m_tables.constFind(FALLBACK_LANG.toString());
+    if (english != m_tables.constEnd()) {
         const auto it = english->constFind(key);
         if (it != english->constEnd()) return *it;
     }

@@ -75,10 +75,10 @@ class I18n : public QObject
     // Uses the given tables, keyed by language code.
     explicit I18n(QHash<QString, I18nTable> tables, QObject* parent = nullptr);
 
-    QString currentLang() const { return currentLang_; }
+    QString currentLang() const { return m_currentLang; }
     // Raised on every language change, so that bindings reading it re-evaluate their texts.
-    int revision() const { return revision_; }
-    QLocale currentLocale() const { return localeForLang(currentLang_); }
+    int revision() const { return m_revision; }
+    QLocale currentLocale() const { return localeForLang(m_currentLang); }
 
     bool hasLanguage(const QString& code) const;
     // Sets the language in force; a code without a table selects English.
@@ -107,9 +107,9 @@ class I18n : public QObject
     void languageChanged();
 
   private:
-    QHash<QString, I18nTable> tables_;
-    QString currentLang_ = FALLBACK_LANG.toString();
-    int revision_ = 0;
+    QHash<QString, I18nTable> m_tables;
+    QString m_currentLang = FALLBACK_LANG.toString();
+    int m_revision = 0;
 };
 
 } // namespace ui

@@ -1,4 +1,4 @@
-#include "fake_services.h"
+#include "FakeServices.h"
 
 #include <QEventLoop>
 #include <QImage>

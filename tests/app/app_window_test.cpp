@@ -1,7 +1,7 @@
 #include "app/App.h"
 #include "app/SceneView.h"
 #include "ui/SettingsModel.h"
-#include "fake_services.h"
+#include "FakeServices.h"
 
 #include <QDateTime>
 #include <QJsonArray>

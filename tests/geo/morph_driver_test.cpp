@@ -1,5 +1,5 @@
 #include "geo/MorphDriver.h"
-#include "gfx/geometry.h"
+#include "gfx/Geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gfx/geometry.h"
+#include "gfx/Geometry.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

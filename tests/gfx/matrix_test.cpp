@@ -1,5 +1,5 @@
-#include "gfx/camera.h"
-#include "gfx/node.h"
+#include "gfx/Camera.h"
+#include "gfx/Node.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

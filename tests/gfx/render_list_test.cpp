@@ -1,4 +1,4 @@
-#include "gfx/render_list.h"
+#include "gfx/RenderList.h"
 
 #include <gtest/gtest.h>
 

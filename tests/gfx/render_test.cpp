@@ -1,4 +1,4 @@
-#include "gl_scene.h"
+#include "GlScene.h"
 
 namespace {
 

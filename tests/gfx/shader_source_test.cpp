@@ -1,4 +1,4 @@
-#include "gfx/shader_source.h"
+#include "gfx/ShaderSource.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

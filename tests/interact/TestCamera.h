@@ -1,7 +1,7 @@
 #pragma once
 // The application's camera (vertical field of view 50°) at a position, aimed at a target.
 
-#include "gfx/camera.h"
+#include "gfx/Camera.h"
 
 inline gfx::PerspectiveCamera cameraAt(QVector3D position, float aspect = 16.0f / 9, QVector3D target = {})
 {

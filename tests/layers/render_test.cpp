@@ -2,9 +2,9 @@
 // and the whole globe's draw order.
 #include "layers/Globe.h"
 
-#include "gfx/gfx.h"
+#include "gfx/Gfx.h"
 
-#include "gl_scene.h"
+#include "GlScene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "net/HttpClient.h"
 
-#include "fake_services.h"
+#include "FakeServices.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "quakes/QuakeFetch.h"
 
-#include "quake_test_env.h"
+#include "QuakeTestEnv.h"
 
 #include <optional>
 

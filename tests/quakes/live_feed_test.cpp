@@ -2,7 +2,7 @@
 
 #include "quakes/IsoDates.h"
 
-#include "quake_test_env.h"
+#include "QuakeTestEnv.h"
 
 #include <optional>
 
@@ -15,8 +15,8 @@ using Service = FakeServices::Service;
 class LogCapture
 {
   public:
-    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
+    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
     static QStringList lines() { return store(); }
     static void clear() { store().clear(); }
 
@@ -27,7 +27,7 @@ class LogCapture
         return lines;
     }
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { store() << message; }
-    QtMessageHandler previous_;
+    QtMessageHandler m_previous;
 };
 
 // 2024-03-10T12:00:00Z

@@ -1,5 +1,5 @@
 #include "render/QuakeLabels.h"
-#include "render_test_util.h"
+#include "RenderTestUtil.h"
 
 #include <gtest/gtest.h>
 

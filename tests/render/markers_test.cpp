@@ -1,7 +1,7 @@
 #include "render/Facing.h"
 #include "render/Picking.h"
 #include "render/QuakeStyle.h"
-#include "render_test_util.h"
+#include "RenderTestUtil.h"
 
 #include <gtest/gtest.h>
 

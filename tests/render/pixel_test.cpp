@@ -2,9 +2,9 @@
 // its depth colour.
 #include "render/Facing.h"
 #include "render/QuakeStyle.h"
-#include "render_test_util.h"
+#include "RenderTestUtil.h"
 
-#include "gl_scene.h"
+#include "GlScene.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

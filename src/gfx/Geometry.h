@@ -44,12 +44,12 @@ struct Geometry
     void removeAttribute(const std::string& name);
     // Flags an attribute edited in place for re-upload ("position" also recomputes the bound).
     void markDirty(const std::string& name);
-    const std::map<std::string, Attribute>& attributes() const { return attributes_; }
+    const std::map<std::string, Attribute>& attributes() const { return m_attributes; }
 
     void setIndex(std::vector<std::uint32_t> index);
-    const std::vector<std::uint32_t>& index() const { return index_; }
-    bool hasIndex() const { return !index_.empty(); }
-    std::uint32_t maxIndex() const { return maxIndex_; }
+    const std::vector<std::uint32_t>& index() const { return m_index; }
+    bool hasIndex() const { return !m_index.empty(); }
+    std::uint32_t maxIndex() const { return m_maxIndex; }
 
     // Smallest count over the per-vertex attributes (0 without any).
     int vertexCount() const;
@@ -72,18 +72,18 @@ struct Geometry
     void computeBoundingSphere();
 
     // Revisions the renderer compares with what it uploaded.
-    std::uint64_t layoutRevision() const { return layoutRevision_; }
-    std::uint64_t indexRevision() const { return indexRevision_; }
+    std::uint64_t layoutRevision() const { return m_layoutRevision; }
+    std::uint64_t indexRevision() const { return m_indexRevision; }
 
   private:
     bool set(const std::string& name, std::vector<float> data, int components, bool instanced);
 
-    std::map<std::string, Attribute> attributes_;
-    std::vector<std::uint32_t> index_;
-    std::uint32_t maxIndex_ = 0;
-    std::uint64_t revision_ = 0;
-    std::uint64_t layoutRevision_ = 0;
-    std::uint64_t indexRevision_ = 0;
+    std::map<std::string, Attribute> m_attributes;
+    std::vector<std::uint32_t> m_index;
+    std::uint32_t m_maxIndex = 0;
+    std::uint64_t m_revision = 0;
+    std::uint64_t m_layoutRevision = 0;
+    std::uint64_t m_indexRevision = 0;
 };
 using GeometryPtr = std::shared_ptr<Geometry>;
 

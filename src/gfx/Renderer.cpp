@@ -1,8 +1,8 @@
-#include "gfx/renderer.h"
+#include "gfx/Renderer.h"
 
-#include "gfx/gl_resources.h"
-#include "gfx/render_list.h"
-#include "gfx/shader_source.h"
+#include "gfx/GlResources.h"
+#include "gfx/RenderList.h"
+#include "gfx/ShaderSource.h"
 
 #include <QLoggingCategory>
 #include <QOpenGLContext>
@@ -477,7 +477,7 @@ struct Renderer::Impl
     }
 };
 
-Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::Renderer() : m_impl(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() = default;
 
@@ -485,48 +485,48 @@ bool Renderer::initialize()
 {
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context) {
-        impl_->error = "no current OpenGL context";
+        m_impl->error = "no current OpenGL context";
     } else if (context->isOpenGLES()) {
-        impl_->error = "an OpenGL ES context cannot run GLSL 330 core shaders";
+        m_impl->error = "an OpenGL ES context cannot run GLSL 330 core shaders";
     } else if (context->format().version() < qMakePair(3, 3)) {
-        impl_->error = "OpenGL 3.3 core is required, the context offers " +
+        m_impl->error = "OpenGL 3.3 core is required, the context offers " +
                        std::to_string(context->format().majorVersion()) + "." +
                        std::to_string(context->format().minorVersion());
     } else {
-        impl_->error.clear();
+        m_impl->error.clear();
     }
-    if (!impl_->error.empty()) {
-        qCWarning(lcGfx, "renderer unavailable: %s", impl_->error.c_str());
+    if (!m_impl->error.empty()) {
+        qCWarning(lcGfx, "renderer unavailable: %s", m_impl->error.c_str());
         return false;
     }
-    if (impl_->context != context) {
-        impl_ = std::make_unique<Impl>(); // resources of another context cannot be reused
-        impl_->context = context;
-        impl_->f = context->extraFunctions();
-        impl_->f->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &impl_->maxTextureSize);
-        impl_->createWhiteTexture();
+    if (m_impl->context != context) {
+        m_impl = std::make_unique<Impl>(); // resources of another context cannot be reused
+        m_impl->context = context;
+        m_impl->f = context->extraFunctions();
+        m_impl->f->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_impl->maxTextureSize);
+        m_impl->createWhiteTexture();
     }
     return true;
 }
 
 bool Renderer::isInitialized() const
 {
-    return impl_->context != nullptr;
+    return m_impl->context != nullptr;
 }
 
 const std::string& Renderer::errorString() const
 {
-    return impl_->error;
+    return m_impl->error;
 }
 
 RenderStats Renderer::stats() const
 {
-    return impl_->stats;
+    return m_impl->stats;
 }
 
 void Renderer::render(const Scene& scene, PerspectiveCamera& camera, QSize pixelSize, GLuint targetFbo)
 {
-    Impl& d = *impl_;
+    Impl& d = *m_impl;
     d.stats = RenderStats{};
     if (!d.context || QOpenGLContext::currentContext() != d.context) return;
     QOpenGLExtraFunctions* f = d.f;

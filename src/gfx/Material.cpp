@@ -1,4 +1,4 @@
-#include "gfx/material.h"
+#include "gfx/Material.h"
 
 namespace gfx {
 

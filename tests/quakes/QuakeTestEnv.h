@@ -3,7 +3,7 @@
 
 #include "quakes/QuakeData.h"
 
-#include "fake_services.h"
+#include "FakeServices.h"
 
 #include "qt_print.h"
 #include <QCoreApplication>

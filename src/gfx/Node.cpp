@@ -1,4 +1,4 @@
-#include "gfx/node.h"
+#include "gfx/Node.h"
 
 #include <algorithm>
 #include <atomic>

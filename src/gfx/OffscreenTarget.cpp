@@ -1,6 +1,6 @@
-#include "gfx/offscreen_target.h"
+#include "gfx/OffscreenTarget.h"
 
-#include "gfx/gl_resources.h"
+#include "gfx/GlResources.h"
 
 #include <QOpenGLContext>
 #include <QPointer>
@@ -53,16 +53,16 @@ struct OffscreenTarget::Impl
     }
 };
 
-OffscreenTarget::OffscreenTarget() : impl_(std::make_unique<Impl>()) {}
+OffscreenTarget::OffscreenTarget() : m_impl(std::make_unique<Impl>()) {}
 
 OffscreenTarget::~OffscreenTarget() = default;
 
 bool OffscreenTarget::create(QSize size, int samples)
 {
     QOpenGLContext* context = QOpenGLContext::currentContext();
-    impl_ = std::make_unique<Impl>();
+    m_impl = std::make_unique<Impl>();
     if (!context || size.isEmpty()) return false;
-    Impl& d = *impl_;
+    Impl& d = *m_impl;
     d.context = context;
     d.f = context->extraFunctions();
     QOpenGLExtraFunctions* f = d.f;
@@ -116,7 +116,7 @@ bool OffscreenTarget::create(QSize size, int samples)
     }
     f->glBindRenderbuffer(GL_RENDERBUFFER, 0);
     if (!complete) {
-        impl_ = std::make_unique<Impl>();
+        m_impl = std::make_unique<Impl>();
         return false;
     }
     return true;
@@ -124,32 +124,32 @@ bool OffscreenTarget::create(QSize size, int samples)
 
 bool OffscreenTarget::isValid() const
 {
-    return bool(impl_->resolveFbo);
+    return bool(m_impl->resolveFbo);
 }
 
 QSize OffscreenTarget::size() const
 {
-    return impl_->size;
+    return m_impl->size;
 }
 
 int OffscreenTarget::samples() const
 {
-    return impl_->samples;
+    return m_impl->samples;
 }
 
 GLuint OffscreenTarget::fbo() const
 {
-    return impl_->multisampleFbo ? impl_->multisampleFbo.id() : impl_->resolveFbo.id();
+    return m_impl->multisampleFbo ? m_impl->multisampleFbo.id() : m_impl->resolveFbo.id();
 }
 
 GLuint OffscreenTarget::texture() const
 {
-    return impl_->colorTexture.id();
+    return m_impl->colorTexture.id();
 }
 
 void OffscreenTarget::resolve()
 {
-    Impl& d = *impl_;
+    Impl& d = *m_impl;
     if (!d.multisampleFbo || QOpenGLContext::currentContext() != d.context) return;
     FramebufferBindingGuard guard(d.f);
     d.f->glBindFramebuffer(GL_READ_FRAMEBUFFER, d.multisampleFbo.id());
@@ -160,7 +160,7 @@ void OffscreenTarget::resolve()
 
 QImage OffscreenTarget::toImage()
 {
-    Impl& d = *impl_;
+    Impl& d = *m_impl;
     if (!d.resolveFbo || QOpenGLContext::currentContext() != d.context) return {};
     resolve();
     FramebufferBindingGuard guard(d.f);

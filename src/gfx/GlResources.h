@@ -16,33 +16,33 @@ template <void (*Delete)(QOpenGLExtraFunctions*, GLuint)> class GlName
 {
   public:
     GlName() = default;
-    GlName(QOpenGLExtraFunctions* f, GLuint id) : f_(f), id_(id) {}
+    GlName(QOpenGLExtraFunctions* f, GLuint id) : m_f(f), m_id(id) {}
     ~GlName() { reset(); }
-    GlName(GlName&& other) noexcept : f_(other.f_), id_(std::exchange(other.id_, 0)) {}
+    GlName(GlName&& other) noexcept : m_f(other.m_f), m_id(std::exchange(other.m_id, 0)) {}
     GlName& operator=(GlName&& other) noexcept
     {
         if (this != &other) {
             reset();
-            f_ = other.f_;
-            id_ = std::exchange(other.id_, 0);
+            m_f = other.m_f;
+            m_id = std::exchange(other.m_id, 0);
         }
         return *this;
     }
     GlName(const GlName&) = delete;
     GlName& operator=(const GlName&) = delete;
 
-    GLuint id() const { return id_; }
-    explicit operator bool() const { return id_ != 0; }
+    GLuint id() const { return m_id; }
+    explicit operator bool() const { return m_id != 0; }
     void reset()
     {
-        if (id_ != 0 && f_) Delete(f_, id_);
-        id_ = 0;
+        if (m_id != 0 && m_f) Delete(m_f, m_id);
+        m_id = 0;
     }
-    void abandon() { id_ = 0; }
+    void abandon() { m_id = 0; }
 
   private:
-    QOpenGLExtraFunctions* f_ = nullptr;
-    GLuint id_ = 0;
+    QOpenGLExtraFunctions* m_f = nullptr;
+    GLuint m_id = 0;
 };
 
 inline void deleteBuffer(QOpenGLExtraFunctions* f, GLuint id)
@@ -93,7 +93,7 @@ struct GlProgram
     GLint uniformLocation(QOpenGLExtraFunctions* f, const std::string& uniform);
 
   private:
-    std::unordered_map<std::string, GLint> uniforms_;
+    std::unordered_map<std::string, GLint> m_uniforms;
 };
 
 struct ProgramResult

@@ -1,5 +1,5 @@
 // Entry point for tests that need a Qt application object (event loop, windows, OpenGL).
-#include "gfx/surface_format.h"
+#include "gfx/SurfaceFormat.h"
 
 #include <QApplication>
 #include <QQuickWindow>

@@ -1,6 +1,6 @@
-#include "gfx/shader_source.h"
+#include "gfx/ShaderSource.h"
 
-#include "gfx/scene.h"
+#include "gfx/Scene.h"
 
 #include <regex>
 

@@ -7,8 +7,8 @@
 //   LineStrip            GL_LINE_STRIP
 // Nodes are owned through NodePtr by their parent (or the scene root); `parent` is a
 // non-owning back pointer, cleared when the parent lets go or dies.
-#include "gfx/geometry.h"
-#include "gfx/material.h"
+#include "gfx/Geometry.h"
+#include "gfx/Material.h"
 
 #include <QMatrix4x4>
 #include <QQuaternion>
@@ -38,7 +38,7 @@ struct Node
     QQuaternion quaternion;
     QVector3D scale{1, 1, 1};
     bool visible = true; // false hides the whole subtree
-    int renderOrder = 0; // see render_list.h
+    int renderOrder = 0; // see RenderList.h
     bool frustumCulled = true;
     GeometryPtr geometry;
     MaterialPtr material;

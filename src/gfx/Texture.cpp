@@ -1,4 +1,4 @@
-#include "gfx/texture.h"
+#include "gfx/Texture.h"
 
 namespace gfx {
 

@@ -16,9 +16,9 @@
 //   3. distance from the camera position to the world bounding-sphere centre (the node's world
 //      origin without a bound): opaque near-to-far, transparent far-to-near;
 //   4. creation order (Node::id), ascending.
-#include "gfx/camera.h"
-#include "gfx/node.h"
-#include "gfx/scene.h"
+#include "gfx/Camera.h"
+#include "gfx/Node.h"
+#include "gfx/Scene.h"
 
 #include <QMatrix4x4>
 #include <vector>

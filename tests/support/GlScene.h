@@ -2,7 +2,7 @@
 // A real OpenGL context on an offscreen surface with an offscreen target and a renderer,
 // shared by the GL tests (run under Xvfb). The image is square; a test picks its size and the
 // camera's field of view by deriving with its own constructor.
-#include "gfx/gfx.h"
+#include "gfx/Gfx.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

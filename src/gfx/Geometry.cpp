@@ -1,4 +1,4 @@
-#include "gfx/geometry.h"
+#include "gfx/Geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,31 +19,31 @@ bool Geometry::setInstanceAttribute(const std::string& name, std::vector<float> 
 bool Geometry::set(const std::string& name, std::vector<float> data, int components, bool instanced)
 {
     if (components < 1 || components > 4 || data.size() % std::size_t(components) != 0) return false;
-    Attribute& attribute = attributes_[name];
+    Attribute& attribute = m_attributes[name];
     attribute.data = std::move(data);
     attribute.components = components;
     attribute.instanced = instanced;
-    attribute.revision = ++revision_;
-    layoutRevision_ = revision_;
+    attribute.revision = ++m_revision;
+    m_layoutRevision = m_revision;
     if (name == "position" && !instanced) computeBoundingSphere();
     return true;
 }
 
 Attribute* Geometry::attribute(const std::string& name)
 {
-    auto it = attributes_.find(name);
-    return it == attributes_.end() ? nullptr : &it->second;
+    auto it = m_attributes.find(name);
+    return it == m_attributes.end() ? nullptr : &it->second;
 }
 
 const Attribute* Geometry::attribute(const std::string& name) const
 {
-    auto it = attributes_.find(name);
-    return it == attributes_.end() ? nullptr : &it->second;
+    auto it = m_attributes.find(name);
+    return it == m_attributes.end() ? nullptr : &it->second;
 }
 
 void Geometry::removeAttribute(const std::string& name)
 {
-    if (attributes_.erase(name) > 0) layoutRevision_ = ++revision_;
+    if (m_attributes.erase(name) > 0) m_layoutRevision = ++m_revision;
 }
 
 void Geometry::markDirty(const std::string& name)
@@ -52,22 +52,22 @@ void Geometry::markDirty(const std::string& name)
     if (!dirty) return;
     // An in-place edit may have resized the data; keep only whole elements.
     dirty->data.resize(dirty->data.size() - dirty->data.size() % std::size_t(dirty->components));
-    dirty->revision = ++revision_;
+    dirty->revision = ++m_revision;
     if (name == "position" && !dirty->instanced) computeBoundingSphere();
 }
 
 void Geometry::setIndex(std::vector<std::uint32_t> index)
 {
-    index_ = std::move(index);
-    maxIndex_ = index_.empty() ? 0 : *std::max_element(index_.begin(), index_.end());
-    indexRevision_ = ++revision_;
-    layoutRevision_ = revision_;
+    m_index = std::move(index);
+    m_maxIndex = m_index.empty() ? 0 : *std::max_element(m_index.begin(), m_index.end());
+    m_indexRevision = ++m_revision;
+    m_layoutRevision = m_revision;
 }
 
 int Geometry::vertexCount() const
 {
     int count = -1;
-    for (const auto& [name, attribute] : attributes_)
+    for (const auto& [name, attribute] : m_attributes)
         if (!attribute.instanced) count = count < 0 ? attribute.count() : std::min(count, attribute.count());
     return std::max(count, 0);
 }
@@ -75,7 +75,7 @@ int Geometry::vertexCount() const
 int Geometry::instanceCapacity() const
 {
     int count = -1;
-    for (const auto& [name, attribute] : attributes_)
+    for (const auto& [name, attribute] : m_attributes)
         if (attribute.instanced) count = count < 0 ? attribute.count() : std::min(count, attribute.count());
     return std::max(count, 0);
 }
@@ -88,7 +88,7 @@ int Geometry::instancesToDraw() const
 
 std::pair<int, int> Geometry::drawRange() const
 {
-    const int available = hasIndex() ? int(index_.size()) : vertexCount();
+    const int available = hasIndex() ? int(m_index.size()) : vertexCount();
     const int first = std::clamp(drawStart, 0, available);
     const int count = drawCount < 0 ? available - first : std::min(drawCount, available - first);
     return {first, count};

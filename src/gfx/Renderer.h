@@ -11,8 +11,8 @@
 // A program that fails to compile or link is logged once (with the material name) and the
 // nodes using it are skipped. render() sets all the GL state it relies on, so it can run
 // inside a context shared with Qt Quick; it leaves the target framebuffer bound.
-#include "gfx/camera.h"
-#include "gfx/scene.h"
+#include "gfx/Camera.h"
+#include "gfx/Scene.h"
 
 #include <QSize>
 #include <memory>
@@ -56,7 +56,7 @@ class Renderer
 
   private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> m_impl;
 };
 
 } // namespace gfx

@@ -1,5 +1,5 @@
 // Builders for the few shapes the application needs.
-#include "gfx/geometry.h"
+#include "gfx/Geometry.h"
 
 #include <algorithm>
 #include <numbers>

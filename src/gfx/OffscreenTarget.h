@@ -32,7 +32,7 @@ struct OffscreenTarget
 
   private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> m_impl;
 };
 
 } // namespace gfx

@@ -1,7 +1,7 @@
 #pragma once
 // GLSL sources: the built-in material variants and the prelude put in front of custom shaders
-// (documented in material.h). Pure text functions, so they are testable without GL.
-#include "gfx/material.h"
+// (documented in Material.h). Pure text functions, so they are testable without GL.
+#include "gfx/Material.h"
 
 #include <string>
 

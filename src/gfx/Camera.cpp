@@ -1,4 +1,4 @@
-#include "gfx/camera.h"
+#include "gfx/Camera.h"
 
 #include <cmath>
 #include <numbers>
@@ -31,8 +31,8 @@ void PerspectiveCamera::updateProjection()
     constexpr float degrees = 180.0f / std::numbers::pi_v<float>;
     const float halfFov = fov / 2 / degrees;
     const float effectiveFov = 2 * std::atan(std::tan(halfFov) / (zoom > 0 ? zoom : 1.0f)) * degrees;
-    projection_.setToIdentity();
-    projection_.perspective(effectiveFov, aspect > 0 ? aspect : 1.0f, near, far);
+    m_projection.setToIdentity();
+    m_projection.perspective(effectiveFov, aspect > 0 ? aspect : 1.0f, near, far);
 }
 
 QMatrix4x4 PerspectiveCamera::viewMatrix() const
@@ -50,12 +50,12 @@ QVector3D PerspectiveCamera::worldDirection() const
 
 QVector3D PerspectiveCamera::project(QVector3D world) const
 {
-    return (projection_ * viewMatrix() * QVector4D(world, 1.0f)).toVector3DAffine();
+    return (m_projection * viewMatrix() * QVector4D(world, 1.0f)).toVector3DAffine();
 }
 
 QVector3D PerspectiveCamera::unproject(QVector3D ndc) const
 {
-    const QMatrix4x4 inverse = (projection_ * viewMatrix()).inverted();
+    const QMatrix4x4 inverse = (m_projection * viewMatrix()).inverted();
     return (inverse * QVector4D(ndc, 1.0f)).toVector3DAffine();
 }
 

@@ -1,4 +1,4 @@
-#include "fake_services.h"
+#include "FakeServices.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,12 +69,12 @@ QStringList FakeServices::Request::queryKeys() const
     return keys;
 }
 
-FakeServices::FakeServices(QString fixturesDir) : fixturesDir_(std::move(fixturesDir)) {}
+FakeServices::FakeServices(QString fixturesDir) : m_fixturesDir(std::move(fixturesDir)) {}
 
 FakeServices::~FakeServices()
 {
-    if (server_) server_->close();
-    server_.reset(); // its connections go with it, before the answers they may still read
+    if (m_server) m_server->close();
+    m_server.reset(); // its connections go with it, before the answers they may still read
 }
 
 QString FakeServices::defaultFixturesDir()
@@ -87,55 +87,55 @@ QString FakeServices::defaultFixturesDir()
 
 bool FakeServices::start()
 {
-    server_ = std::make_unique<QTcpServer>();
-    QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] { onNewConnection(); });
-    return server_->listen(QHostAddress::LocalHost, 0);
+    m_server = std::make_unique<QTcpServer>();
+    QObject::connect(m_server.get(), &QTcpServer::newConnection, m_server.get(), [this] { onNewConnection(); });
+    return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
 QUrl FakeServices::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_ ? server_->serverPort() : 0));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server ? m_server->serverPort() : 0));
 }
 
 void FakeServices::answer(Service service, Reply reply)
 {
-    serviceAnswers_.insert(int(service), std::move(reply));
+    m_serviceAnswers.insert(int(service), std::move(reply));
 }
 
 void FakeServices::answer(const QString& path, Reply reply)
 {
-    pathAnswers_.insert(path, std::move(reply));
+    m_pathAnswers.insert(path, std::move(reply));
 }
 
 void FakeServices::setHandler(Handler handler)
 {
-    handler_ = std::move(handler);
+    m_handler = std::move(handler);
 }
 
 void FakeServices::reset()
 {
-    handler_ = nullptr;
-    serviceAnswers_.clear();
-    pathAnswers_.clear();
-    requests_.clear();
+    m_handler = nullptr;
+    m_serviceAnswers.clear();
+    m_pathAnswers.clear();
+    m_requests.clear();
 }
 
 QList<FakeServices::Request> FakeServices::requests() const
 {
-    return requests_;
+    return m_requests;
 }
 
 QList<FakeServices::Request> FakeServices::requests(Service service) const
 {
     QList<Request> matching;
-    for (const Request& r : requests_)
+    for (const Request& r : m_requests)
         if (r.service == service) matching << r;
     return matching;
 }
 
 void FakeServices::clearRequests()
 {
-    requests_.clear();
+    m_requests.clear();
 }
 
 FakeServices::Service FakeServices::serviceOf(const QString& path,
@@ -156,7 +156,7 @@ FakeServices::Service FakeServices::serviceOf(const QString& path,
 
 QByteArray FakeServices::fixtureBody(const Request& request) const
 {
-    const QString dir = fixturesDir_ + QLatin1Char('/');
+    const QString dir = m_fixturesDir + QLatin1Char('/');
     switch (request.service) {
     case Service::UsgsFeed: {
         // The path was matched against a plain file-name pattern, so the key is safe to use.
@@ -178,10 +178,10 @@ QByteArray FakeServices::fixtureBody(const Request& request) const
 
 FakeServices::Reply FakeServices::replyFor(const Request& request) const
 {
-    if (handler_)
-        if (auto reply = handler_(request)) return *reply;
-    if (auto it = pathAnswers_.constFind(request.path); it != pathAnswers_.constEnd()) return *it;
-    if (auto it = serviceAnswers_.constFind(int(request.service)); it != serviceAnswers_.constEnd())
+    if (m_handler)
+        if (auto reply = m_handler(request)) return *reply;
+    if (auto it = m_pathAnswers.constFind(request.path); it != m_pathAnswers.constEnd()) return *it;
+    if (auto it = m_serviceAnswers.constFind(int(request.service)); it != m_serviceAnswers.constEnd())
         return *it;
     if (request.service == Service::Unknown) return Reply{404, QByteArray("{\"error\":\"not found\"}")};
     return Reply{};
@@ -189,7 +189,7 @@ FakeServices::Reply FakeServices::replyFor(const Request& request) const
 
 void FakeServices::onNewConnection()
 {
-    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, connection] {
@@ -226,7 +226,7 @@ void FakeServices::serveNext(const std::shared_ptr<Connection>& connection)
         request.body = connection->buffer.mid(headerEnd + 4, contentLength);
         request.service = serviceOf(request.path, request.query);
         connection->buffer.remove(0, headerEnd + 4 + contentLength);
-        requests_ << request;
+        m_requests << request;
 
         const Reply reply = replyFor(request);
         if (reply.hang) {

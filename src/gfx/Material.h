@@ -25,7 +25,7 @@
 //   fragment:    out vec4 fragColor; (only if the source declares no `out vec4`)
 // `uniforms` are read every draw: assigning a value in the map is all it takes. Textures are
 // bound to consecutive units. Bump `version` after changing the sources to recompile.
-#include "gfx/texture.h"
+#include "gfx/Texture.h"
 
 #include <QMatrix4x4>
 #include <QVector2D>

@@ -42,7 +42,7 @@ struct PerspectiveCamera
     // Recomputes the projection after changing fov, aspect, near, far or zoom (the renderer
     // also calls it before each frame).
     void updateProjection();
-    QMatrix4x4 projectionMatrix() const { return projection_; }
+    QMatrix4x4 projectionMatrix() const { return m_projection; }
     QMatrix4x4 viewMatrix() const;
     QVector3D worldDirection() const;
 
@@ -53,7 +53,7 @@ struct PerspectiveCamera
     Ray rayFromNdc(QVector2D ndc) const;
 
   private:
-    QMatrix4x4 projection_;
+    QMatrix4x4 m_projection;
 };
 
 } // namespace gfx

@@ -92,10 +92,10 @@ class FakeServices
     void serveNext(const std::shared_ptr<Connection>& connection);
     Reply replyFor(const Request& request) const;
 
-    QString fixturesDir_;
-    std::unique_ptr<QTcpServer> server_;
-    Handler handler_;
-    QHash<int, Reply> serviceAnswers_;
-    QHash<QString, Reply> pathAnswers_;
-    QList<Request> requests_;
+    QString m_fixturesDir;
+    std::unique_ptr<QTcpServer> m_server;
+    Handler m_handler;
+    QHash<int, Reply> m_serviceAnswers;
+    QHash<QString, Reply> m_pathAnswers;
+    QList<Request> m_requests;
 };

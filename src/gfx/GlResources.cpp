@@ -1,4 +1,4 @@
-#include "gfx/gl_resources.h"
+#include "gfx/GlResources.h"
 
 namespace gfx {
 namespace {
@@ -78,9 +78,9 @@ GlFramebuffer genFramebuffer(QOpenGLExtraFunctions* f)
 
 GLint GlProgram::uniformLocation(QOpenGLExtraFunctions* f, const std::string& uniform)
 {
-    auto it = uniforms_.find(uniform);
-    if (it == uniforms_.end())
-        it = uniforms_.emplace(uniform, f->glGetUniformLocation(name.id(), uniform.c_str())).first;
+    auto it = m_uniforms.find(uniform);
+    if (it == m_uniforms.end())
+        it = m_uniforms.emplace(uniform, f->glGetUniformLocation(name.id(), uniform.c_str())).first;
     return it->second;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Scene: what the renderer draws. Lights are a flat list in world space; Phong materials use
 // them (up to MAX_DIRECTIONAL_LIGHTS and MAX_POINT_LIGHTS, the rest are ignored).
-#include "gfx/node.h"
+#include "gfx/Node.h"
 
 #include <QColor>
 #include <QVector3D>
