@@ -64,7 +64,7 @@ void plateBoundaries(benchmark::State& state)
         layers::FacingShadedMaterials materials;
         geo::MorphRegistry registry;
         auto plates = layers::loadPlateBoundaries(layers::parsePlateBoundaries(bytes), materials, registry, 0,
-                                                  true, {});
+                                                  true);
         benchmark::DoNotOptimize(plates.lineCount);
     }
 }

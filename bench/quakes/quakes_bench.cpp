@@ -84,7 +84,7 @@ void BM_FetchRangeYear(benchmark::State& state)
     for (auto _ : state) {
         bool done = false;
         quakes::fetchRangeFeatures(data, QStringLiteral("2023-01-01"), QStringLiteral("2024-01-01"),
-                                   std::nullopt, {}, [&](const quakes::FetchResult& result) {
+                                   std::nullopt, [&](const quakes::FetchResult& result) {
                                        done = true;
                                        records = result.features->size();
                                        if (!result.ok()) state.SkipWithError("range failed");

@@ -96,7 +96,7 @@ struct ProjectionChange
 // The toolbox buttons, the F key, the flat deep-link parameter and the headset call this.
 // zoomFraction is the camera's current zoom fraction (interact::currentZoomFraction); it is held
 // through the change. A switch during a running morph reverses from where it is. After a change
-// the caller refreshes the globe-only settings rows (globeOnlyRow).
+// the caller refreshes the globe-only settings rows (ui::globeOnlyRow).
 ProjectionChange setProjectionMode(MorphState& state, bool flat, double zoomFraction,
                                    const QQuaternion& globeOrientation);
 
@@ -104,38 +104,5 @@ ProjectionChange setProjectionMode(MorphState& state, bool flat, double zoomFrac
 // overwritten: the spin eases to a stop and the far side brightens as the globe unrolls.
 double effectiveRotationSpeed(double userSpeed, double m);
 double effectiveBackMinBrightness(double backMinBrightness, double m);
-
-// The two settings rows that are pinned on the flat map.
-constexpr double ROT_SPEED_PINNED = 0;   // row rowRotSpeed, slider rotSpeed, label rotVal
-constexpr double BACK_DARKEN_PINNED = 1; // row rowBackDarken, slider backDarken, label backDarkenVal
-constexpr double GLOBE_ONLY_ROW_DISABLED_OPACITY = 0.38;
-
-struct GlobeOnlyRow
-{
-    double shownValue = 0; // slider position and label value
-    QString label;         // two decimals
-    bool enabled = true;   // false: slider ignores the pointer, labels use the muted colour
-    double opacity = 1;
-};
-
-// How one globe-only row shows: the user's value on the globe, the pinned value, greyed, on the map.
-GlobeOnlyRow globeOnlyRow(bool flatMode, double userValue, double pinnedValue);
-
-// The part of the window that no panel covers, in window pixels. leftStacks: the displayed
-// top-left and bottom-left stacks; rightPanels: the displayed right column and statistics card;
-// timelineTop: the displayed timeline's top edge. Empty rectangles and panels on the wrong half of
-// the window do not count; a free width below 120 px falls back to the full width.
-QRectF freeViewRect(QSizeF windowSize, const std::vector<QRectF>& leftStacks,
-                    const std::vector<QRectF>& rightPanels, std::optional<double> timelineTop);
-
-constexpr double REVEAL_MARGIN_PX = 40;
-constexpr double FREE_VIEW_MIN_WIDTH_PX = 120;
-
-// The camera shift (world space; move the orbit target and the camera by it, as a camera flight)
-// that centres worldPoint in freeRect, or nothing when the point is already in clear view.
-// worldPoint is the point's flat-map surface position, flatPoint(lat, lon, 0, 1) through the quake
-// group's world matrix. The camera keeps its orientation and distance.
-std::optional<QVector3D> panFlatMapToReveal(const gfx::PerspectiveCamera& camera, QVector3D worldPoint,
-                                            QRectF freeRect, QSizeF windowSize);
 
 } // namespace geo

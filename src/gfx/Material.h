@@ -27,6 +27,7 @@
 // bound to consecutive units. Bump `version` after changing the sources to recompile.
 #include "gfx/Texture.h"
 
+#include <QColor>
 #include <QMatrix4x4>
 #include <QVector2D>
 #include <QVector3D>
@@ -37,6 +38,17 @@
 #include <variant>
 
 namespace gfx {
+
+// A colour as the shaders take it: each channel / 255, no colour-space conversion.
+inline QVector3D rgb(unsigned hex)
+{
+    return QVector3D(float((hex >> 16) & 0xff) / 255.0f, float((hex >> 8) & 0xff) / 255.0f,
+                     float(hex & 0xff) / 255.0f);
+}
+inline QVector3D rgb(const QColor& color, float intensity = 1.0f)
+{
+    return QVector3D(float(color.redF()), float(color.greenF()), float(color.blueF())) * intensity;
+}
 
 using UniformValue = std::variant<float, int, QVector2D, QVector3D, QVector4D, QMatrix4x4, TexturePtr>;
 

@@ -58,11 +58,6 @@ struct CustomProgramEntry
     std::optional<GlProgram> program; // empty: failed to build, skipped until version changes
 };
 
-QVector3D rgb(const QColor& color, float intensity = 1.0f)
-{
-    return QVector3D(float(color.redF()), float(color.greenF()), float(color.blueF())) * intensity;
-}
-
 GLenum wrapMode(Texture::Wrap wrap)
 {
     switch (wrap) {

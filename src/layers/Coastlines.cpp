@@ -1,7 +1,9 @@
 #include "layers/Coastlines.h"
 
-#include "layers/DrawOrder.h"
+#include "geo/DrawOrder.h"
 #include "layers/TopoJson.h"
+
+#include <QDebug>
 
 #include <chrono>
 #include <system_error>
@@ -9,13 +11,6 @@
 namespace layers {
 
 namespace {
-
-const QString BOOT_LABEL = QStringLiteral("coastlines");
-
-void call(const std::function<void()>& hook)
-{
-    if (hook) hook();
-}
 
 bool isReady(const CoastLevelState& level)
 {
@@ -25,16 +20,13 @@ bool isReady(const CoastLevelState& level)
 // Adds a finished build to its level; the registered entries, or nothing when the build failed.
 std::optional<std::vector<geo::MorphEntryPtr>> finishLoad(Coastlines& coasts, int level, CoastlineBuild build,
                                                           FacingShadedMaterials& materials,
-                                                          geo::MorphRegistry& registry, double easedMorph,
-                                                          bool quiet, const LayerHooks& hooks)
+                                                          geo::MorphRegistry& registry, double easedMorph)
 {
     CoastLevelState& state = coasts.levels[std::size_t(level)];
     if (!build.ok()) {
         state.state = CoastLoadState::Failed;
-        if (hooks.warn)
-            hooks.warn(QStringLiteral("Coastline load failed (%1): %2")
-                           .arg(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path), build.error));
-        if (!quiet && hooks.bootFail) hooks.bootFail(BOOT_LABEL);
+        qWarning().noquote() << QStringLiteral("Coastline load failed (%1): %2")
+                                    .arg(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path), build.error);
         return std::nullopt;
     }
     std::vector<geo::MorphEntryPtr> entries;
@@ -57,12 +49,6 @@ std::optional<std::vector<geo::MorphEntryPtr>> finishLoad(Coastlines& coasts, in
     state.state = CoastLoadState::Ready;
     state.entries = entries;
     state.ringCount = build.ringCount;
-    if (!quiet) {
-        const auto count = qulonglong(build.ringCount);
-        if (hooks.setStatus)
-            hooks.setStatus(QStringLiteral("status_coastlines"), {{QStringLiteral("count"), count}});
-        if (hooks.bootOk) hooks.bootOk(BOOT_LABEL, QStringLiteral("%1 rings").arg(count));
-    }
     return entries;
 }
 
@@ -113,27 +99,22 @@ Coastlines makeCoastlines(bool showContinents)
 {
     Coastlines coasts;
     coasts.group = gfx::makeGroup("coastlines");
-    coasts.group->renderOrder = BAND_COASTLINES.groupOrder;
+    coasts.group->renderOrder = geo::BAND_COASTLINES.groupOrder;
     coasts.group->visible = showContinents;
     return coasts;
 }
 
 std::optional<std::vector<geo::MorphEntryPtr>> loadCoastlines(Coastlines& coasts, int level,
                                                               FacingShadedMaterials& materials,
-                                                              geo::MorphRegistry& registry, double easedMorph,
-                                                              bool quiet, const LayerHooks& hooks)
+                                                              geo::MorphRegistry& registry, double easedMorph)
 {
     if (level < 0 || level >= COAST_LEVEL_COUNT) return std::nullopt;
     if (coasts.levels[std::size_t(level)].state != CoastLoadState::Idle) return std::nullopt;
-    if (!quiet) call(hooks.beginLoad);
     ensureGroup(coasts, level);
     coasts.levels[std::size_t(level)].state = CoastLoadState::Loading;
-    auto result = finishLoad(
-        coasts, level,
-        readCoastlineLevel(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path), coasts.readFile),
-        materials, registry, easedMorph, quiet, hooks);
-    if (!quiet) call(hooks.endLoad);
-    return result;
+    return finishLoad(coasts, level,
+                      readCoastlineLevel(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path), coasts.readFile),
+                      materials, registry, easedMorph);
 }
 
 int wantedCoastLevel(double altitude, int coastShown)
@@ -146,11 +127,10 @@ int wantedCoastLevel(double altitude, int coastShown)
     return want;
 }
 
-void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAnimating, double easedMorph,
-                        FacingShadedMaterials& materials, geo::MorphRegistry& registry,
-                        const LayerHooks& hooks)
+bool updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAnimating, double easedMorph,
+                        FacingShadedMaterials& materials, geo::MorphRegistry& registry)
 {
-    if (!coasts.group) return;
+    if (!coasts.group) return false;
 
     // Background loads that have finished join the scene between frames, never half-built.
     for (int i = 0; i < COAST_LEVEL_COUNT; ++i) {
@@ -158,7 +138,7 @@ void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAni
         if (level.state != CoastLoadState::Loading || !level.pending.valid()) continue;
         if (level.pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
         if (auto entries =
-                finishLoad(coasts, i, level.pending.get(), materials, registry, easedMorph, true, hooks))
+                finishLoad(coasts, i, level.pending.get(), materials, registry, easedMorph))
             for (const auto& entry : *entries)
                 entry->dormant = true;
     }
@@ -179,10 +159,10 @@ void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAni
             } catch (const std::system_error&) {
                 CoastlineBuild noThread;
                 noThread.error = QStringLiteral("no thread to read it on");
-                finishLoad(coasts, want, std::move(noThread), materials, registry, easedMorph, true, hooks);
+                finishLoad(coasts, want, std::move(noThread), materials, registry, easedMorph);
             }
         } else if (auto entries = finishLoad(coasts, want, readCoastlineLevel(path, coasts.readFile),
-                                             materials, registry, easedMorph, true, hooks)) {
+                                             materials, registry, easedMorph)) {
             for (const auto& entry : *entries)
                 entry->dormant = true;
         }
@@ -192,7 +172,7 @@ void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAni
     int show = morphAnimating ? 0 : want;
     while (show > 0 && !isReady(coasts.levels[std::size_t(show)]))
         --show;
-    if (show == coasts.coastShown) return;
+    if (show == coasts.coastShown) return false;
 
     coasts.coastShown = show;
     for (int i = 0; i < COAST_LEVEL_COUNT; ++i) {
@@ -204,7 +184,7 @@ void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAni
             if (i == show) geo::applyMorphTo(*entry, easedMorph);
         }
     }
-    call(hooks.requestRedraw);
+    return true;
 }
 
 void setCoastThicken(Coastlines& coasts, bool on)

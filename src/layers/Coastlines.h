@@ -5,7 +5,6 @@
 // dormant; while the globe unrolls only the coarsest level is shown (and morphed).
 
 #include "layers/GeoLines.h"
-#include "layers/LayerHooks.h"
 #include "layers/LineMaterial.h"
 
 #include "host/EmbeddedFiles.h"
@@ -80,22 +79,21 @@ struct Coastlines
 Coastlines makeCoastlines(bool showContinents = true);
 
 // Loads one level now: makes its group if needed, builds the three line objects and registers
-// the main one's morph entry. A level is loaded once: one that is not idle is left alone. `quiet` keeps the
-// loading counter, status line and start-up console out of it (levels loaded mid-session). The registered
-// entries, or nothing on failure.
+// the main one's morph entry. A level is loaded once: one that is not idle is left alone. The
+// registered entries (the level's ringCount tells how many rings), or nothing on failure, which is
+// logged.
 std::optional<std::vector<geo::MorphEntryPtr>> loadCoastlines(Coastlines& coasts, int level,
                                                               FacingShadedMaterials& materials,
-                                                              geo::MorphRegistry& registry, double easedMorph,
-                                                              bool quiet, const LayerHooks& hooks);
+                                                              geo::MorphRegistry& registry, double easedMorph);
 
 // The level wanted at an altitude (camera distance / EARTH_RADIUS − 1), given the shown level.
 int wantedCoastLevel(double altitude, int coastShown);
 
 // Every frame after the camera update: finishes background loads, starts the load of a wanted
 // idle level, and shows the finest ready level up to the wanted one (level 0 while a morph runs).
-void updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAnimating, double easedMorph,
-                        FacingShadedMaterials& materials, geo::MorphRegistry& registry,
-                        const LayerHooks& hooks);
+// True when the shown level changed, so the scene needs drawing.
+bool updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAnimating, double easedMorph,
+                        FacingShadedMaterials& materials, geo::MorphRegistry& registry);
 
 // Shows or hides every thickening copy (a headset session draws one-pixel coasts).
 void setCoastThicken(Coastlines& coasts, bool on);

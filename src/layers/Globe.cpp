@@ -1,11 +1,12 @@
 #include "layers/Globe.h"
 
 #include "layers/Atmosphere.h"
-#include "layers/DrawOrder.h"
+#include "geo/DrawOrder.h"
 #include "layers/Graticule.h"
 
 #include "host/EmbeddedFiles.h"
 
+#include <QDebug>
 #include <QImage>
 
 namespace layers {
@@ -16,11 +17,7 @@ constexpr float R = float(geo::EARTH_RADIUS);
 constexpr double PRISM_OPACITY_FACTOR = 0.55;
 constexpr float SKIN_SCALE = 1.001f;
 
-QVector3D rgb(unsigned hex)
-{
-    return QVector3D(float((hex >> 16) & 0xff) / 255.0f, float((hex >> 8) & 0xff) / 255.0f,
-                     float(hex & 0xff) / 255.0f);
-}
+using gfx::rgb;
 
 // The ocean sphere's look, shared by the prism body.
 gfx::MaterialPtr makeOceanMaterial(const char* name, double opacity)
@@ -101,7 +98,7 @@ gfx::NodePtr makeSkin(gfx::TexturePtr texture, double opacity)
     material->side = gfx::Material::Front;
     auto skin = gfx::makeMesh(gfx::makeSphereGeometry(R * SKIN_SCALE, 96, 96), material);
     skin->name = "earthSkin";
-    skin->renderOrder = BAND_SKINS.renderOrder;
+    skin->renderOrder = geo::BAND_SKINS.renderOrder;
     return skin;
 }
 
@@ -120,7 +117,7 @@ gfx::TexturePtr loadEarthTexture()
 } // namespace
 
 Globe makeGlobe(gfx::NodePtr globeGroup, geo::MorphRegistry& registry, const GlobeSettings& settings,
-                const LayerHooks& hooks, double easedMorph)
+                double easedMorph)
 {
     Globe globe;
     globe.globeOpacity = settings.globeOpacity;
@@ -134,13 +131,13 @@ Globe makeGlobe(gfx::NodePtr globeGroup, geo::MorphRegistry& registry, const Glo
     n.globeMesh =
         gfx::makeMesh(gfx::makeSphereGeometry(R, 96, 96), makeOceanMaterial("globe", settings.globeOpacity));
     n.globeMesh->name = "globeMesh";
-    n.globeMesh->renderOrder = BAND_GLOBE_BODY.renderOrder;
+    n.globeMesh->renderOrder = geo::BAND_GLOBE_BODY.renderOrder;
     n.group->add(n.globeMesh);
     geo::registerSphereSurfaceMorph(registry, face, n.globeMesh->geometry, easedMorph);
 
     gfx::TexturePtr texture = loadEarthTexture();
     n.earthTextureLoaded = texture != nullptr;
-    if (!texture && hooks.warn) hooks.warn(QStringLiteral("Earth texture unavailable"));
+    if (!texture) qWarning().noquote() << QStringLiteral("Earth texture unavailable");
     n.earthSkin = makeSkin(texture, n.earthTextureLoaded ? settings.earthTexOpacity : 0.0);
     n.earthSkin->visible = n.earthTextureLoaded && settings.earthTexOpacity > 0;
     n.group->add(n.earthSkin);
@@ -149,16 +146,16 @@ Globe makeGlobe(gfx::NodePtr globeGroup, geo::MorphRegistry& registry, const Glo
     n.atmosphere = gfx::makeMesh(gfx::makeSphereGeometry(R * float(ATMOSPHERE_SCALE), 128, 128),
                                  makeAtmosphereRimMaterial());
     n.atmosphere->name = "atmosphere";
-    n.atmosphere->renderOrder = BAND_ATMOSPHERE.renderOrder;
+    n.atmosphere->renderOrder = geo::BAND_ATMOSPHERE.renderOrder;
     n.group->add(n.atmosphere);
     n.halo = gfx::makeMesh(gfx::makeSphereGeometry(R * float(HALO_SCALE), 96, 64), makeHaloMaterial());
     n.halo->name = "halo";
-    n.halo->renderOrder = BAND_ATMOSPHERE.renderOrder;
+    n.halo->renderOrder = geo::BAND_ATMOSPHERE.renderOrder;
     n.group->add(n.halo);
 
     n.prismMesh = gfx::makeMesh(makePrismGeometry(), makeOceanMaterial("prism", 0));
     n.prismMesh->name = "prismMesh";
-    n.prismMesh->renderOrder = BAND_GLOBE_BODY.renderOrder;
+    n.prismMesh->renderOrder = geo::BAND_GLOBE_BODY.renderOrder;
     n.prismMesh->visible = false;
     n.group->add(n.prismMesh);
     auto edgeMaterial = gfx::makeMaterial(gfx::Material::Line, rgb(0x4fd1ff));
@@ -168,7 +165,7 @@ Globe makeGlobe(gfx::NodePtr globeGroup, geo::MorphRegistry& registry, const Glo
     edgeMaterial->depthWrite = false;
     n.prismEdges = gfx::makeLines(makePrismEdgeGeometry(), edgeMaterial);
     n.prismEdges->name = "prismEdges";
-    n.prismEdges->renderOrder = BAND_OUTLINES.renderOrder;
+    n.prismEdges->renderOrder = geo::BAND_OUTLINES.renderOrder;
     n.prismEdges->visible = false;
     n.group->add(n.prismEdges);
 
@@ -177,10 +174,10 @@ Globe makeGlobe(gfx::NodePtr globeGroup, geo::MorphRegistry& registry, const Glo
 
     globe.coasts = makeCoastlines(settings.showContinents);
     n.group->add(globe.coasts.group);
-    loadCoastlines(globe.coasts, 0, globe.lines, registry, easedMorph, false, hooks);
+    loadCoastlines(globe.coasts, 0, globe.lines, registry, easedMorph);
 
     globe.plates = loadPlateBoundaries(readPlateBoundaries(), globe.lines, registry, easedMorph,
-                                       settings.showPlateBoundaries, hooks);
+                                       settings.showPlateBoundaries);
     n.group->add(globe.plates.group);
     return globe;
 }

@@ -5,7 +5,6 @@
 // afterwards only re-tuned by the settings, the sphere-flat morph and the depth-scale switch.
 
 #include "layers/Coastlines.h"
-#include "layers/LayerHooks.h"
 #include "layers/LineMaterial.h"
 #include "layers/PlateBoundaries.h"
 
@@ -54,9 +53,10 @@ struct Globe
 
 // Fills the (empty) globe group: body, skin (from the embedded image), atmosphere, prism,
 // graticule, the coarsest coastlines and the plate boundaries, registering every geometry with a
-// place on the Earth with the morph registry at the given eased morph value.
+// place on the Earth with the morph registry at the given eased morph value. What loaded is in
+// the result: coasts.levels[0] (state, ringCount) and plates.lineCount; failures are logged.
 Globe makeGlobe(gfx::NodePtr globeGroup, geo::MorphRegistry& registry, const GlobeSettings& settings,
-                const LayerHooks& hooks, double easedMorph = 0);
+                double easedMorph = 0);
 
 // Applies what the morph driver decided for one step: atmosphere opacity and visibility, prism
 // body and outline, and the morph value of every facing-shaded line material.

@@ -1,6 +1,6 @@
 #include "layers/Graticule.h"
 
-#include "layers/DrawOrder.h"
+#include "geo/DrawOrder.h"
 
 namespace layers {
 
@@ -27,7 +27,7 @@ gfx::NodePtr buildGraticule(FacingShadedMaterials& materials, geo::MorphRegistry
                             bool showGraticule)
 {
     auto group = gfx::makeGroup("graticule");
-    group->renderOrder = BAND_GRATICULE.groupOrder;
+    group->renderOrder = geo::BAND_GRATICULE.groupOrder;
     group->visible = showGraticule;
     auto lines =
         makeMorphingLineFromPts(graticulePoints(), makeGraticuleMaterial(materials), registry, easedMorph);

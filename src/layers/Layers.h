@@ -1,7 +1,5 @@
 #pragma once
 // The Earth's layers, in reading order:
-//   DrawOrder.h         the draw-order bands of everything translucent, in one table
-//   LayerHooks.h        how the layers report: start-up console, status line, log, redraw
 //   LineMaterial.h      the facing-shaded line material (far-side darkening, pixel offsets)
 //   GeoLines.h          polylines on the Earth -> morphing line objects (antimeridian-safe)
 //   TopoJson.h          our TopoJSON reader: the land rings of a topology
@@ -11,14 +9,16 @@
 //   Atmosphere.h        the atmosphere rim and halo shaders
 //   Graticule.h         the 10° latitude/longitude grid
 //   Globe.h             makeGlobe: the globe group's children and their setters
+//   StarSky.h           the fixed star sky around the scene
+//   CoreShells.h        the outer and inner core shells
 #include "layers/Atmosphere.h"
 #include "layers/Coastlines.h"
-#include "layers/DrawOrder.h"
+#include "layers/CoreShells.h"
 #include "layers/GeoLines.h"
 #include "layers/Globe.h"
 #include "layers/Graticule.h"
-#include "layers/LayerHooks.h"
 #include "layers/LineMaterial.h"
 #include "layers/PlateBoundaries.h"
 #include "layers/PlateBoundaryData.h"
+#include "layers/StarSky.h"
 #include "layers/TopoJson.h"

@@ -43,10 +43,7 @@ void main()
 }
 )";
 
-QVector3D rgb(QColor color)
-{
-    return QVector3D(float(color.redF()), float(color.greenF()), float(color.blueF()));
-}
+using gfx::rgb;
 
 } // namespace
 

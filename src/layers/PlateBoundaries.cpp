@@ -1,8 +1,10 @@
 #include "layers/PlateBoundaries.h"
 
-#include "layers/DrawOrder.h"
+#include "geo/DrawOrder.h"
 
 #include "host/EmbeddedFiles.h"
+
+#include <QDebug>
 
 namespace layers {
 
@@ -18,15 +20,14 @@ PlateBoundaryCollection readPlateBoundaries(const QString& servedPath)
 }
 
 PlateBoundaries loadPlateBoundaries(PlateBoundaryCollection collection, FacingShadedMaterials& materials,
-                                    geo::MorphRegistry& registry, double easedMorph, bool showPlateBoundaries,
-                                    const LayerHooks& hooks)
+                                    geo::MorphRegistry& registry, double easedMorph, bool showPlateBoundaries)
 {
     PlateBoundaries plates;
     plates.group = gfx::makeGroup("plateBoundaries");
-    plates.group->renderOrder = BAND_PLATE_BOUNDARIES.groupOrder;
+    plates.group->renderOrder = geo::BAND_PLATE_BOUNDARIES.groupOrder;
     plates.group->visible = showPlateBoundaries;
-    if (!collection.ok() && hooks.warn)
-        hooks.warn(QStringLiteral("Plate boundaries unavailable: %1").arg(collection.error));
+    if (!collection.ok())
+        qWarning().noquote() << QStringLiteral("Plate boundaries unavailable: %1").arg(collection.error);
 
     LinePoints points;
     const GeoLines& lines = collection.lines;
@@ -43,12 +44,6 @@ PlateBoundaries loadPlateBoundaries(PlateBoundaryCollection collection, FacingSh
         plates.group->add(node);
     }
     plates.collection = std::move(collection);
-
-    const auto count = qulonglong(plates.lineCount);
-    if (hooks.setStatus)
-        hooks.setStatus(QStringLiteral("status_plateboundaries"), {{QStringLiteral("count"), count}});
-    if (hooks.bootOk)
-        hooks.bootOk(QStringLiteral("plate boundaries"), QStringLiteral("%1 segments").arg(count));
     return plates;
 }
 

@@ -2,7 +2,6 @@
 // The tectonic plate boundaries: the embedded model drawn as one morphing line object. Every
 // boundary type is drawn alike. A block that is missing or fails to parse gives an empty layer.
 
-#include "layers/LayerHooks.h"
 #include "layers/LineMaterial.h"
 #include "layers/PlateBoundaryData.h"
 
@@ -21,10 +20,9 @@ struct PlateBoundaries
 // the reason in its error.
 PlateBoundaryCollection readPlateBoundaries(const QString& servedPath = PLATE_BOUNDARY_PATH);
 
-// The plate-boundary group (visible = showPlateBoundaries) filled from the collection, with the
-// count reported to the status line and start-up console (even when it is 0).
+// The plate-boundary group (visible = showPlateBoundaries) filled from the collection; lineCount
+// tells how many segments it holds (0 for a broken block, whose reason is logged).
 PlateBoundaries loadPlateBoundaries(PlateBoundaryCollection collection, FacingShadedMaterials& materials,
-                                    geo::MorphRegistry& registry, double easedMorph, bool showPlateBoundaries,
-                                    const LayerHooks& hooks);
+                                    geo::MorphRegistry& registry, double easedMorph, bool showPlateBoundaries);
 
 } // namespace layers

@@ -5,14 +5,26 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace quakes {
 
-// Fetches the USGS summary feed `key` and the EMSC records of its window at once, merges them
-// into data.allFeatures and reports through `hooks`: the status line (loading, then the drawn
-// count or the fetch error), the loading counter, the start-up console steps
-// "usgs feed · <key>" and "emsc euro-med", drawing, and the coverage line in the developer log.
-// A USGS failure leaves allFeatures empty. An answer to a load that a newer load has superseded
-// changes neither allFeatures, the drawing nor the status line.
-void loadFeed(QuakeData& data, const QString& key, const LoadHooks& hooks);
+// What one live-feed load yields.
+struct FeedLoad
+{
+    QString key;
+    QString error;                             // empty on success: the USGS feed's failure otherwise
+    FeatureList features = emptyFeatureList(); // USGS merged with EMSC; empty on failure
+    qsizetype emscCount = 0;                   // EMSC records of the feed's window (0 when it failed)
+    bool current = false;                      // put in place as allFeatures; false once superseded
+    bool ok() const { return error.isEmpty(); }
+};
+using FeedCallback = std::function<void(const FeedLoad&)>;
+
+// Fetches the USGS summary feed `key` and the EMSC records of its window at once and merges
+// them. Unless a newer load has begun since, the merged set (or, after a USGS failure, an empty
+// set) becomes data.allFeatures. `onDone` gets the outcome either way, from the event loop, or
+// before this returns for a key that is not a feed.
+void loadFeed(QuakeData& data, const QString& key, FeedCallback onDone);
 
 } // namespace quakes

@@ -1,14 +1,13 @@
 #pragma once
-// The earthquake data state the application owns, and the hooks through which the loads report
-// to the rest of the application.
+// The earthquake data state the application owns.
 //
 // How the application uses it:
 //   quakes::QuakeData data{net::Endpoints::fromEnvironmentAndArgs(args)};   // once, lives all run
-//   quakes::LoadHooks hooks;  // fill what exists: console steps, loading counter, status, drawing
-//   quakes::loadFeed(data, "all_week", hooks);                 // data phase of start-up
-// Later loads call loadFeed again, or fetchRangeFeatures / fetchDayFeatures (QuakeFetch.h) and
-// put a range result in place with replaceAllFeatures, using a generation from beginLoadGeneration
-// so that an answer to a superseded request never replaces a newer one.
+//   quakes::loadFeed(data, "all_week", [](const quakes::FeedLoad& load) { ... });  // LiveFeed.h
+// The loads hand back records or an error and report nothing themselves: the caller draws them
+// and tells the user. Range loads use fetchRangeFeatures / fetchDayFeatures (QuakeFetch.h) and
+// put a result in place with replaceAllFeatures, using a generation from beginLoadGeneration so
+// that an answer to a superseded request never replaces a newer one.
 //
 // Every asynchronous result arrives on the thread that owns `data`, from its event loop. Destroying
 // `data` abandons pending requests and their callbacks never run.
@@ -22,7 +21,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
-#include <QVariantMap>
 
 #include <functional>
 #include <vector>
@@ -42,24 +40,6 @@ struct FetchResult
     bool ok() const { return error.isEmpty(); }
 };
 using FetchCallback = std::function<void(const FetchResult&)>;
-
-// Filled by the application; any hook left empty is skipped.
-struct LoadHooks
-{
-    std::function<void(const QString& label)> bootStep;
-    std::function<void(const QString& label, const QString& detail)> bootOk;
-    std::function<void(const QString& label)> bootFail;
-    std::function<void()> beginLoad; // the loading counter; every beginLoad is paired with endLoad
-    std::function<void()> endLoad;
-    // The status line, by text key and placeholder values (status_loading, status_records {n},
-    // status_error_fetch).
-    std::function<void(const QString& key, const QVariantMap& vars)> setStatus;
-    // Draws the records through the magnitude filter and returns how many were drawn. Without
-    // it the count is the number of records within magnitudeFilter.
-    std::function<int(const FeatureList&)> buildQuakes;
-    // The magnitude sliders' lower and upper values; 0-10 without the hook.
-    std::function<MagnitudeFilter()> magnitudeFilter;
-};
 
 struct QuakeData
 {

@@ -15,11 +15,6 @@ namespace {
 
 constexpr qint64 MS_PER_DAY = 86400000;
 
-void call(const std::function<void()>& hook)
-{
-    if (hook) hook();
-}
-
 void warnEmscUnavailable(const QString& reason)
 {
     qWarning().noquote() << "EMSC supplemental feed unavailable; continuing with USGS only." << reason;
@@ -48,10 +43,9 @@ void fetchEmscUrl(QuakeData& data, const QUrl& url, std::function<void(const Fea
         options);
 }
 
-// Runs the USGS request and the EMSC request at once and hands both results to `onDone`: the
-// merge waits for both, except that a USGS failure is reported at once.
-void fetchWithSupplement(QuakeData& data, const QUrl& usgsUrl,
-                         const std::function<void(std::function<void(const FeatureList&)>)>& startEmsc,
+} // namespace
+
+void fetchWithSupplement(QuakeData& data, const QUrl& usgsUrl, const EmscStarter& startEmsc,
                          std::function<void(const FetchResult& usgs, const FeatureList& emsc)> onDone)
 {
     struct Join
@@ -80,14 +74,12 @@ void fetchWithSupplement(QuakeData& data, const QUrl& usgsUrl,
     });
 }
 
-FetchResult merged(const FetchResult& usgs, const FeatureList& emsc)
+FetchResult mergeWithSupplement(const FetchResult& usgs, const FeatureList& emsc)
 {
     if (!usgs.ok()) return usgs;
     if (emsc->empty()) return usgs;
     return FetchResult{makeFeatureList(dedupeMergedQuakes(*usgs.features, *emsc)), {}};
 }
-
-} // namespace
 
 void fetchUsgsFeatures(QuakeData& data, const QUrl& url, FetchCallback onDone)
 {
@@ -136,23 +128,19 @@ void fetchEmscWindow(QuakeData& data, const QString& feedKey, std::function<void
 }
 
 void fetchRangeFeaturesSingle(QuakeData& data, const QString& startIso, const QString& endIso,
-                              std::optional<double> minMag, const LoadHooks& hooks, FetchCallback onDone)
+                              std::optional<double> minMag, FetchCallback onDone)
 {
     if (!parseIsoDate(startIso) || !parseIsoDate(endIso)) {
         onDone(FetchResult{emptyFeatureList(), QStringLiteral("invalid date range")});
         return;
     }
-    call(hooks.beginLoad);
     fetchWithSupplement(
         data, usgsRangeQueryUrl(data.endpoints.usgs, startIso, endIso, minMag),
         [&data, startIso, endIso, minMag](std::function<void(const FeatureList&)> done) {
             fetchEmscRange(data, startIso, endIso, minMag, std::move(done));
         },
-        [endLoad = hooks.endLoad, onDone = std::move(onDone)](const FetchResult& usgs,
-                                                              const FeatureList& emsc) {
-            const FetchResult result = merged(usgs, emsc);
-            call(endLoad);
-            onDone(result);
+        [onDone = std::move(onDone)](const FetchResult& usgs, const FeatureList& emsc) {
+            onDone(mergeWithSupplement(usgs, emsc));
         });
 }
 
@@ -177,7 +165,7 @@ std::optional<std::vector<std::pair<QString, QString>>> rangeChunks(const QStrin
 }
 
 void fetchRangeFeatures(QuakeData& data, const QString& startIso, const QString& endIso,
-                        std::optional<double> minMag, const LoadHooks& hooks, FetchCallback onDone)
+                        std::optional<double> minMag, FetchCallback onDone)
 {
     const auto chunks = rangeChunks(startIso, endIso);
     if (!chunks) {
@@ -185,7 +173,7 @@ void fetchRangeFeatures(QuakeData& data, const QString& startIso, const QString&
         return;
     }
     if (chunks->size() == 1) {
-        fetchRangeFeaturesSingle(data, startIso, endIso, minMag, hooks, std::move(onDone));
+        fetchRangeFeaturesSingle(data, startIso, endIso, minMag, std::move(onDone));
         return;
     }
     struct Job
@@ -201,7 +189,7 @@ void fetchRangeFeatures(QuakeData& data, const QString& startIso, const QString&
     job->onDone = std::move(onDone);
     for (std::size_t i = 0; i < chunks->size(); ++i) {
         const auto& [from, to] = (*chunks)[i];
-        fetchRangeFeaturesSingle(data, from, to, minMag, hooks, [job, i](const FetchResult& result) {
+        fetchRangeFeaturesSingle(data, from, to, minMag, [job, i](const FetchResult& result) {
             if (job->failed) return;
             if (!result.ok()) {
                 job->failed = true;
@@ -222,7 +210,7 @@ void fetchRangeFeatures(QuakeData& data, const QString& startIso, const QString&
     }
 }
 
-void fetchDayFeatures(QuakeData& data, const QDate& day, const LoadHooks& hooks, FetchCallback onDone)
+void fetchDayFeatures(QuakeData& data, const QDate& day, FetchCallback onDone)
 {
     if (!day.isValid()) {
         if (onDone) onDone(FetchResult{emptyFeatureList(), QStringLiteral("invalid day")});
@@ -238,7 +226,7 @@ void fetchDayFeatures(QuakeData& data, const QDate& day, const LoadHooks& hooks,
         return;
     }
     data.dayFetchInFlight.insert(key, {std::move(onDone)});
-    fetchRangeFeatures(data, key, dayCacheKey(day.addDays(1)), std::nullopt, hooks,
+    fetchRangeFeatures(data, key, dayCacheKey(day.addDays(1)), std::nullopt,
                        [&data, key](const FetchResult& result) {
                            const std::vector<FetchCallback> waiting = data.dayFetchInFlight.take(key);
                            if (result.ok()) setCachedDay(data.dayCache, key, result.features);
@@ -247,14 +235,14 @@ void fetchDayFeatures(QuakeData& data, const QDate& day, const LoadHooks& hooks,
                        });
 }
 
-void prefetchUpcomingDays(QuakeData& data, const QDate& from, int direction, const LoadHooks& hooks)
+void prefetchUpcomingDays(QuakeData& data, const QDate& from, int direction)
 {
     const int step = direction < 0 ? -1 : 1;
     for (int i = 1; i <= PLAYBACK_PREFETCH_DAYS; ++i) {
         const QDate day = from.addDays(qint64(step) * i);
         const QString key = dayCacheKey(day);
         if (day.isValid() && !hasCachedDay(data.dayCache, key) && !data.dayFetchInFlight.contains(key))
-            fetchDayFeatures(data, day, hooks, nullptr);
+            fetchDayFeatures(data, day, nullptr);
     }
 }
 

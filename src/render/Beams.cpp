@@ -1,5 +1,6 @@
 #include "render/Beams.h"
 
+#include "geo/DrawOrder.h"
 #include "render/Facing.h"
 #include "render/PulseTiming.h"
 
@@ -94,7 +95,7 @@ void ensureBeamMesh(BeamState& beams, gfx::Node& quakeGroup, int n)
     if (beams.mesh) quakeGroup.remove(beams.mesh);
     beams.mesh = gfx::makeInstancedMesh(makeBeamGeometry(capacity), makeBeamMaterial());
     beams.mesh->name = "quakeBeams";
-    beams.mesh->renderOrder = BEAM_RENDER_ORDER;
+    beams.mesh->renderOrder = geo::BAND_BEAMS.renderOrder;
     beams.mesh->frustumCulled = false;
     beams.capacity = capacity;
     quakeGroup.add(beams.mesh);

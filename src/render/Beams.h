@@ -13,7 +13,6 @@ namespace render {
 inline constexpr float QUAKE_BEAM_OPACITY = 0.62f;
 inline constexpr double QUAKE_BEAM_RADIUS_FRAC = 0.34;
 inline constexpr int BEAM_INITIAL_CAPACITY = 64;
-inline constexpr int BEAM_RENDER_ORDER = 4;
 
 struct BeamEntry
 {

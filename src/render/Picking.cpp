@@ -145,7 +145,7 @@ VolcanoHit volcanoNearestToScreenPoint(const VolcanoPickSet& set, const gfx::Per
 }
 
 HoverResult checkHover(HoverState& hover, MarkerState& markers, const HoverFrame& frame,
-                       TooltipModel* tooltip)
+                       TooltipView* tooltip)
 {
     HoverResult result;
     if (hover.pinnedRecord >= 0 || hover.pinnedVolcano.found()) {
@@ -203,7 +203,7 @@ HoverResult checkHover(HoverState& hover, MarkerState& markers, const HoverFrame
     return result;
 }
 
-void onMouseMove(HoverState& hover, QPointF pointer, QRectF viewRect, TooltipModel* tooltip)
+void onMouseMove(HoverState& hover, QPointF pointer, QRectF viewRect, TooltipView* tooltip)
 {
     if (viewRect.width() <= 0 || viewRect.height() <= 0) return;
     hover.mouse = QVector2D(float((pointer.x() - viewRect.x()) / viewRect.width() * 2 - 1),
@@ -211,7 +211,7 @@ void onMouseMove(HoverState& hover, QPointF pointer, QRectF viewRect, TooltipMod
     if (tooltip) tooltip->setPosition(pointer + QPointF(TOOLTIP_OFFSET_PX, TOOLTIP_OFFSET_PX));
 }
 
-void onMouseLeave(HoverState& hover, TooltipModel* tooltip)
+void onMouseLeave(HoverState& hover, TooltipView* tooltip)
 {
     hover.mouse = QVector2D(-10, -10);
     if (tooltip) tooltip->setShown(false);

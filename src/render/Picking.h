@@ -98,13 +98,13 @@ struct HoverResult
 
 // Once per tick (not in a headset session): pick, swell, tooltip text and cursor.
 HoverResult checkHover(HoverState& hover, MarkerState& markers, const HoverFrame& frame,
-                       TooltipModel* tooltip);
+                       TooltipView* tooltip);
 
 // Pointer moves over the view (viewRect in logical pixels): updates the NDC pointer and puts the
 // tooltip 16 px right of and below it.
-void onMouseMove(HoverState& hover, QPointF pointer, QRectF viewRect, TooltipModel* tooltip);
+void onMouseMove(HoverState& hover, QPointF pointer, QRectF viewRect, TooltipView* tooltip);
 // The pointer left the view: tooltip hidden, pointer parked off the view.
-void onMouseLeave(HoverState& hover, TooltipModel* tooltip);
+void onMouseLeave(HoverState& hover, TooltipView* tooltip);
 
 // Closes a tap-pinned tooltip: always clears the selection pulse first; returns true when a pin
 // existed (the caller then also closes the info box and its callout).

@@ -1,5 +1,6 @@
 #include "render/Pulses.h"
 
+#include "geo/DrawOrder.h"
 #include "geo/FlatMorph.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@ namespace render {
 namespace {
 
 constexpr int RING_SEGMENTS = 96;
-constexpr int RING_RENDER_ORDER = 6;
-constexpr int SHELL_RENDER_ORDER = 5;
 const QVector3D PULSE_RING_COLOR(1.0f, 30 / 255.0f, 90 / 255.0f);   // #ff1e5a
 const QVector3D PULSE_SHELL_COLOR(79 / 255.0f, 209 / 255.0f, 1.0f); // #4fd1ff
 
@@ -152,11 +151,11 @@ void ensurePulseCapacity(PulseState& pulses, gfx::Node& pulseGroup, int n, doubl
     if (pulses.shellMesh) pulseGroup.remove(pulses.shellMesh);
     pulses.ringMesh = gfx::makeInstancedMesh(makeRingGeometry(capacity), ringMaterial);
     pulses.ringMesh->name = "pulseRings";
-    pulses.ringMesh->renderOrder = RING_RENDER_ORDER;
+    pulses.ringMesh->renderOrder = geo::BAND_PULSE_RINGS.renderOrder;
     pulses.ringMesh->frustumCulled = false;
     pulses.shellMesh = gfx::makeInstancedMesh(makeShellGeometry(capacity), shellMaterial);
     pulses.shellMesh->name = "pulseShells";
-    pulses.shellMesh->renderOrder = SHELL_RENDER_ORDER;
+    pulses.shellMesh->renderOrder = geo::BAND_PULSE_SHELLS.renderOrder;
     pulses.shellMesh->frustumCulled = false;
     pulses.capacity = capacity;
     pulseGroup.add(pulses.shellMesh);

@@ -47,98 +47,36 @@ LabelMeasure fontLabelMeasure()
     };
 }
 
-QuakeLabelModel::QuakeLabelModel(QObject* parent) : QAbstractListModel(parent)
+int LabelPool::shownCount() const
 {
-    m_roles = {MagTextRole, PlaceTextRole, XRole, YRole, LabelWidthRole, LabelHeightRole, ShownRole};
+    return int(std::count_if(labels.begin(), labels.end(), [](const LabelView& v) { return v.visible; }));
 }
 
-int QuakeLabelModel::rowCount(const QModelIndex& parent) const
+LabelView& LabelPool::slot(int i)
 {
-    return parent.isValid() ? 0 : int(m_published.size());
+    while (std::size_t(i) >= labels.size())
+        labels.emplace_back();
+    return labels[std::size_t(i)];
 }
 
-QVariant QuakeLabelModel::data(const QModelIndex& index, int role) const
+void LabelPool::hideFrom(int first)
 {
-    if (!index.isValid() || index.row() < 0 || std::size_t(index.row()) >= m_published.size()) return {};
-    const LabelView& v = m_published[std::size_t(index.row())];
-    switch (role) {
-    case MagTextRole:
-        return v.magText;
-    case PlaceTextRole:
-        return v.placeText;
-    case XRole:
-        return v.x;
-    case YRole:
-        return v.y;
-    case LabelWidthRole:
-        return v.size.width();
-    case LabelHeightRole:
-        return v.size.height();
-    case ShownRole:
-        return v.visible;
-    default:
-        return {};
-    }
+    for (std::size_t i = std::size_t(std::max(first, 0)); i < labels.size(); ++i)
+        labels[i].visible = false;
 }
 
-QHash<int, QByteArray> QuakeLabelModel::roleNames() const
-{
-    return {{MagTextRole, "magText"}, {PlaceTextRole, "placeText"},   {XRole, "labelX"},
-            {YRole, "labelY"},        {LabelWidthRole, "labelWidth"}, {LabelHeightRole, "labelHeight"},
-            {ShownRole, "shown"}};
-}
-
-int QuakeLabelModel::shownCount() const
-{
-    return int(std::count_if(m_labels.begin(), m_labels.end(), [](const LabelView& v) { return v.visible; }));
-}
-
-LabelView& QuakeLabelModel::slot(int i)
-{
-    while (std::size_t(i) >= m_labels.size())
-        m_labels.emplace_back();
-    return m_labels[std::size_t(i)];
-}
-
-void QuakeLabelModel::hideFrom(int first)
-{
-    for (std::size_t i = std::size_t(std::max(first, 0)); i < m_labels.size(); ++i)
-        m_labels[i].visible = false;
-}
-
-void QuakeLabelModel::commit()
-{
-    if (m_labels.size() > m_published.size()) {
-        beginInsertRows({}, int(m_published.size()), int(m_labels.size()) - 1);
-        m_published.resize(m_labels.size());
-        for (std::size_t i = 0; i < m_labels.size(); ++i)
-            if (!m_published[i].sameView(m_labels[i])) m_published[i] = m_labels[i];
-        endInsertRows();
-    }
-    for (std::size_t i = 0; i < m_labels.size(); ++i) {
-        if (m_published[i].sameView(m_labels[i])) continue;
-        m_published[i] = m_labels[i];
-        emit dataChanged(index(int(i)), index(int(i)), m_roles);
-    }
-}
-
-void clearQuakeLabels(LabelState& labels, QuakeLabelModel* model)
+void clearQuakeLabels(LabelState& labels)
 {
     labels.labelledQuakes.clear();
     labels.labelBoxes.clear();
-    if (!model) return;
-    model->hideFrom(0);
-    model->commit();
+    labels.pool.hideFrom(0);
 }
 
-void updateQuakeLabels(LabelState& labels, QuakeLabelModel* model, const std::vector<MarkerRecord>& records,
-                       const LabelFrame& frame)
+void updateQuakeLabels(LabelState& labels, const std::vector<MarkerRecord>& records, const LabelFrame& frame)
 {
-    if (!model) return;
     labels.labelBoxes.clear();
     if (!labels.enabled || labels.labelledQuakes.empty() || !frame.camera) {
-        model->hideFrom(0);
-        model->commit();
+        labels.pool.hideFrom(0);
         return;
     }
     const bool narrow = frame.windowWidth <= NARROW_WINDOW_PX;
@@ -172,7 +110,7 @@ void updateQuakeLabels(LabelState& labels, QuakeLabelModel* model, const std::ve
         const double y = (1 - ndc.y()) * halfH + frame.viewShiftY - QUAKE_LABEL_OFFSET;
         if (x < 0 || x > frame.windowWidth || y < 0 || y > frame.windowHeight) continue;
 
-        LabelView& label = model->slot(count);
+        LabelView& label = labels.pool.slot(count);
         if (label.forId != r.id || label.forPlace != r.place || label.forMag != r.mag ||
             label.forHasMag != r.hasMag || label.forLanguage != frame.language || label.forNarrow != narrow ||
             label.size.isEmpty()) {
@@ -202,8 +140,7 @@ void updateQuakeLabels(LabelState& labels, QuakeLabelModel* model, const std::ve
         label.visible = true;
         ++count;
     }
-    model->hideFrom(count);
-    model->commit();
+    labels.pool.hideFrom(count);
 }
 
 } // namespace render

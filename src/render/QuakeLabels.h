@@ -1,13 +1,12 @@
 #pragma once
 // Recent-quake labels: fresh events carry "M<mag> <short place>" above their surface point,
 // biggest first, no two overlapping. The texts live in a pool of label slots reused frame to
-// frame; QuakeLabelModel exposes the pool to the QML overlay, and a frame changes only the rows
-// whose text, position or visibility moved.
+// frame; the overlay's view-model publishes the pool, changing only the rows whose text, position
+// or visibility moved.
 
 #include "gfx/Camera.h"
 #include "render/Markers.h"
 
-#include <QAbstractListModel>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -61,39 +60,14 @@ using LabelMeasure = std::function<QSizeF(const QString& magText, const QString&
 // Qt's font metrics for the label font (10.5 px, 9.5 px in narrow windows, weight 600).
 LabelMeasure fontLabelMeasure();
 
-class QuakeLabelModel : public QAbstractListModel
+// The label slots, reused frame to frame: slot(i) grows the pool on demand.
+struct LabelPool
 {
-    Q_OBJECT
-  public:
-    enum Role {
-        MagTextRole = Qt::UserRole + 1,
-        PlaceTextRole,
-        XRole,
-        YRole,
-        LabelWidthRole,
-        LabelHeightRole,
-        ShownRole
-    };
+    std::vector<LabelView> labels;
 
-    explicit QuakeLabelModel(QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    const std::vector<LabelView>& labels() const { return m_labels; }
-    int shownCount() const;
-
-    // Frame protocol of updateQuakeLabels: slot(i) grows the pool on demand; commit(i) announces
-    // the rows whose data differ from what the view last saw.
     LabelView& slot(int i);
     void hideFrom(int first);
-    void commit();
-
-  private:
-    std::vector<LabelView> m_labels;
-    std::vector<LabelView> m_published; // what the view has been told
-    QList<int> m_roles;
+    int shownCount() const;
 };
 
 struct LabelState
@@ -103,6 +77,7 @@ struct LabelState
     std::vector<int> rankScratch;
     bool enabled = true; // the "Quake place names" switch
     LabelMeasure measure = fontLabelMeasure();
+    LabelPool pool;
 };
 
 struct LabelFrame
@@ -116,10 +91,9 @@ struct LabelFrame
     QString unknownPlace;
 };
 
-// The per-frame pass (not in a headset session). model may be null (no overlay): nothing happens.
-void updateQuakeLabels(LabelState& labels, QuakeLabelModel* model, const std::vector<MarkerRecord>& records,
-                       const LabelFrame& frame);
+// The per-frame pass (not in a headset session): fills labels.pool.
+void updateQuakeLabels(LabelState& labels, const std::vector<MarkerRecord>& records, const LabelFrame& frame);
 // Empties the candidates and hides every pooled label.
-void clearQuakeLabels(LabelState& labels, QuakeLabelModel* model);
+void clearQuakeLabels(LabelState& labels);
 
 } // namespace render

@@ -245,7 +245,7 @@ void clearQuakes(QuakeVisuals& q, geo::MorphRegistry* morphs)
     q.beams.mesh.reset();
     q.beams.capacity = 0;
     q.beams.drawn = 0;
-    clearQuakeLabels(q.labels, q.labelModel);
+    clearQuakeLabels(q.labels);
 }
 
 quakes::FeatureList renderDayTrail(QuakeVisuals& q, const QuakeBuildContext& ctx)

@@ -39,7 +39,6 @@ struct QuakeVisuals
     PulseState pulses;
     DayTrail trail;
     LabelState labels;
-    QuakeLabelModel* labelModel = nullptr; // the overlay's pooled labels; not owned, may be null
     QuakeHooks hooks;
 };
 

@@ -123,32 +123,4 @@ QPointF positionTooltipWithin(QPointF tap, QSizeF tooltip, QSizeF window)
     return {left, top};
 }
 
-void TooltipModel::setHtml(const QString& html)
-{
-    if (html == m_html) return;
-    m_html = html;
-    emit changed();
-}
-
-void TooltipModel::setPosition(QPointF topLeft)
-{
-    if (topLeft == m_pos) return;
-    m_pos = topLeft;
-    emit changed();
-}
-
-void TooltipModel::setShown(bool shown)
-{
-    if (shown == m_shown) return;
-    m_shown = shown;
-    emit changed();
-}
-
-void TooltipModel::setPointerCursor(bool pointer)
-{
-    if (pointer == m_pointer) return;
-    m_pointer = pointer;
-    emit changed();
-}
-
 } // namespace render

@@ -1,11 +1,10 @@
 #pragma once
 // The hover tooltip's contents and the tide estimate shown in a selected quake's info box, and the
-// small view-model the QML overlay binds the tooltip to.
+// tooltip's state as the hover pass leaves it (the overlay's view-model mirrors it).
 
 #include "render/Markers.h"
 
 #include <QLocale>
-#include <QObject>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
@@ -43,41 +42,20 @@ QString tideHtmlFor(std::optional<qint64> ms, const TextLookup& text);
 // Tap placement: the tooltip's top-left corner beside the tap point, kept 10 px off the edges.
 QPointF positionTooltipWithin(QPointF tap, QSizeF tooltip, QSizeF window);
 
-// What the overlay's tooltip shows. It never takes pointer input; QML reports its measured size.
-class TooltipModel : public QObject
+// What the tooltip shows: its text, top-left corner, whether it is up and whether the pointer
+// becomes a hand. It never takes pointer input.
+struct TooltipView
 {
-    Q_OBJECT
-    Q_PROPERTY(QString html READ html NOTIFY changed)
-    Q_PROPERTY(double x READ x NOTIFY changed)
-    Q_PROPERTY(double y READ y NOTIFY changed)
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(bool pointerCursor READ pointerCursor NOTIFY changed)
-  public:
-    explicit TooltipModel(QObject* parent = nullptr) : QObject(parent) {}
+    QString html;
+    QPointF pos;
+    bool shown = false;
+    bool pointerCursor = false;
 
-    QString html() const { return m_html; }
-    double x() const { return m_pos.x(); }
-    double y() const { return m_pos.y(); }
-    bool shown() const { return m_shown; }
-    bool pointerCursor() const { return m_pointer; }
-    QSizeF measuredSize() const { return m_measured; }
-
-    void setHtml(const QString& html);
-    void setPosition(QPointF topLeft);
-    void setShown(bool shown);
-    void setPointerCursor(bool pointer);
-    // Called by QML when the laid-out tooltip changes size.
-    Q_INVOKABLE void setMeasuredSize(double width, double height) { m_measured = QSizeF(width, height); }
-
-  signals:
-    void changed();
-
-  private:
-    QString m_html;
-    QPointF m_pos;
-    bool m_shown = false;
-    bool m_pointer = false;
-    QSizeF m_measured{TOOLTIP_MAX_WIDTH_PX, 80};
+    void setHtml(const QString& text) { html = text; }
+    void setPosition(QPointF topLeft) { pos = topLeft; }
+    void setShown(bool on) { shown = on; }
+    void setPointerCursor(bool on) { pointerCursor = on; }
+    friend bool operator==(const TooltipView&, const TooltipView&) = default;
 };
 
 } // namespace render

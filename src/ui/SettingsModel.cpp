@@ -1,6 +1,6 @@
 #include "ui/SettingsModel.h"
 
-#include "geo/MorphDriver.h"
+#include "ui/GlobeOnlyRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,22 +58,22 @@ QString SettingsModel::rotVal() const
 
 double SettingsModel::rotShown() const
 {
-    return geo::globeOnlyRow(m_flatMode, m_rotationSpeed, geo::ROT_SPEED_PINNED).shownValue;
+    return globeOnlyRow(m_flatMode, m_rotationSpeed, ROT_SPEED_PINNED).shownValue;
 }
 
 QString SettingsModel::rotShownVal() const
 {
-    return geo::globeOnlyRow(m_flatMode, m_rotationSpeed, geo::ROT_SPEED_PINNED).label;
+    return globeOnlyRow(m_flatMode, m_rotationSpeed, ROT_SPEED_PINNED).label;
 }
 
 double SettingsModel::backDarkenShown() const
 {
-    return geo::globeOnlyRow(m_flatMode, m_backDarken, geo::BACK_DARKEN_PINNED).shownValue;
+    return globeOnlyRow(m_flatMode, m_backDarken, BACK_DARKEN_PINNED).shownValue;
 }
 
 QString SettingsModel::backDarkenShownVal() const
 {
-    return geo::globeOnlyRow(m_flatMode, m_backDarken, geo::BACK_DARKEN_PINNED).label;
+    return globeOnlyRow(m_flatMode, m_backDarken, BACK_DARKEN_PINNED).label;
 }
 
 QString SettingsModel::opacityVal() const

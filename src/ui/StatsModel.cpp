@@ -1,6 +1,6 @@
 #include "ui/StatsModel.h"
 
-#include "ui/DepthColor.h"
+#include "render/QuakeStyle.h"
 
 #include <QVariantMap>
 
@@ -97,7 +97,7 @@ void StatsModel::renderRecentList()
                                     .arg(hint);
         m_recentRows.append(QVariantMap{{QStringLiteral("index"), static_cast<int>(i)},
                                         {QStringLiteral("magText"), magText(quakes::magOrZero(r))},
-                                        {QStringLiteral("color"), depthColor(depth).name()},
+                                        {QStringLiteral("color"), render::depthColorHex(depth)},
                                         {QStringLiteral("place"), place},
                                         {QStringLiteral("tooltip"), tooltip}});
     }

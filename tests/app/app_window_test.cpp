@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/SceneView.h"
 #include "ui/SettingsModel.h"
+#include "ui/Shell.h"
 #include "FakeServices.h"
 
 #include <QDateTime>
@@ -48,30 +49,30 @@ TEST_F(AppWindow, OpensTheMainWindow)
     EXPECT_EQ(window->size(), QSize(1440, 900));
     EXPECT_EQ(window->minimumSize(), QSize(900, 600));
     // True scale is the depth setting's starting value: both core shells show.
-    EXPECT_EQ(vellora->depthScale().mode, geo::DepthScaleMode::Real);
-    EXPECT_TRUE(vellora->sceneObjects().innerCoreMesh->visible);
+    EXPECT_EQ(vellora->world().depthScale.mode, geo::DepthScaleMode::Real);
+    EXPECT_TRUE(vellora->world().scene.core.innerCoreMesh->visible);
 }
 
 TEST_F(AppWindow, DataPhaseStartsAfterTheFirstFrameAndClickDismissesTheConsole)
 {
-    app::BootConsole* console = vellora->bootConsole();
+    ui::BootConsole* console = vellora->startup().console();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requests(FakeServices::Service::UsgsFeed).size() == 1; }, 10000));
     const QStringList lines = console->lineTexts();
     EXPECT_TRUE(lines.contains("— ui —"));
     EXPECT_TRUE(lines.contains("— data —"));
     EXPECT_TRUE(lines.last().endsWith("emsc euro-med"));
-    EXPECT_EQ(console->stage(), app::BootConsole::Stage::Logging);
+    EXPECT_EQ(console->stage(), ui::BootConsole::Stage::Logging);
 
     QTest::mouseClick(vellora->window(), Qt::LeftButton, {}, QPoint(720, 110));
-    EXPECT_EQ(console->stage(), app::BootConsole::Stage::Done);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return console->stage() == app::BootConsole::Stage::Removed; }, 30000));
+    EXPECT_EQ(console->stage(), ui::BootConsole::Stage::Done);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->stage() == ui::BootConsole::Stage::Removed; }, 30000));
 }
 
 TEST_F(AppWindow, InputAnywhereWakesTheFrameLoop)
 {
-    const qint64 before = vellora->nowMs();
+    const qint64 before = vellora->world().nowMs();
     QTest::mouseMove(vellora->window(), QPoint(100, 800));
-    EXPECT_GE(vellora->frameState().wakeUntil, before + app::INPUT_WAKE_MS);
+    EXPECT_GE(vellora->world().frame.wakeUntil, before + app::INPUT_WAKE_MS);
 }
 
 namespace {
@@ -96,27 +97,27 @@ QPoint centreOf(QQuickWindow* window, const char* objectName)
 TEST_F(AppWindow, ToolboxAndKeysUnrollTheGlobeAndZoom)
 {
     QQuickWindow* window = vellora->window();
-    vellora->bootConsole()->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->bootConsole()->stage() == app::BootConsole::Stage::Removed; }, 30000));
+    vellora->startup().console()->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->startup().console()->stage() == ui::BootConsole::Stage::Removed; }, 30000));
 
     const QPoint flat = centreOf(window, "toolFlat");
     ASSERT_GE(flat.x(), 0);
     QTest::mouseClick(window, Qt::LeftButton, {}, flat);
-    EXPECT_TRUE(vellora->morphState().flatMode);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->morphState().flatMorph == 1.0; }, 30000));
+    EXPECT_TRUE(vellora->world().morph.flatMode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->world().morph.flatMorph == 1.0; }, 30000));
 
     QTest::keyClick(window, Qt::Key_F);
-    EXPECT_TRUE(vellora->morphState().flatMode) << "the focused toolbox button keeps the key";
+    EXPECT_TRUE(vellora->world().morph.flatMode) << "the focused toolbox button keeps the key";
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(720, 450)); // on the map: the keys go to the view
     QTest::keyClick(window, Qt::Key_F);
-    EXPECT_FALSE(vellora->morphState().flatMode) << "F rolls the map back into a globe";
+    EXPECT_FALSE(vellora->world().morph.flatMode) << "F rolls the map back into a globe";
 
-    const double before = vellora->sceneObjects().camera.position.length();
+    const double before = vellora->world().scene.camera.position.length();
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(window, "toolZoomIn"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->sceneObjects().camera.position.length() < before - 0.1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->world().scene.camera.position.length() < before - 0.1; }, 30000));
 
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(window, "toolMove"));
-    EXPECT_EQ(vellora->cameraState().dragState.dragMode, interact::DragMode::Pan);
+    EXPECT_EQ(vellora->view().camera().dragState.dragMode, interact::DragMode::Pan);
 }
 
 TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
@@ -129,10 +130,10 @@ TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
     app::App vellora(options);
     ASSERT_TRUE(vellora.start());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(vellora.window()));
-    const auto& records = vellora.quakeVisuals().markers.quakeRecords;
+    const auto& records = vellora.quakeLayer().visuals().markers.quakeRecords;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !records.empty(); }, 10000));
-    vellora.bootConsole()->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora.bootConsole()->stage() == app::BootConsole::Stage::Removed; }, 30000));
+    vellora.startup().console()->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora.startup().console()->stage() == ui::BootConsole::Stage::Removed; }, 30000));
 
     // The largest marker size, so the pointer lands well inside the disc.
     vellora.shell().settings()->setQuakeSizeNotch(10);
@@ -140,20 +141,20 @@ TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
     const auto it = std::find_if(records.begin(), records.end(),
                                  [](const render::MarkerRecord& r) { return r.place.contains("Ridgecrest"); });
     ASSERT_NE(it, records.end());
-    gfx::Node& group = *vellora.sceneObjects().quakeGroup;
+    gfx::Node& group = *vellora.world().scene.quakeGroup;
     group.updateWorldMatrix();
-    const QVector3D ndc = vellora.sceneObjects().camera.project(group.worldMatrix.map(it->pos));
+    const QVector3D ndc = vellora.world().scene.camera.project(group.worldMatrix.map(it->pos));
     const QSize size = vellora.window()->size();
     const QPoint at(int((ndc.x() + 1) / 2 * size.width()), int((1 - ndc.y()) / 2 * size.height()));
 
     QTest::mouseMove(vellora.window(), at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora.tooltip().shown(); }, 15000));
-    EXPECT_TRUE(vellora.tooltip().html().contains("Ridgecrest")) << vellora.tooltip().html().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora.quakeLayer().tooltip().shown(); }, 15000));
+    EXPECT_TRUE(vellora.quakeLayer().tooltip().html().contains("Ridgecrest")) << vellora.quakeLayer().tooltip().html().toStdString();
 
     if (qEnvironmentVariableIsSet("VELLORA_TEST_GRAB")) vellora.window()->grabWindow().save(qEnvironmentVariable("VELLORA_TEST_GRAB"));
 
     QTest::mouseMove(vellora.window(), QPoint(300, 880));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.tooltip().shown(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.quakeLayer().tooltip().shown(); }, 15000));
     vellora.shell().settings()->setQuakeSizeNotch(1);
 }
 
@@ -205,11 +206,11 @@ TEST(AppWithQuakes, FreshEventsPulseFlashAndAreLabelled)
     FreshRun run(false);
     ASSERT_TRUE(run.vellora);
     app::App& vellora = *run.vellora;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.quakeVisuals().markers.quakeRecords.empty(); }, 30000));
-    const render::QuakeVisuals& quakes = vellora.quakeVisuals();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.quakeLayer().visuals().markers.quakeRecords.empty(); }, 30000));
+    const render::QuakeVisuals& quakes = vellora.quakeLayer().visuals();
     EXPECT_EQ(quakes.pulses.pulseRings.size(), 2u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return quakes.markers.freshRecords.size() == 2; }, 15000));
-    EXPECT_TRUE(vellora.sceneObjects().pulseGroup->visible);
+    EXPECT_TRUE(vellora.world().scene.pulseGroup->visible);
     EXPECT_EQ(quakes.labels.labelledQuakes.size(), 2u);
 }
 
@@ -218,8 +219,8 @@ TEST(AppWithQuakes, ReducedMotionStartsWithoutPulses)
     FreshRun run(true);
     ASSERT_TRUE(run.vellora);
     app::App& vellora = *run.vellora;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.quakeVisuals().markers.quakeRecords.empty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.quakeLayer().visuals().markers.quakeRecords.empty(); }, 30000));
     QTest::qWait(200);
-    EXPECT_FALSE(vellora.sceneObjects().pulseGroup->visible);
-    EXPECT_FALSE(vellora.quakeVisuals().pulses.pulsesOn);
+    EXPECT_FALSE(vellora.world().scene.pulseGroup->visible);
+    EXPECT_FALSE(vellora.quakeLayer().visuals().pulses.pulsesOn);
 }

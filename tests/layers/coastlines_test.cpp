@@ -1,5 +1,8 @@
 #include "layers/Coastlines.h"
 
+#include "Fixtures.h"
+#include "LogCapture.h"
+
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -12,43 +15,24 @@ double distanceAtAltitude(double altitude)
     return (altitude + 1) * geo::EARTH_RADIUS;
 }
 
-struct Reports
-{
-    QStringList log;
-    LayerHooks hooks()
-    {
-        LayerHooks h;
-        h.bootOk = [this](const QString& label, const QString& detail) {
-            log << "ok " + label + " " + detail;
-        };
-        h.bootFail = [this](const QString& label) { log << "fail " + label; };
-        h.setStatus = [this](const QString& key, const QVariantMap& vars) {
-            log << key + " " + vars.value("count").toString();
-        };
-        h.warn = [this](const QString& message) { log << "warn " + message; };
-        return h;
-    }
-};
-
 struct CoastlineLevels : ::testing::Test
 {
     geo::MorphRegistry registry;
     FacingShadedMaterials materials;
-    Reports reports;
-    LayerHooks hooks = reports.hooks();
+    LogCapture log;
     Coastlines coasts = makeCoastlines();
 
     void SetUp() override
     {
+        LogCapture::clear();
         coasts.loadInBackground = false;
-        ASSERT_TRUE(loadCoastlines(coasts, 0, materials, registry, 0, false, hooks));
+        ASSERT_TRUE(loadCoastlines(coasts, 0, materials, registry, 0));
     }
 
     // Moves the camera and returns the shown level.
     int at(double altitude, bool morphAnimating = false, double easedMorph = 0)
     {
-        updateCoastlineLOD(coasts, distanceAtAltitude(altitude), morphAnimating, easedMorph, materials,
-                           registry, hooks);
+        updateCoastlineLOD(coasts, distanceAtAltitude(altitude), morphAnimating, easedMorph, materials, registry);
         return coasts.coastShown;
     }
 
@@ -80,8 +64,9 @@ TEST(CoastlineLevel, HysteresisBetweenShowAndKeepAltitudes)
 
 TEST_F(CoastlineLevels, CoarsestLevelReportsItsRings)
 {
-    EXPECT_EQ(reports.log, (QStringList{"status_coastlines 126", "ok coastlines 126 rings"}));
     const auto& level = coasts.levels[0];
+    EXPECT_EQ(level.ringCount, 126u);
+    EXPECT_TRUE(LogCapture::lines().isEmpty());
     EXPECT_EQ(level.state, CoastLoadState::Ready);
     ASSERT_EQ(level.group->children.size(), 3u) << "the outline and its two thickening copies";
     EXPECT_EQ(level.group->children[1]->geometry, level.group->children[0]->geometry);
@@ -105,7 +90,7 @@ TEST_F(CoastlineLevels, FinerLevelLoadsOnceWantedAndSwapsWithHysteresis)
     EXPECT_TRUE(visible(0));
     EXPECT_FALSE(visible(1));
     EXPECT_TRUE(coasts.levels[1].entries.at(0)->dormant);
-    EXPECT_EQ(reports.log.size(), 2) << "mid-session levels load quietly";
+    EXPECT_TRUE(LogCapture::lines().isEmpty()) << "levels that load say nothing";
 }
 
 TEST_F(CoastlineLevels, OnlyTheCoarsestLevelShowsWhileTheMorphRuns)
@@ -133,16 +118,17 @@ TEST_F(CoastlineLevels, BrokenFinerLevelFailsOnceAndTheCoarserStays)
     coasts.readFile = [&reads](const QString& path) -> std::optional<QByteArray> {
         ++reads;
         if (path != "/vendor/land-50m.json") return host::readEmbeddedFile(path);
-        QFile file(qEnvironmentVariable("VELLORA_FIXTURES") + "/layers/land-bad-arc-index.json");
+        QFile file(fixturePath("layers/land-bad-arc-index.json"));
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
         return file.readAll();
     };
     EXPECT_EQ(at(1.1), 0);
     EXPECT_EQ(coasts.levels[1].state, CoastLoadState::Failed);
     EXPECT_TRUE(visible(0));
-    ASSERT_EQ(reports.log.size(), 3);
-    EXPECT_TRUE(reports.log[2].startsWith("warn Coastline load failed (/vendor/land-50m.json)"));
-    EXPECT_TRUE(reports.log[2].contains("out of range")) << reports.log[2].toStdString();
+    const QStringList lines = LogCapture::lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("Coastline load failed (/vendor/land-50m.json)"));
+    EXPECT_TRUE(lines[0].contains("out of range")) << lines[0].toStdString();
     EXPECT_EQ(at(1.0), 0);
     EXPECT_EQ(reads, 1) << "a failed level is never retried";
     // Straight down to the finest level, past the failed one.
@@ -154,13 +140,15 @@ TEST(CoastlineLoad, BackgroundLoadJoinsBetweenFrames)
     geo::MorphRegistry registry;
     FacingShadedMaterials materials;
     Coastlines coasts = makeCoastlines();
-    ASSERT_TRUE(loadCoastlines(coasts, 0, materials, registry, 0, true, {}));
-    updateCoastlineLOD(coasts, distanceAtAltitude(1.0), false, 0, materials, registry, {});
+    ASSERT_TRUE(loadCoastlines(coasts, 0, materials, registry, 0));
+    EXPECT_FALSE(updateCoastlineLOD(coasts, distanceAtAltitude(1.0), false, 0, materials, registry))
+        << "nothing new to draw yet";
     EXPECT_EQ(coasts.levels[1].state, CoastLoadState::Loading);
     EXPECT_EQ(coasts.coastShown, 0) << "the level in hand stays up while the finer one loads";
     ASSERT_TRUE(coasts.levels[1].pending.valid());
     coasts.levels[1].pending.wait();
-    updateCoastlineLOD(coasts, distanceAtAltitude(1.0), false, 0, materials, registry, {});
+    EXPECT_TRUE(updateCoastlineLOD(coasts, distanceAtAltitude(1.0), false, 0, materials, registry))
+        << "the finer level is shown: draw";
     EXPECT_EQ(coasts.levels[1].state, CoastLoadState::Ready);
     EXPECT_EQ(coasts.coastShown, 1);
     EXPECT_EQ(registry.morphTargets.size(), 2u);
@@ -171,10 +159,10 @@ TEST(CoastlineLoad, ThickeningCopiesFollowTheHeadsetSwitch)
     geo::MorphRegistry registry;
     FacingShadedMaterials materials;
     Coastlines coasts = makeCoastlines();
-    ASSERT_TRUE(loadCoastlines(coasts, 0, materials, registry, 0, true, {}));
+    ASSERT_TRUE(loadCoastlines(coasts, 0, materials, registry, 0));
     setCoastThicken(coasts, false);
     coasts.loadInBackground = false;
-    updateCoastlineLOD(coasts, distanceAtAltitude(1.0), false, 0, materials, registry, {});
+    updateCoastlineLOD(coasts, distanceAtAltitude(1.0), false, 0, materials, registry);
     ASSERT_EQ(coasts.thickenCopies.size(), 4u);
     for (const auto& copy : coasts.thickenCopies)
         EXPECT_FALSE(copy->visible) << "created during a session";

@@ -1,6 +1,8 @@
 #include "layers/PlateBoundaries.h"
 
-#include <QFile>
+#include "Fixtures.h"
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 using namespace layers;
@@ -9,26 +11,8 @@ namespace {
 
 QByteArray fixture(const QString& name)
 {
-    QFile file(qEnvironmentVariable("VELLORA_FIXTURES") + "/layers/" + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readFixture("layers/" + name);
 }
-
-struct Reports
-{
-    QStringList log;
-    LayerHooks hooks()
-    {
-        LayerHooks h;
-        h.bootOk = [this](const QString& label, const QString& detail) {
-            log << "ok " + label + " " + detail;
-        };
-        h.setStatus = [this](const QString& key, const QVariantMap& vars) {
-            log << key + " " + vars.value("count").toString();
-        };
-        h.warn = [this](const QString&) { log << "warn"; };
-        return h;
-    }
-};
 
 } // namespace
 
@@ -93,16 +77,16 @@ TEST(PlateBoundaries, OneObjectForTheWholeModel)
 {
     geo::MorphRegistry registry;
     FacingShadedMaterials materials;
-    Reports reports;
-    const PlateBoundaries plates =
-        loadPlateBoundaries(readPlateBoundaries(), materials, registry, 0, true, reports.hooks());
+    LogCapture log;
+    LogCapture::clear();
+    const PlateBoundaries plates = loadPlateBoundaries(readPlateBoundaries(), materials, registry, 0, true);
     EXPECT_EQ(plates.lineCount, 575u);
     ASSERT_EQ(plates.group->children.size(), 1u);
     EXPECT_EQ(plates.group->renderOrder, 4);
     EXPECT_EQ(plates.group->children[0]->geometry->vertexCount(), 2 * (6442 - 575));
     ASSERT_EQ(registry.morphTargets.size(), 1u);
     EXPECT_EQ(materials.facingShadedMaterials.size(), 1u);
-    EXPECT_EQ(reports.log, (QStringList{"status_plateboundaries 575", "ok plate boundaries 575 segments"}));
+    EXPECT_TRUE(LogCapture::lines().isEmpty());
 
     // No segment streaks across the flat map.
     const auto& entry = *registry.morphTargets[0];
@@ -114,15 +98,16 @@ TEST(PlateBoundaries, BrokenBlockGivesAnEmptyLayerAndACountOfZero)
 {
     geo::MorphRegistry registry;
     FacingShadedMaterials materials;
-    Reports reports;
-    const PlateBoundaries plates =
-        loadPlateBoundaries(parsePlateBoundaries(fixture("plate-boundaries-truncated.geojson")), materials,
-                            registry, 0, true, reports.hooks());
+    LogCapture log;
+    LogCapture::clear();
+    const PlateBoundaries plates = loadPlateBoundaries(
+        parsePlateBoundaries(fixture("plate-boundaries-truncated.geojson")), materials, registry, 0, true);
     EXPECT_EQ(plates.lineCount, 0u);
     EXPECT_TRUE(plates.group->children.empty());
     EXPECT_TRUE(registry.morphTargets.empty());
-    EXPECT_EQ(reports.log,
-              (QStringList{"warn", "status_plateboundaries 0", "ok plate boundaries 0 segments"}));
+    const QStringList lines = LogCapture::lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("Plate boundaries unavailable: ")) << lines[0].toStdString();
 }
 
 TEST(GeoLines, SegmentAcrossTheAntimeridianCollapsesOnTheFlatSideOnly)

@@ -99,15 +99,12 @@ TEST_F(LayerRender, PixelOffsetShiftsTheLineByWholePixels)
 TEST_F(LayerRender, GlobeDrawsEveryLayerWithCoastsOverTheGraticule)
 {
     geo::MorphRegistry registry;
-    QStringList log;
-    LayerHooks hooks;
-    hooks.bootOk = [&](const QString& label, const QString& detail) { log << label + ": " + detail; };
-    hooks.bootFail = [&](const QString& label) { log << label + ": fail"; };
-    hooks.warn = [&](const QString& message) { log << message; };
     auto group = gfx::makeGroup("globe");
     scene.root->add(group);
-    Globe globe = makeGlobe(group, registry, {}, hooks);
-    EXPECT_EQ(log, (QStringList{"coastlines: 126 rings", "plate boundaries: 575 segments"}));
+    Globe globe = makeGlobe(group, registry, {});
+    EXPECT_EQ(globe.coasts.levels[0].state, CoastLoadState::Ready);
+    EXPECT_EQ(globe.coasts.levels[0].ringCount, 126u);
+    EXPECT_EQ(globe.plates.lineCount, 575u);
     EXPECT_TRUE(globe.nodes.earthTextureLoaded);
     // Ocean sphere, skin, graticule, coastlines, plate boundaries.
     EXPECT_EQ(registry.morphTargets.size(), 5u);

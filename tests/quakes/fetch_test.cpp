@@ -35,11 +35,13 @@ class RangeFetchTest : public QuakeServiceTest
                                           std::optional<double> minMag = {})
     {
         std::optional<FetchResult> result;
-        quakes::fetchRangeFeatures(*data, start, end, minMag, recorder.hooks(),
-                                   [&](const FetchResult& r) { result = r; });
+        quakes::fetchRangeFeatures(*data, start, end, minMag, [&](const FetchResult& r) { result = r; });
+        maxInFlight = data->http.pendingCount(); // every request is sent before any answer is read
         waitUntil([&] { return result.has_value(); });
         return result;
     }
+
+    std::size_t maxInFlight = 0; // requests in flight right after the call
 };
 
 TEST_F(RangeFetchTest, OneQueryPairWithTheExactPathsAndKeys)
@@ -64,8 +66,8 @@ TEST_F(RangeFetchTest, OneQueryPairWithTheExactPathsAndKeys)
         emsc[0].query,
         (QList<std::pair<QString, QString>>{
             {"format", "json"}, {"starttime", "2024-03-01"}, {"endtime", "2024-03-02"}, {"minmag", "2.5"}}));
-    EXPECT_EQ(recorder.maxPendingLoads, 1);
-    EXPECT_EQ(recorder.pendingLoads, 0);
+    EXPECT_EQ(maxInFlight, 2u); // one USGS and one EMSC request
+    EXPECT_EQ(data->http.pendingCount(), 0u);
 }
 
 TEST_F(RangeFetchTest, ChunksAreRequestedAtOnceAndJoinedInChunkOrder)
@@ -82,8 +84,8 @@ TEST_F(RangeFetchTest, ChunksAreRequestedAtOnceAndJoinedInChunkOrder)
     EXPECT_EQ(ids(result->features), QStringList({"2024-01-01", "2024-01-26", "2024-02-20"}));
     EXPECT_EQ(fake.requests(Service::UsgsQuery).size(), 3);
     EXPECT_EQ(fake.requests(Service::EmscQuery).size(), 3);
-    EXPECT_EQ(recorder.maxPendingLoads, 3); // all in flight together
-    EXPECT_EQ(recorder.pendingLoads, 0);
+    EXPECT_EQ(maxInFlight, 6u); // all in flight together
+    EXPECT_EQ(data->http.pendingCount(), 0u);
 }
 
 TEST_F(RangeFetchTest, AYearIsFifteenConcurrentQueryPairs)
@@ -95,7 +97,7 @@ TEST_F(RangeFetchTest, AYearIsFifteenConcurrentQueryPairs)
     ASSERT_TRUE(result && result->ok());
     EXPECT_EQ(result->features->size(), 15u);
     EXPECT_EQ(fake.requests(Service::UsgsQuery).size(), 15);
-    EXPECT_EQ(recorder.maxPendingLoads, 15);
+    EXPECT_EQ(maxInFlight, 30u);
 }
 
 TEST_F(RangeFetchTest, AnyUsgsFailureFailsTheWholeRange)
@@ -123,8 +125,7 @@ TEST_F(RangeFetchTest, AnyUsgsFailureFailsTheWholeRange)
             EXPECT_EQ(result->error, c.error);
         }
         EXPECT_TRUE(result->features->empty());
-        waitUntil([&] { return recorder.pendingLoads == 0; });
-        EXPECT_EQ(recorder.pendingLoads, 0); // every chunk lowered the counter
+        EXPECT_TRUE(waitUntil([&] { return data->http.pendingCount() == 0; })); // every chunk ends
     }
 }
 
@@ -162,8 +163,8 @@ TEST_F(DayFetchTest, ConcurrentAsksForOneDayShareOneRequestAndTheResultIsCached)
 {
     const QDate day(2024, 3, 1);
     std::optional<FetchResult> first, second, third;
-    quakes::fetchDayFeatures(*data, day, recorder.hooks(), [&](const FetchResult& r) { first = r; });
-    quakes::fetchDayFeatures(*data, day, recorder.hooks(), [&](const FetchResult& r) { second = r; });
+    quakes::fetchDayFeatures(*data, day, [&](const FetchResult& r) { first = r; });
+    quakes::fetchDayFeatures(*data, day, [&](const FetchResult& r) { second = r; });
     EXPECT_TRUE(data->dayFetchInFlight.contains(QStringLiteral("2024-03-01")));
     ASSERT_TRUE(waitUntil([&] { return first && second; }));
     EXPECT_EQ(fake.requests(Service::UsgsQuery).size(), 1);
@@ -172,12 +173,11 @@ TEST_F(DayFetchTest, ConcurrentAsksForOneDayShareOneRequestAndTheResultIsCached)
     EXPECT_EQ(first->features->size(), 3u);
     EXPECT_TRUE(data->dayFetchInFlight.isEmpty());
 
-    // From the cache: at once, no request, no loading counter.
-    quakes::fetchDayFeatures(*data, day, recorder.hooks(), [&](const FetchResult& r) { third = r; });
+    // From the cache: at once, no request.
+    quakes::fetchDayFeatures(*data, day, [&](const FetchResult& r) { third = r; });
     ASSERT_TRUE(third);
     EXPECT_EQ(third->features, first->features);
     EXPECT_EQ(fake.requests(Service::UsgsQuery).size(), 1);
-    EXPECT_EQ(recorder.maxPendingLoads, 1);
 }
 
 TEST_F(DayFetchTest, AFailedDayIsNotCachedAndIsFetchedAgain)
@@ -185,7 +185,7 @@ TEST_F(DayFetchTest, AFailedDayIsNotCachedAndIsFetchedAgain)
     const QDate day(2024, 3, 1);
     fake.answer(Service::UsgsQuery, Reply::error(502));
     std::optional<FetchResult> result;
-    quakes::fetchDayFeatures(*data, day, recorder.hooks(), [&](const FetchResult& r) { result = r; });
+    quakes::fetchDayFeatures(*data, day, [&](const FetchResult& r) { result = r; });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->error, QStringLiteral("HTTP 502"));
     EXPECT_FALSE(quakes::hasCachedDay(data->dayCache, QStringLiteral("2024-03-01")));
@@ -193,7 +193,7 @@ TEST_F(DayFetchTest, AFailedDayIsNotCachedAndIsFetchedAgain)
     fake.reset();
     fake.answer(Service::EmscQuery, Reply::json(EMPTY_COLLECTION));
     result.reset();
-    quakes::fetchDayFeatures(*data, day, recorder.hooks(), [&](const FetchResult& r) { result = r; });
+    quakes::fetchDayFeatures(*data, day, [&](const FetchResult& r) { result = r; });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(result->ok());
     EXPECT_EQ(fake.requests(Service::UsgsQuery).size(), 1);
@@ -203,9 +203,9 @@ TEST_F(DayFetchTest, AFailedDayIsNotCachedAndIsFetchedAgain)
 TEST_F(DayFetchTest, PrefetchAsksForTheNextTwoDaysNotAlreadyHeld)
 {
     quakes::setCachedDay(data->dayCache, QStringLiteral("2024-03-02"), quakes::emptyFeatureList());
-    quakes::prefetchUpcomingDays(*data, QDate(2024, 3, 1), +1, recorder.hooks());
-    quakes::prefetchUpcomingDays(*data, QDate(2024, 3, 1), +1, recorder.hooks()); // already in flight
-    quakes::prefetchUpcomingDays(*data, QDate(2024, 3, 1), -1, recorder.hooks());
+    quakes::prefetchUpcomingDays(*data, QDate(2024, 3, 1), +1);
+    quakes::prefetchUpcomingDays(*data, QDate(2024, 3, 1), +1); // already in flight
+    quakes::prefetchUpcomingDays(*data, QDate(2024, 3, 1), -1);
     ASSERT_TRUE(waitUntil([&] { return data->dayFetchInFlight.isEmpty(); }));
     QStringList starts;
     for (const auto& r : fake.requests(Service::UsgsQuery))

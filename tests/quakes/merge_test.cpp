@@ -1,6 +1,6 @@
 #include "quakes/QuakeMerge.h"
 
-#include "qt_print.h"
+#include "QtPrint.h"
 #include <QStringList>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "quakes/QuakeParse.h"
 
-#include "qt_print.h"
+#include "Fixtures.h"
+#include "QtPrint.h"
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,9 +20,7 @@ const QUrl PAGE_BASE(QStringLiteral("https://www.emsc-csem.org"));
 
 QByteArray fixture(const QString& name)
 {
-    QString dir = qEnvironmentVariable("VELLORA_FIXTURES") + QStringLiteral("/services/");
-    if (!QFileInfo::exists(dir)) dir = QStringLiteral(VELLORA_TEST_FIXTURES_DIR "/services/");
-    QFile file(dir + name);
+    QFile file(fixturePath(QStringLiteral("services/") + name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return file.readAll();
 }

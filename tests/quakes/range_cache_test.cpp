@@ -4,7 +4,7 @@
 #include "quakes/IsoDates.h"
 #include "quakes/QuakeFetch.h"
 
-#include "qt_print.h"
+#include "QtPrint.h"
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>

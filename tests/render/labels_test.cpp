@@ -1,4 +1,5 @@
 #include "render/QuakeLabels.h"
+#include "ui/QuakeLabelModel.h"
 #include "RenderTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,12 @@ namespace {
 struct LabelScene
 {
     rendertest::Visuals v;
-    QuakeLabelModel model;
+    ui::QuakeLabelModel model; // the overlay's view of the pool
     gfx::PerspectiveCamera camera{50, 1600.0f / 900.0f, 0.1f, 1000};
     LabelFrame frame;
 
     LabelScene()
     {
-        v.quakes.labelModel = &model;
         v.quakes.labels.measure = [](const QString& mag, const QString& place, bool) {
             return QSizeF(4.0 * double(mag.size() + 1 + place.size()), 10);
         };
@@ -33,12 +33,16 @@ struct LabelScene
         frame.unknownPlace = "Unknown location";
     }
 
-    void update() { updateQuakeLabels(v.quakes.labels, &model, v.quakes.markers.quakeRecords, frame); }
+    void update()
+    {
+        updateQuakeLabels(v.quakes.labels, v.quakes.markers.quakeRecords, frame);
+        model.publish(v.quakes.labels.pool);
+    }
 
     std::vector<LabelView> shown() const
     {
         std::vector<LabelView> out;
-        for (const LabelView& l : model.labels())
+        for (const LabelView& l : v.quakes.labels.pool.labels)
             if (l.visible) out.push_back(l);
         return out;
     }
@@ -105,8 +109,8 @@ TEST(QuakeLabels, TheModelTellsTheViewOnlyWhatChanged)
     s.v.build({quake(0, -90, 10, 5.0, NOW_MS - HOUR_MS, "Gulf of California")});
     s.update();
     ASSERT_EQ(s.model.rowCount(), 1);
-    EXPECT_EQ(s.model.data(s.model.index(0), QuakeLabelModel::PlaceTextRole).toString(), "California");
-    EXPECT_TRUE(s.model.data(s.model.index(0), QuakeLabelModel::ShownRole).toBool());
+    EXPECT_EQ(s.model.data(s.model.index(0), ui::QuakeLabelModel::PlaceTextRole).toString(), "California");
+    EXPECT_TRUE(s.model.data(s.model.index(0), ui::QuakeLabelModel::ShownRole).toBool());
 
     int changes = 0;
     QObject::connect(&s.model, &QAbstractItemModel::dataChanged, [&] { ++changes; });
@@ -118,7 +122,7 @@ TEST(QuakeLabels, TheModelTellsTheViewOnlyWhatChanged)
     s.v.quakes.labels.enabled = false;
     s.update();
     EXPECT_EQ(changes, 1);
-    EXPECT_FALSE(s.model.data(s.model.index(0), QuakeLabelModel::ShownRole).toBool());
+    EXPECT_FALSE(s.model.data(s.model.index(0), ui::QuakeLabelModel::ShownRole).toBool());
 
     s.v.quakes.labels.enabled = true;
     clearQuakes(s.v.quakes, nullptr);

@@ -292,30 +292,30 @@ TEST(Hover, SwellsTheMarkerUnderThePointerAndFillsTheTooltip)
     v.build({quake(0, 0, 10, 5, NOW_MS - 72 * HOUR_MS, "10 km S of Somewhere")});
     const gfx::PerspectiveCamera camera = cameraAt({30, 0, 0});
     HoverState hover;
-    TooltipModel tooltip;
+    TooltipView tooltip;
     HoverFrame frame;
     frame.camera = &camera;
     onMouseMove(hover, {200, 200}, QRectF(0, 0, 400, 400), &tooltip);
-    EXPECT_EQ(tooltip.x(), 216);
+    EXPECT_EQ(tooltip.pos.x(), 216);
 
     const HoverResult hit = checkHover(hover, v.quakes.markers, frame, &tooltip);
     ASSERT_EQ(hit.record, 0);
     const MarkerRecord& r = v.quakes.markers.quakeRecords[0];
     const MarkerLayer& layer = v.quakes.markers.quakeLayers[0];
     EXPECT_FLOAT_EQ(layer.radiusAttr->data[std::size_t(r.index)], float(r.radius * HOVER_SWELL));
-    EXPECT_TRUE(tooltip.shown());
-    EXPECT_TRUE(tooltip.html().contains("M 5.0"));
-    EXPECT_TRUE(tooltip.html().contains("10 km S of Somewhere"));
+    EXPECT_TRUE(tooltip.shown);
+    EXPECT_TRUE(tooltip.html.contains("M 5.0"));
+    EXPECT_TRUE(tooltip.html.contains("10 km S of Somewhere"));
 
     hover.clickSelectedRecord = 0; // its info box is open: no tooltip, still a pointer
     checkHover(hover, v.quakes.markers, frame, &tooltip);
-    EXPECT_FALSE(tooltip.shown());
-    EXPECT_TRUE(tooltip.pointerCursor());
+    EXPECT_FALSE(tooltip.shown);
+    EXPECT_TRUE(tooltip.pointerCursor);
 
     onMouseLeave(hover, &tooltip);
     EXPECT_EQ(checkHover(hover, v.quakes.markers, frame, &tooltip).record, -1);
     EXPECT_FLOAT_EQ(layer.radiusAttr->data[std::size_t(r.index)], r.radius);
-    EXPECT_FALSE(tooltip.pointerCursor());
+    EXPECT_FALSE(tooltip.pointerCursor);
 }
 
 TEST(Tooltip, MissingFieldsShowDashesAndTheUnknownPlace)

@@ -1,5 +1,7 @@
 #include "FakeServices.h"
 
+#include "Fixtures.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -79,10 +81,7 @@ FakeServices::~FakeServices()
 
 QString FakeServices::defaultFixturesDir()
 {
-    const QString fromEnvironment = qEnvironmentVariable("VELLORA_FIXTURES") + QStringLiteral("/services");
-    if (QFileInfo(fromEnvironment).isDir()) return fromEnvironment;
-    // Beside this file in the source tree, for runs outside ctest.
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/services");
+    return fixturePath(QStringLiteral("services"));
 }
 
 bool FakeServices::start()

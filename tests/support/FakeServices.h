@@ -2,7 +2,7 @@
 // FakeServices: a real HTTP/1.1 server on 127.0.0.1 standing in for the outside services (USGS
 // summary feeds and event query, EMSC event query, NASA EONET) in tests and benchmarks.
 //
-//   FakeServices fake;             // serves $VELLORA_FIXTURES/services
+//   FakeServices fake;             // serves tests/fixtures/services
 //   ASSERT_TRUE(fake.start());     // port chosen by the system
 //   endpoints.usgs = endpoints.emsc = endpoints.eonet = fake.baseUrl();
 //   fake.answer(FakeServices::Service::EmscQuery, FakeServices::Reply::noAnswer());
@@ -83,7 +83,7 @@ class FakeServices
     // when present, else usgs_summary.geojson).
     QByteArray fixtureBody(const Request& request) const;
 
-    static QString defaultFixturesDir(); // $VELLORA_FIXTURES/services
+    static QString defaultFixturesDir(); // tests/fixtures/services
     static Service serviceOf(const QString& path, const QList<std::pair<QString, QString>>& query);
 
   private:

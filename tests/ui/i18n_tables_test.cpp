@@ -1,6 +1,6 @@
 // Checks the embedded text tables against the English one: every key present, every placeholder
 // kept, list shapes right, and no English left behind in another language.
-#include "QStringPrinter.h"
+#include "QtPrint.h"
 #include "ui/I18n.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 // The interface shell loaded from its real QML in a window, driven with real mouse and key events.
-#include "QStringPrinter.h"
+#include "QtPrint.h"
 #include "ui/Shell.h"
 
 #include <QQuickItem>

@@ -1,5 +1,6 @@
 import QtQuick
 import Vellora
+import Vellora.Ui
 
 // The start-up console: a small translucent log over the globe while the application starts.
 Item {

@@ -1,8 +1,10 @@
-#include "quakes/LiveFeed.h"
+#include "app/quakelayer/FeedLoad.h"
 
 #include "quakes/IsoDates.h"
 
+#include "LogCapture.h"
 #include "QuakeTestEnv.h"
+#include "RecordingProgress.h"
 
 #include <optional>
 
@@ -10,25 +12,6 @@ namespace {
 
 using Reply = FakeServices::Reply;
 using Service = FakeServices::Service;
-
-// Collects the developer log (messages go through Qt's handler) while a test runs.
-class LogCapture
-{
-  public:
-    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList lines() { return store(); }
-    static void clear() { store().clear(); }
-
-  private:
-    static QStringList& store()
-    {
-        static QStringList lines;
-        return lines;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { store() << message; }
-    QtMessageHandler m_previous;
-};
 
 // 2024-03-10T12:00:00Z
 constexpr qint64 NOW_MS = 1710072000000;
@@ -43,20 +26,21 @@ class LiveFeedTest : public QuakeServiceTest
         LogCapture::clear();
     }
 
-    void loadAndWait(const QString& key, const quakes::LoadHooks& hooks)
+    void loadAndWait(const QString& key, const app::DrawQuakes& draw = {}, const app::CurrentFilter& filter = {})
     {
         const int endsBefore = int(recorder.events.filter(QStringLiteral("status ")).size());
-        quakes::loadFeed(*data, key, hooks);
+        app::loadLiveFeed(*data, key, recorder, draw, filter);
         ASSERT_TRUE(waitUntil([&] { return recorder.pendingLoads == 0; }));
         EXPECT_GT(recorder.events.filter(QStringLiteral("status ")).size(), endsBefore);
     }
 
     LogCapture log;
+    RecordingProgress recorder;
 };
 
 TEST_F(LiveFeedTest, LoadsTheWeekMergedWithTheSupplement)
 {
-    loadAndWait(QStringLiteral("all_week"), recorder.hooks());
+    loadAndWait(QStringLiteral("all_week"));
 
     // USGS records in delivered order, then the EMSC records that duplicate none of them.
     ASSERT_EQ(data->allFeatures->size(), 7u);
@@ -85,9 +69,8 @@ TEST_F(LiveFeedTest, LoadsTheWeekMergedWithTheSupplement)
 
 TEST_F(LiveFeedTest, CountsAreThoseDrawnThroughTheMagnitudeFilter)
 {
-    quakes::LoadHooks hooks = recorder.hooks();
-    hooks.magnitudeFilter = [] { return quakes::MagnitudeFilter{3.0, 10.0}; };
-    loadAndWait(QStringLiteral("all_week"), hooks);
+    const app::CurrentFilter filter = [] { return quakes::MagnitudeFilter{3.0, 10.0}; };
+    loadAndWait(QStringLiteral("all_week"), {}, filter);
     EXPECT_EQ(data->allFeatures->size(), 7u); // the filter never removes records from the set
     EXPECT_TRUE(recorder.events.contains(QStringLiteral("status status_records n=3")));
     EXPECT_TRUE(recorder.events.contains(QStringLiteral("ok usgs feed · all_week · 3 events")));
@@ -96,12 +79,12 @@ TEST_F(LiveFeedTest, CountsAreThoseDrawnThroughTheMagnitudeFilter)
 
     recorder.events.clear();
     int built = 0;
-    hooks.buildQuakes = [&](const quakes::FeatureList& features) {
+    const app::DrawQuakes draw = [&](const quakes::FeatureList& features) {
         ++built;
         EXPECT_EQ(features, data->allFeatures);
         return 2;
     };
-    loadAndWait(QStringLiteral("2.5_week"), hooks);
+    loadAndWait(QStringLiteral("2.5_week"), draw, filter);
     EXPECT_EQ(built, 1);
     EXPECT_TRUE(recorder.events.contains(QStringLiteral("status status_records n=2")));
     EXPECT_TRUE(recorder.events.contains(QStringLiteral("ok usgs feed · 2.5_week · 2 events")));
@@ -109,19 +92,18 @@ TEST_F(LiveFeedTest, CountsAreThoseDrawnThroughTheMagnitudeFilter)
 
 TEST_F(LiveFeedTest, UsgsFailureEmptiesTheGlobeAndFailsBothSteps)
 {
-    loadAndWait(QStringLiteral("all_week"), recorder.hooks());
+    loadAndWait(QStringLiteral("all_week"));
     ASSERT_FALSE(data->allFeatures->empty());
 
     for (const Reply& reply : {Reply::error(500), Reply::broken(), Reply::json("{\"features\":\"x\"}")}) {
         fake.answer(Service::UsgsFeed, reply);
         recorder.events.clear();
-        quakes::LoadHooks hooks = recorder.hooks();
         std::optional<std::size_t> drawnSize;
-        hooks.buildQuakes = [&](const quakes::FeatureList& features) {
+        const app::DrawQuakes draw = [&](const quakes::FeatureList& features) {
             drawnSize = features->size();
             return 0;
         };
-        loadAndWait(QStringLiteral("all_week"), hooks);
+        loadAndWait(QStringLiteral("all_week"), draw);
         EXPECT_TRUE(data->allFeatures->empty());
         EXPECT_EQ(drawnSize, 0u);
         EXPECT_EQ(recorder.events.mid(3), QStringList({"status status_error_fetch",
@@ -137,7 +119,7 @@ TEST_F(LiveFeedTest, ServicesDownFailsCleanly)
     endpoints.usgs = endpoints.emsc = down->baseUrl();
     down.reset();
     data = std::make_unique<quakes::QuakeData>(endpoints);
-    loadAndWait(QStringLiteral("all_week"), recorder.hooks());
+    loadAndWait(QStringLiteral("all_week"));
     EXPECT_TRUE(data->allFeatures->empty());
     EXPECT_TRUE(recorder.events.contains(QStringLiteral("status status_error_fetch")));
     EXPECT_TRUE(recorder.events.contains(QStringLiteral("fail emsc euro-med")));
@@ -147,7 +129,7 @@ TEST_F(LiveFeedTest, EmscThatNeverAnswersIsAbandonedAfterItsTimeOut)
 {
     data->emscTimeoutMs = 250;
     fake.answer(Service::EmscQuery, Reply::noAnswer());
-    loadAndWait(QStringLiteral("all_week"), recorder.hooks());
+    loadAndWait(QStringLiteral("all_week"));
     EXPECT_EQ(data->allFeatures->size(), 5u);
     EXPECT_TRUE(recorder.events.contains(QStringLiteral("ok emsc euro-med · 0 events")));
     EXPECT_TRUE(LogCapture::lines()
@@ -165,14 +147,13 @@ TEST_F(LiveFeedTest, OnlyTheNewestLoadReplacesTheActiveSet)
                     "{\"mag\":1.0,\"time\":1710070000000},\"geometry\":{\"type\":\"Point\",\"coordinates\":"
                     "[1,2,3]},\"id\":\"day1\"}]}"));
     fake.answer(Service::EmscQuery, Reply::json("{\"features\":[]}"));
-    quakes::LoadHooks hooks = recorder.hooks();
     QStringList drawn;
-    hooks.buildQuakes = [&](const quakes::FeatureList& features) {
+    const app::DrawQuakes draw = [&](const quakes::FeatureList& features) {
         drawn << QString::number(features->size());
         return int(features->size());
     };
-    quakes::loadFeed(*data, QStringLiteral("all_week"), hooks);
-    quakes::loadFeed(*data, QStringLiteral("all_day"), hooks);
+    app::loadLiveFeed(*data, QStringLiteral("all_week"), recorder, draw, {});
+    app::loadLiveFeed(*data, QStringLiteral("all_day"), recorder, draw, {});
     ASSERT_TRUE(waitUntil([&] { return recorder.pendingLoads == 0; }));
     ASSERT_EQ(data->allFeatures->size(), 1u);
     EXPECT_EQ(data->allFeatures->at(0).id, QStringLiteral("day1"));
@@ -185,19 +166,38 @@ TEST_F(LiveFeedTest, OnlyTheNewestLoadReplacesTheActiveSet)
 
 TEST_F(LiveFeedTest, AnUnknownKeyRequestsNothing)
 {
-    quakes::loadFeed(*data, QStringLiteral("../../etc/passwd"), recorder.hooks());
+    app::loadLiveFeed(*data, QStringLiteral("../../etc/passwd"), recorder, {}, {});
     EXPECT_EQ(recorder.pendingLoads, 0);
     EXPECT_TRUE(recorder.events.contains(QStringLiteral("status status_error_fetch")));
     waitFor(100);
     EXPECT_TRUE(fake.requests().isEmpty());
 }
 
-TEST_F(LiveFeedTest, MissingHooksAreSkipped)
+TEST_F(LiveFeedTest, WithoutDrawingOrFilterTheCountIsEveryRecord)
 {
-    quakes::loadFeed(*data, QStringLiteral("all_day"), quakes::LoadHooks{});
+    app::loadLiveFeed(*data, QStringLiteral("all_day"), recorder, {}, {});
     ASSERT_TRUE(waitUntil([&] { return data->allFeatures->size() == 7u; }));
     EXPECT_TRUE(LogCapture::lines().contains(
         QStringLiteral("loadFeed:all_day: fetched=7, displayed=7, magRange=1.4-5.2, magnitudeFilter=0-10")));
+}
+
+// The data tier alone: what a load hands back, with nobody reporting it.
+TEST_F(LiveFeedTest, TheLoadHandsBackTheMergedSetAndWhetherItIsCurrent)
+{
+    fake.answer(QStringLiteral("/earthquakes/feed/v1.0/summary/all_week.geojson"), Reply::slow(300));
+    std::vector<quakes::FeedLoad> loads;
+    quakes::loadFeed(*data, QStringLiteral("all_week"), [&](const quakes::FeedLoad& load) { loads.push_back(load); });
+    quakes::loadFeed(*data, QStringLiteral("all_day"), [&](const quakes::FeedLoad& load) { loads.push_back(load); });
+    ASSERT_TRUE(waitUntil([&] { return loads.size() == 2; }));
+    EXPECT_EQ(loads[0].key, QStringLiteral("all_day"));
+    EXPECT_TRUE(loads[0].ok());
+    EXPECT_TRUE(loads[0].current);
+    EXPECT_EQ(loads[0].emscCount, 3);
+    EXPECT_EQ(loads[0].features, data->allFeatures);
+    EXPECT_EQ(loads[1].key, QStringLiteral("all_week"));
+    EXPECT_FALSE(loads[1].current) << "the older answer arrived last";
+    EXPECT_EQ(loads[1].features->size(), 7u);
+    EXPECT_EQ(data->allFeatures, loads[0].features);
 }
 
 } // namespace

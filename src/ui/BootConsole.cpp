@@ -1,8 +1,8 @@
-#include "app/BootConsole.h"
+#include "ui/BootConsole.h"
 
 #include <algorithm>
 
-namespace app {
+namespace ui {
 
 BootConsole::BootConsole(Clock clock, bool reducedMotion, QObject* parent)
     : QAbstractListModel(parent), m_clock(std::move(clock)), m_reduced(reducedMotion)
@@ -178,4 +178,4 @@ QHash<int, QByteArray> BootConsole::roleNames() const
     return {{TextRole, "line"}, {KindRole, "kind"}, {InFlightRole, "inFlight"}, {FailedRole, "failed"}};
 }
 
-} // namespace app
+} // namespace ui

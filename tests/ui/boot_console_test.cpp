@@ -1,8 +1,8 @@
-#include "app/BootConsole.h"
+#include "ui/BootConsole.h"
 
 #include <gtest/gtest.h>
 
-using app::BootConsole;
+using ui::BootConsole;
 using Stage = BootConsole::Stage;
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/StarField.h"
+#include "layers/StarSky.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 TEST(StarField, SameSkyEveryStart)
 {
-    const app::StarField a = app::makeStarField();
-    const app::StarField b = app::makeStarField();
+    const layers::StarField a = layers::makeStarField();
+    const layers::StarField b = layers::makeStarField();
     ASSERT_EQ(a.positions.size(), 1500u * 3);
     ASSERT_EQ(a.colors.size(), 1500u * 3);
     EXPECT_EQ(a.positions, b.positions);
@@ -28,7 +28,7 @@ TEST(StarField, FirstStarFollowsTheSequence)
     const double b = 0.16 + 0.7 * std::pow(next(), 3.2);
     const double t = next() - 0.5;
 
-    const app::StarField field = app::makeStarField(2);
+    const layers::StarField field = layers::makeStarField(2);
     EXPECT_NEAR(field.positions[0], 400 * r * std::cos(angle), 1e-3);
     EXPECT_NEAR(field.positions[1], 400 * u, 1e-3);
     EXPECT_NEAR(field.positions[2], 400 * r * std::sin(angle), 1e-3);
@@ -39,7 +39,7 @@ TEST(StarField, FirstStarFollowsTheSequence)
 
 TEST(StarField, StarsLieOnTheShellWithDimToBrightColours)
 {
-    const app::StarField field = app::makeStarField();
+    const layers::StarField field = layers::makeStarField();
     for (size_t i = 0; i < field.positions.size(); i += 3) {
         const double len = std::hypot(field.positions[i], field.positions[i + 1], field.positions[i + 2]);
         ASSERT_NEAR(len, 400.0, 1e-2);

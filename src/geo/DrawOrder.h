@@ -11,17 +11,17 @@
 //     0,  -1        star shell
 //     0,   0        atmosphere rim and halo, core shells, quake markers and connectors
 //     0,   1        ocean sphere, flat-map prism body
-//     0,   2        photographic skin, heat-flow skin, mass-change skin
-//     0,   3        slab surfaces
+//     0,   2        photographic skin
 //     0,   4        fresh-quake beams
 //     0,   5        prism outline, pulse shells
 //     0,   6        pulse rings
 //     2,   0        graticule
 //     3,   0        coastlines (every detail level)
 //     4,   0        plate boundaries
-//     6, any        volcano markers
+//
+// A layer that joins the scene adds its band here, so the whole order stays readable in one place.
 
-namespace layers {
+namespace geo {
 
 struct DrawBand
 {
@@ -31,16 +31,14 @@ struct DrawBand
 
 inline constexpr DrawBand BAND_STARS{0, -1};
 inline constexpr DrawBand BAND_ATMOSPHERE{0, 0};
-inline constexpr DrawBand BAND_MARKERS{0, 0};
 inline constexpr DrawBand BAND_GLOBE_BODY{0, 1};
 inline constexpr DrawBand BAND_SKINS{0, 2};
-inline constexpr DrawBand BAND_SLABS{0, 3};
 inline constexpr DrawBand BAND_BEAMS{0, 4};
 inline constexpr DrawBand BAND_OUTLINES{0, 5};
+inline constexpr DrawBand BAND_PULSE_SHELLS{0, 5};
 inline constexpr DrawBand BAND_PULSE_RINGS{0, 6};
 inline constexpr DrawBand BAND_GRATICULE{2, 0};
 inline constexpr DrawBand BAND_COASTLINES{3, 0};
 inline constexpr DrawBand BAND_PLATE_BOUNDARIES{4, 0};
-inline constexpr DrawBand BAND_VOLCANOES{6, 0};
 
-} // namespace layers
+} // namespace geo

@@ -5,7 +5,7 @@
 
 #include "FakeServices.h"
 
-#include "qt_print.h"
+#include "QtPrint.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -29,33 +29,6 @@ inline void waitFor(int ms)
     waitUntil([] { return false; }, ms);
 }
 
-// The hooks write what they were told into `events`, one line each.
-struct RecordingHooks
-{
-    QStringList events;
-    int pendingLoads = 0;
-    int maxPendingLoads = 0;
-
-    quakes::LoadHooks hooks()
-    {
-        quakes::LoadHooks h;
-        h.bootStep = [this](const QString& label) { events << QStringLiteral("step ") + label; };
-        h.bootOk = [this](const QString& label, const QString& detail) {
-            events << QStringLiteral("ok %1 · %2").arg(label, detail);
-        };
-        h.bootFail = [this](const QString& label) { events << QStringLiteral("fail ") + label; };
-        h.beginLoad = [this] { maxPendingLoads = std::max(maxPendingLoads, ++pendingLoads); };
-        h.endLoad = [this] { --pendingLoads; };
-        h.setStatus = [this](const QString& key, const QVariantMap& vars) {
-            events << QStringLiteral("status ") + key +
-                          (vars.contains(QStringLiteral("n"))
-                               ? QStringLiteral(" n=") + vars.value("n").toString()
-                               : QString());
-        };
-        return h;
-    }
-};
-
 class QuakeServiceTest : public ::testing::Test
 {
   protected:
@@ -72,5 +45,4 @@ class QuakeServiceTest : public ::testing::Test
 
     FakeServices fake;
     std::unique_ptr<quakes::QuakeData> data;
-    RecordingHooks recorder;
 };

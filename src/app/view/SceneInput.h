@@ -1,13 +1,14 @@
 #pragma once
 // Pointer input that reaches the 3D view (the overlay's panels take theirs first): the rotate
-// drag, the orbit controller's orbit, pan and dolly, and the wheel.
+// drag, the orbit controller's orbit, pan and dolly, the wheel and the toolbox, all handed to
+// view control; where the pointer is goes out to whoever shows hover feedback.
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 namespace app {
 
-class App;
+class ViewControl;
 
 class SceneInput : public QObject
 {
@@ -17,7 +18,7 @@ class SceneInput : public QObject
     Q_PROPERTY(QString dragMode READ dragMode NOTIFY dragModeChanged)
 
 public:
-    explicit SceneInput(App& app, QObject* parent = nullptr) : QObject(parent), m_app(app) {}
+    explicit SceneInput(ViewControl& view, QObject* parent = nullptr) : QObject(parent), m_view(view) {}
 
     // Qt::MouseButton values; positions in logical pixels of the window.
     Q_INVOKABLE void pressed(double x, double y, int button);
@@ -32,6 +33,9 @@ public:
 
 signals:
     void dragModeChanged();
+    // The pointer moved over the view, or left it.
+    void pointerMoved(double x, double y);
+    void pointerLeft();
 
 public:
     // angleDeltaY as reported by the wheel event (120 per notch).
@@ -39,7 +43,7 @@ public:
 
 private:
     enum class Active { None, RotateDrag, Orbit, Pan, Dolly };
-    App& m_app;
+    ViewControl& m_view;
     Active m_active = Active::None;
     double m_lastX = 0;
     double m_lastY = 0;

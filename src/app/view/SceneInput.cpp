@@ -1,11 +1,8 @@
-#include "app/SceneInput.h"
+#include "app/view/SceneInput.h"
 
-#include "app/App.h"
+#include "app/view/ViewControl.h"
 #include "interact/DragMode.h"
 #include "interact/RotateDrag.h"
-#include "render/Picking.h"
-
-#include <QQuickWindow>
 
 namespace app {
 
@@ -27,7 +24,7 @@ interact::PointerButton pointerButton(int button)
 
 void SceneInput::pressed(double x, double y, int button)
 {
-    App::Camera& c = m_app.cameraState();
+    ViewControl::Camera& c = m_view.camera();
     if (!c.controls.enabled) return;
     m_lastX = x;
     m_lastY = y;
@@ -53,18 +50,17 @@ void SceneInput::pressed(double x, double y, int button)
 
 void SceneInput::moved(double x, double y)
 {
-    App::Camera& c = m_app.cameraState();
+    ViewControl::Camera& c = m_view.camera();
     const double dx = x - m_lastX;
     const double dy = y - m_lastY;
     m_lastX = x;
     m_lastY = y;
-    const double height = m_app.viewHeight();
-    render::onMouseMove(m_app.hover(), QPointF(x, y), QRectF(0, 0, m_app.window()->width(), height),
-                        &m_app.tooltip());
-    gfx::PerspectiveCamera& camera = m_app.sceneObjects().camera;
+    const double height = m_view.viewHeight();
+    emit pointerMoved(x, y);
+    gfx::PerspectiveCamera& camera = m_view.sceneCamera();
     switch (m_active) {
     case Active::RotateDrag:
-        interact::updateRotateDrag(c.rotateDrag, m_app.globeNodes(), camera, height, x, y);
+        interact::updateRotateDrag(c.rotateDrag, m_view.globeNodes(), camera, height, x, y);
         break;
     case Active::Orbit:
         interact::orbitControlsRotate(c.controls, dx, dy, height);
@@ -83,42 +79,42 @@ void SceneInput::moved(double x, double y)
 void SceneInput::released(double x, double y, int)
 {
     moved(x, y);
-    if (m_active == Active::RotateDrag) interact::endRotateDrag(m_app.cameraState().rotateDrag, m_app.cameraState().controls);
+    if (m_active == Active::RotateDrag) interact::endRotateDrag(m_view.camera().rotateDrag, m_view.camera().controls);
     m_active = Active::None;
 }
 
 QString SceneInput::dragMode() const
 {
-    return interact::dragModeName(m_app.cameraState().dragState.dragMode);
+    return interact::dragModeName(m_view.camera().dragState.dragMode);
 }
 
 void SceneInput::tool(const QString& name)
 {
     if (name == u"toolZoomIn") {
-        m_app.stepZoom(-1);
+        m_view.stepZoom(-1);
     } else if (name == u"toolZoomOut") {
-        m_app.stepZoom(+1);
+        m_view.stepZoom(+1);
     } else if (name == u"toolNorth") {
-        m_app.levelNorth();
+        m_view.levelNorth();
     } else if (name == u"toolFlat" || name == u"toolGlobe") {
-        m_app.setProjectionMode(name == u"toolFlat");
+        m_view.setProjectionMode(name == u"toolFlat");
     } else if (name == u"toolRotate" || name == u"toolMove" || name == u"toolPivot") {
         const interact::DragMode mode = name == u"toolRotate" ? interact::DragMode::Rotate
                                         : name == u"toolMove" ? interact::DragMode::Pan
                                                               : interact::DragMode::Pivot;
-        m_app.setDragMode(mode);
+        m_view.setDragMode(mode);
         emit dragModeChanged();
     }
 }
 
 void SceneInput::left()
 {
-    render::onMouseLeave(m_app.hover(), &m_app.tooltip());
+    emit pointerLeft();
 }
 
 void SceneInput::wheel(double angleDeltaY)
 {
-    App::Camera& c = m_app.cameraState();
+    ViewControl::Camera& c = m_view.camera();
     if (!c.controls.enabled) return;
     interact::orbitControlsWheel(c.controls, angleDeltaY / 120.0);
 }

@@ -1,10 +1,12 @@
-#include "app/StarField.h"
+#include "layers/StarSky.h"
+
+#include "geo/DrawOrder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace app {
+namespace layers {
 
 namespace {
 
@@ -43,4 +45,32 @@ StarField makeStarField(int count)
     return field;
 }
 
-} // namespace app
+gfx::NodePtr makeStarShell()
+{
+    const StarField field = makeStarField();
+    auto geometry = std::make_shared<gfx::Geometry>();
+    geometry->setAttribute("position", field.positions, 3);
+    geometry->setAttribute("color", field.colors, 3);
+    auto material = gfx::makeMaterial(gfx::Material::Points);
+    material->name = "stars";
+    material->vertexColors = true;
+    material->pointSize = 1.6f;
+    material->sizeAttenuation = false;
+    material->transparent = true;
+    material->opacity = float(STAR_OPACITY);
+    material->depthWrite = false;
+    material->fog = false;
+    auto stars = gfx::makePoints(geometry, material);
+    stars->name = "stars";
+    stars->renderOrder = geo::BAND_STARS.renderOrder;
+    stars->frustumCulled = false;
+    return stars;
+}
+
+void applyStarShell(gfx::Node& stars, double morph, double easedMorph, bool inXr)
+{
+    stars.visible = !inXr && morph < STAR_HIDE_MORPH;
+    stars.material->opacity = float(STAR_OPACITY * (1.0 - easedMorph));
+}
+
+} // namespace layers

@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-namespace app {
+namespace ui {
 
 class BootConsole : public QAbstractListModel
 {
@@ -109,4 +109,4 @@ private:
     quint64 m_nextId = 1;
 };
 
-} // namespace app
+} // namespace ui

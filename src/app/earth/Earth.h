@@ -1,0 +1,57 @@
+#pragma once
+// The Earth: the globe with its skin, atmosphere, prism, graticule, coastlines and plate
+// boundaries, the core shells, the star sky and the depth-scale switch, with the settings and
+// layer switches that act on them.
+
+#include "geo/DepthScale.h"
+#include "geo/MorphDriver.h"
+#include "layers/Globe.h"
+
+#include <functional>
+
+namespace ui {
+class Shell;
+}
+
+namespace app {
+
+struct World;
+class Progress;
+class LayerSwitches;
+
+class Earth
+{
+public:
+    explicit Earth(World& world) : m_world(world) {}
+
+    // Fills the globe group and reports the coastlines and plate boundaries that loaded.
+    void build(Progress& progress);
+
+    layers::Globe& globe() { return m_globe; }
+
+    // The depth-scale switch; rebuildQuakes redraws the loaded quakes at their new depths.
+    void setDepthScaleMode(geo::DepthScaleMode mode);
+    void setRebuildQuakes(std::function<void()> rebuild) { m_rebuildQuakes = std::move(rebuild); }
+    void updateCoreVisuals();
+    void setGlobeOpacity(double opacity);
+    void setEarthTexture(double opacity);
+    // Far-side darkening of the globe's lines.
+    void setBackDarken(double minBrightness);
+    void applyMorph(const geo::MorphVisuals& look);
+
+    // Per tick, after the morph and the globe flight: the star shell.
+    void updateSky();
+    // Per tick, after the camera moved: the coastline level for the camera's altitude.
+    void updateCoastlines();
+
+private:
+    World& m_world;
+    layers::Globe m_globe;
+    std::function<void()> m_rebuildQuakes;
+};
+
+// Globe opacity, skin, far-side darkening, depth scale; the continents, graticule and plate
+// boundary switches. Applies their current values.
+void wireEarth(ui::Shell& shell, Earth& earth, LayerSwitches& switches);
+
+} // namespace app

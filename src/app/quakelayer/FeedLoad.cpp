@@ -1,0 +1,59 @@
+#include "app/quakelayer/FeedLoad.h"
+
+#include "app/Progress.h"
+
+namespace app {
+
+namespace {
+
+const QString EMSC_STEP = QStringLiteral("emsc euro-med");
+
+QString usgsStep(const QString& key)
+{
+    return QStringLiteral("usgs feed · ") + key;
+}
+
+QString eventsDetail(qsizetype count)
+{
+    return QStringLiteral("%1 events").arg(count);
+}
+
+} // namespace
+
+void loadLiveFeed(quakes::QuakeData& data, const QString& key, Progress& progress, DrawQuakes draw,
+                  CurrentFilter filter)
+{
+    progress.status(QStringLiteral("status_loading"));
+    progress.beginLoad();
+    progress.stepStarted(usgsStep(key));
+    progress.stepStarted(EMSC_STEP);
+    quakes::loadFeed(data, key, [&data, &progress, draw, filter](const quakes::FeedLoad& load) {
+        const quakes::MagnitudeFilter magnitudes = filter ? filter() : quakes::DEFAULT_MAGNITUDE_FILTER;
+        auto drawn = [&](const quakes::FeatureList& features) -> qsizetype {
+            return draw ? draw(features) : quakes::countWithinMagnitudeFilter(*features, magnitudes);
+        };
+        if (!load.ok()) {
+            if (load.current) {
+                drawn(data.allFeatures);
+                progress.status(QStringLiteral("status_error_fetch"));
+            }
+            progress.stepFailed(usgsStep(load.key));
+            progress.stepFailed(EMSC_STEP);
+            progress.endLoad();
+            return;
+        }
+        qsizetype count = 0;
+        if (load.current) {
+            count = drawn(data.allFeatures);
+            quakes::logFeatureCoverage(QStringLiteral("loadFeed:") + load.key, *data.allFeatures, count, magnitudes);
+            progress.status(QStringLiteral("status_records"), {{QStringLiteral("n"), count}});
+        } else {
+            count = quakes::countWithinMagnitudeFilter(*load.features, magnitudes);
+        }
+        progress.stepDone(usgsStep(load.key), eventsDetail(count));
+        progress.stepDone(EMSC_STEP, eventsDetail(load.emscCount));
+        progress.endLoad();
+    });
+}
+
+} // namespace app

@@ -1,0 +1,213 @@
+#include "app/quakelayer/QuakeLayer.h"
+
+#include "app/LayerSwitches.h"
+#include "app/World.h"
+#include "app/view/SceneInput.h"
+#include "interact/OrbitControls.h"
+#include "interact/ZoomRails.h"
+#include "render/Facing.h"
+#include "render/Pulses.h"
+#include "ui/I18n.h"
+#include "ui/Shell.h"
+
+#include <QQuickWindow>
+
+namespace app {
+
+QuakeLayer::QuakeLayer(World& world, quakes::QuakeData& data, const ui::I18n& i18n, Progress& progress)
+    : m_world(world), m_data(data), m_i18n(i18n), m_progress(progress)
+{
+    m_visuals.hooks.dismissPinnedQuake = [this] {
+        if (render::dismissPinnedQuake(m_hover, m_visuals.pulses)) {
+            m_tooltip.setShown(false);
+            m_tooltipModel.publish(m_tooltip);
+        }
+    };
+}
+
+void QuakeLayer::init()
+{
+    render::initQuakeVisuals(m_visuals, m_world.scene.quakeGroup, m_world.scene.pulseGroup, m_world.reducedMotion);
+}
+
+void QuakeLayer::setDrawnHandler(std::function<void(const quakes::FeatureList&)> handler)
+{
+    m_visuals.hooks.updateStats = std::move(handler);
+}
+
+render::QuakeBuildContext QuakeLayer::buildContext() const
+{
+    render::QuakeBuildContext ctx;
+    ctx.depthScale = &m_world.depthScale;
+    ctx.morphs = &m_world.morphRegistry;
+    ctx.easedMorph = m_world.easedMorph();
+    ctx.inXr = m_world.inXr;
+    ctx.magnitudeFilter = m_magnitudeFilter;
+    ctx.wallNowMs = m_data.nowMs();
+    return ctx;
+}
+
+int QuakeLayer::draw(const quakes::FeatureList& features)
+{
+    const quakes::FeatureList drawn = render::buildQuakes(m_visuals, buildContext(), features);
+    m_world.requestRedraw();
+    return drawn ? int(drawn->size()) : 0;
+}
+
+void QuakeLayer::loadFeed(const QString& key)
+{
+    loadLiveFeed(
+        m_data, key, m_progress, [this](const quakes::FeatureList& features) { return draw(features); },
+        [this] { return m_magnitudeFilter; });
+}
+
+void QuakeLayer::rebuild()
+{
+    render::rebuildCurrentQuakes(m_visuals, buildContext(), render::QuakeView::Live, m_data.allFeatures);
+    m_world.requestRedraw();
+}
+
+void QuakeLayer::setMagnitudeFilter(quakes::MagnitudeFilter filter)
+{
+    m_magnitudeFilter = filter;
+    rebuild();
+}
+
+void QuakeLayer::setSizeNotch(int notch)
+{
+    render::setQuakeSizeNotch(m_size, notch);
+    m_world.requestRedraw();
+}
+
+void QuakeLayer::setSizeAuto(bool on)
+{
+    render::setQuakeSizeAuto(m_size, on);
+    m_world.requestRedraw();
+}
+
+void QuakeLayer::applyMorph(double m)
+{
+    render::applyMarkerMorph(m_visuals.markers, m);
+}
+
+void QuakeLayer::pointerMoved(QPointF pointer)
+{
+    const QQuickWindow* window = m_world.window;
+    if (!window) return;
+    render::onMouseMove(m_hover, pointer, QRectF(0, 0, window->width(), window->height()), &m_tooltip);
+    m_tooltipModel.publish(m_tooltip);
+}
+
+void QuakeLayer::pointerLeft()
+{
+    render::onMouseLeave(m_hover, &m_tooltip);
+    m_tooltipModel.publish(m_tooltip);
+}
+
+void QuakeLayer::update(qint64 nowMs, const interact::OrbitControls& controls)
+{
+    const double m = m_world.easedMorph();
+    const bool inXr = m_world.inXr;
+    gfx::PerspectiveCamera& camera = m_world.scene.camera;
+    m_world.scene.quakeGroup->updateWorldMatrix();
+    const QMatrix4x4 groupWorld = m_world.scene.quakeGroup->worldMatrix;
+
+    render::VisualScaleParams scaleParams;
+    scaleParams.size = m_size;
+    scaleParams.inXr = inXr;
+    scaleParams.hasCamera = true;
+    scaleParams.cameraDistance = camera.position.length();
+    scaleParams.minDistance = controls.minDistance;
+    scaleParams.maxDistance = controls.maxDistance;
+    scaleParams.baseMinDistance = interact::BASE_MIN_DISTANCE;
+    const double visualScale = render::computeQuakeVisualScale(scaleParams);
+
+    if (!inXr) {
+        render::HoverFrame hoverFrame;
+        hoverFrame.camera = &camera;
+        hoverFrame.pick = {groupWorld, visualScale, m_world.morph.flatMorph};
+        hoverFrame.text = [this](const QString& key) { return m_i18n.t(key); };
+        hoverFrame.locale = m_i18n.currentLocale();
+        render::checkHover(m_hover, m_visuals.markers, hoverFrame, &m_tooltip);
+        m_tooltipModel.publish(m_tooltip);
+    }
+
+    render::FacingInput facing;
+    facing.camPos = camera.position;
+    facing.morph = m_world.morph.flatMorph;
+    facing.easedMorph = m;
+    facing.backMin = geo::effectiveBackMinBrightness(backDarken, m);
+    facing.visualScale = visualScale;
+    facing.quakesOpacity = quakesOpacity;
+    facing.depthLinesOpacity = depthLinesOpacity;
+    facing.clockMs = double(nowMs);
+    if (render::updateQuakeFacing(m_visuals, facing).fullPass) m_world.requestRedraw();
+
+    render::PulseFrame pulses;
+    pulses.easedMorph = m;
+    pulses.clockMs = double(nowMs);
+    pulses.pulsesOpacity = pulsesOpacity;
+    pulses.xrPaused = m_world.xrPaused;
+    pulses.depthScale = &m_world.depthScale;
+    render::updatePulseRings(m_visuals.pulses, *m_world.scene.pulseGroup, *m_world.scene.quakeGroup, pulses);
+
+    if (!inXr && m_world.window) {
+        render::LabelFrame labels;
+        labels.camera = &camera;
+        labels.groupWorld = groupWorld;
+        labels.easedMorph = m;
+        labels.windowWidth = m_world.window->width();
+        labels.windowHeight = m_world.window->height();
+        labels.language = m_i18n.currentLang();
+        labels.unknownPlace = m_i18n.t(QStringLiteral("tooltip_unknown_place"));
+        render::updateQuakeLabels(m_visuals.labels, m_visuals.markers.quakeRecords, labels);
+    }
+    m_labelModel.publish(m_visuals.labels.pool);
+}
+
+void QuakeLayer::addMotion(FrameMotion& motion) const
+{
+    motion.freshQuakesFlashing = !m_visuals.markers.freshRecords.empty();
+    motion.pulsesShowing = !m_visuals.pulses.pulseRings.empty() && m_world.scene.pulseGroup->visible;
+}
+
+void wireQuakeLayer(ui::Shell& shell, QuakeLayer& layer, LayerSwitches& switches, SceneInput& input)
+{
+    ui::SettingsModel& settings = *shell.settings();
+    layer.setDrawnHandler([&shell](const quakes::FeatureList& drawn) { shell.updateStats(drawn); });
+
+    QObject::connect(&shell, &ui::Shell::magnitudeFilterChanged, &shell,
+                     [&layer](double minMagnitude, double maxMagnitude) {
+                         layer.setMagnitudeFilter({minMagnitude, maxMagnitude});
+                     });
+    QObject::connect(&shell, &ui::Shell::quakeSizeScaleChanged, &shell,
+                     [&layer, &settings](double) { layer.setSizeNotch(settings.quakeSizeNotch()); });
+    QObject::connect(&shell, &ui::Shell::quakeSizeAutoZoomChanged, &shell,
+                     [&layer](bool on) { layer.setSizeAuto(on); });
+    QObject::connect(&shell, &ui::Shell::backDarkenChanged, &shell,
+                     [&layer](double minBrightness) { layer.backDarken = minBrightness; });
+    QObject::connect(&shell, &ui::Shell::feedChosen, &shell, [&layer](const QString& key) { layer.loadFeed(key); });
+    QObject::connect(&input, &SceneInput::pointerMoved, &shell,
+                     [&layer](double x, double y) { layer.pointerMoved(QPointF(x, y)); });
+    QObject::connect(&input, &SceneInput::pointerLeft, &shell, [&layer] { layer.pointerLeft(); });
+
+    render::QuakeVisuals& visuals = layer.visuals();
+    switches.bindSwitch(QStringLiteral("quakesToggle"), [&visuals](bool on) { render::setShowQuakes(visuals, on); });
+    switches.bindSwitch(QStringLiteral("pulsesToggle"), [&visuals](bool on) {
+        render::setPulsesEnabled(visuals.pulses, *visuals.pulseGroup, on);
+    });
+    switches.bindSwitch(QStringLiteral("depthLinesToggle"),
+                        [&visuals](bool on) { render::setShowDepthLines(visuals.markers, on); });
+    switches.bindSwitch(QStringLiteral("quakeLabelsToggle"), [&visuals](bool on) { visuals.labels.enabled = on; });
+    switches.bindOpacity(QStringLiteral("quakes"), [&layer](double factor) { layer.quakesOpacity = factor; });
+    switches.bindOpacity(QStringLiteral("depthLines"), [&layer](double factor) { layer.depthLinesOpacity = factor; });
+    switches.bindOpacity(QStringLiteral("pulses"), [&layer](double factor) { layer.pulsesOpacity = factor; });
+
+    // The current values, stored or default, take effect as the user's changes would.
+    layer.setMagnitudeFilter({settings.minMagnitude(), settings.maxMagnitude()});
+    layer.setSizeNotch(settings.quakeSizeNotch());
+    layer.setSizeAuto(settings.quakeSizeAutoZoom());
+    layer.backDarken = settings.backDarken();
+}
+
+} // namespace app

@@ -1,0 +1,94 @@
+#pragma once
+// The quake layer: the loaded events drawn as markers, connectors, beams, pulses and labels, the
+// hover tooltip, the magnitude filter, the size setting and the layer's switches and opacities.
+// It draws what the live-feed loads hand back and reports them through Progress.
+
+#include "app/quakelayer/FeedLoad.h"
+#include "quakes/QuakeData.h"
+#include "render/Picking.h"
+#include "render/QuakeStyle.h"
+#include "render/QuakeVisuals.h"
+#include "render/Tooltip.h"
+#include "ui/QuakeLabelModel.h"
+#include "ui/TooltipModel.h"
+
+#include <QPointF>
+
+namespace interact {
+struct OrbitControls;
+}
+namespace ui {
+class I18n;
+class Shell;
+}
+
+namespace app {
+
+struct World;
+struct FrameMotion;
+class LayerSwitches;
+class Progress;
+class SceneInput;
+
+class QuakeLayer
+{
+public:
+    QuakeLayer(World& world, quakes::QuakeData& data, const ui::I18n& i18n, Progress& progress);
+
+    // Creates the layer's scene objects under the world's quake and pulse groups.
+    void init();
+
+    // Loads one of the live feeds into the active set and draws it.
+    void loadFeed(const QString& key);
+    // Redraws the quakes on screen from the data already loaded (no fetch).
+    void rebuild();
+    void setMagnitudeFilter(quakes::MagnitudeFilter filter);
+    // The size setting: level 1..10 and "Auto" (constant on-screen size).
+    void setSizeNotch(int notch);
+    void setSizeAuto(bool on);
+
+    // The morph driver's step: markers to the eased morph value m.
+    void applyMorph(double m);
+    // Per tick, after the camera and globe moved: hover, facing, pulses, labels.
+    void update(qint64 nowMs, const interact::OrbitControls& controls);
+    // What keeps the frame tick drawing: fresh events flashing, pulses showing.
+    void addMotion(FrameMotion& motion) const;
+
+    // The pointer over the 3D view (window logical pixels), or off it.
+    void pointerMoved(QPointF pointer);
+    void pointerLeft();
+
+    render::QuakeVisuals& visuals() { return m_visuals; }
+    ui::TooltipModel& tooltip() { return m_tooltipModel; }
+    ui::QuakeLabelModel& labels() { return m_labelModel; }
+    render::QuakeBuildContext buildContext() const;
+
+    // Every drawn set goes to the statistics and lists.
+    void setDrawnHandler(std::function<void(const quakes::FeatureList&)> handler);
+
+    double quakesOpacity = 1;
+    double depthLinesOpacity = 1;
+    double pulsesOpacity = 1;
+    double backDarken = 0.10; // far-side minimum brightness setting
+
+private:
+    int draw(const quakes::FeatureList& features);
+
+    World& m_world;
+    quakes::QuakeData& m_data;
+    const ui::I18n& m_i18n;
+    Progress& m_progress;
+    quakes::MagnitudeFilter m_magnitudeFilter = quakes::DEFAULT_MAGNITUDE_FILTER;
+    render::QuakeVisuals m_visuals;
+    render::QuakeSize m_size;
+    render::HoverState m_hover;
+    render::TooltipView m_tooltip;
+    ui::TooltipModel m_tooltipModel;
+    ui::QuakeLabelModel m_labelModel;
+};
+
+// The magnitude sliders, size, far-side darkening, the feed list, the quake switches and
+// opacities, the statistics, and the pointer over the view. Applies their current values.
+void wireQuakeLayer(ui::Shell& shell, QuakeLayer& layer, LayerSwitches& switches, SceneInput& input);
+
+} // namespace app

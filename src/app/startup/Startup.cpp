@@ -1,0 +1,126 @@
+#include "app/startup/Startup.h"
+
+#include "app/SceneView.h"
+#include "app/World.h"
+#include "ui/StatusLine.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QImageWriter>
+#include <QQuickWindow>
+#include <QTimer>
+#include <cstdio>
+
+namespace app {
+
+namespace {
+
+void writeError(const QString& message)
+{
+    std::fprintf(stderr, "vellora: %s\n", qPrintable(message));
+    std::fflush(stderr);
+}
+
+} // namespace
+
+Startup::Startup(World& world, ui::StatusLine& status, QObject* parent)
+    : QObject(parent), m_world(world), m_status(status),
+      m_console(std::make_unique<ui::BootConsole>([&world] { return world.nowMs(); }, world.reducedMotion))
+{
+    connect(m_console.get(), &ui::BootConsole::settled, this, &Startup::onSettled);
+}
+
+Startup::~Startup() = default;
+
+void Startup::phase(const QString& name)
+{
+    m_console->phase(name);
+}
+
+void Startup::stepStarted(const QString& label)
+{
+    m_console->step(label);
+}
+
+void Startup::stepDone(const QString& label, const QString& detail)
+{
+    m_console->ok(label, detail);
+}
+
+void Startup::stepFailed(const QString& label)
+{
+    m_console->fail(label);
+}
+
+void Startup::status(const QString& key, const QVariantMap& vars)
+{
+    m_status.setStatus(key, vars);
+}
+
+void Startup::beginLoad()
+{
+    m_status.beginLoad();
+}
+
+void Startup::endLoad()
+{
+    m_status.endLoad();
+    m_world.requestRedraw();
+}
+
+void Startup::framePresented()
+{
+    ++m_presentedFrames;
+    if (m_presentedFrames == 1) {
+        m_ticksUntilData = TICKS_BEFORE_DATA;
+        qInfo().noquote() << QStringLiteral("first frame presented %1 ms after start").arg(m_world.nowMs());
+    }
+}
+
+bool Startup::dataPhaseDue()
+{
+    return m_ticksUntilData > 0 && --m_ticksUntilData == 0;
+}
+
+void Startup::requestScreenshot(const QString& path, int extraDelayMs)
+{
+    m_screenshotPath = path;
+    m_screenshotDelayMs = extraDelayMs;
+}
+
+void Startup::onSettled()
+{
+    if (m_screenshotPath.isEmpty()) return;
+    // Lines written at the moment of settling have slid in well before the console fades.
+    QTimer::singleShot(SCREENSHOT_SETTLE_MS + m_screenshotDelayMs, this, [this] {
+        m_screenshotPending = true;
+        m_world.requestRedraw();
+    });
+}
+
+bool Startup::screenshotDue(bool sceneStill) const
+{
+    // A screenshot shows a still picture: once a frame is up and the projection change is over.
+    return m_screenshotPending && m_presentedFrames > 0 && sceneStill;
+}
+
+void Startup::saveScreenshot(SceneView& view)
+{
+    m_screenshotPending = false;
+    view.requestDraw();
+    const QImage image = m_world.window->grabWindow();
+    QImageWriter writer(m_screenshotPath, "png");
+    if (image.isNull()) {
+        writeError(QStringLiteral("the window could not be captured for the screenshot"));
+        QCoreApplication::exit(1);
+        return;
+    }
+    if (!writer.write(image)) {
+        writeError(QStringLiteral("cannot write the screenshot to %1: %2").arg(m_screenshotPath, writer.errorString()));
+        QCoreApplication::exit(1);
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
+} // namespace app

@@ -1,0 +1,34 @@
+#pragma once
+// A Progress that writes what it is told into `events`, one line each ("step usgs feed · all_week",
+// "ok emsc euro-med · 3 events", "fail coastlines", "status status_records n=7"), and tracks the
+// loading indicator.
+
+#include "app/Progress.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+class RecordingProgress : public app::Progress
+{
+public:
+    QStringList events;
+    int pendingLoads = 0;
+    int maxPendingLoads = 0;
+
+    void stepStarted(const QString& label) override { events << QStringLiteral("step ") + label; }
+    void stepDone(const QString& label, const QString& detail = {}) override
+    {
+        events << QStringLiteral("ok %1 · %2").arg(label, detail);
+    }
+    void stepFailed(const QString& label) override { events << QStringLiteral("fail ") + label; }
+    void status(const QString& key, const QVariantMap& vars = {}) override
+    {
+        QString line = QStringLiteral("status ") + key;
+        for (auto it = vars.cbegin(); it != vars.cend(); ++it)
+            line += QStringLiteral(" %1=%2").arg(it.key(), it.value().toString());
+        events << line;
+    }
+    void beginLoad() override { maxPendingLoads = std::max(maxPendingLoads, ++pendingLoads); }
+    void endLoad() override { --pendingLoads; }
+};
