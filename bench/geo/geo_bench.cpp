@@ -18,7 +18,8 @@ void BM_LatLonDepthToVector3(benchmark::State& state)
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180), depth(-5, 750);
     std::vector<Hypocentre> points(n);
-    for (auto& p : points) p = {lat(rng), lon(rng), depth(rng)};
+    for (auto& p : points)
+        p = {lat(rng), lon(rng), depth(rng)};
     std::vector<QVector3D> out(n);
     geo::DepthScale scale;
     for (auto _ : state) {

@@ -57,7 +57,8 @@ void morphStep(benchmark::State& bench)
     scene.state.flatMorphTarget = 1;
     for (auto _ : bench) {
         scene.state.flatMorph = 0.5; // mid-change, every iteration a full pass
-        benchmark::DoNotOptimize(geo::updateFlatMorph(scene.state, scene.registry, 1.0 / 60, false, scene.hooks));
+        benchmark::DoNotOptimize(
+            geo::updateFlatMorph(scene.state, scene.registry, 1.0 / 60, false, scene.hooks));
     }
     bench.counters["vertices"] = double(10200 + 65 * 33);
 }
@@ -67,7 +68,8 @@ void settledMorphTick(benchmark::State& bench)
 {
     MorphScene scene;
     for (auto _ : bench)
-        benchmark::DoNotOptimize(geo::updateFlatMorph(scene.state, scene.registry, 1.0 / 60, false, scene.hooks));
+        benchmark::DoNotOptimize(
+            geo::updateFlatMorph(scene.state, scene.registry, 1.0 / 60, false, scene.hooks));
 }
 BENCHMARK(settledMorphTick);
 

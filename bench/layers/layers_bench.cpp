@@ -63,8 +63,8 @@ void plateBoundaries(benchmark::State& state)
     for (auto _ : state) {
         layers::FacingShadedMaterials materials;
         geo::MorphRegistry registry;
-        auto plates = layers::loadPlateBoundaries(layers::parsePlateBoundaries(bytes), materials, registry, 0,
-                                                  true);
+        auto plates =
+            layers::loadPlateBoundaries(layers::parsePlateBoundaries(bytes), materials, registry, 0, true);
         benchmark::DoNotOptimize(plates.lineCount);
     }
 }

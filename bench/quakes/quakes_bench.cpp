@@ -5,8 +5,8 @@
 #include "quakes/QuakeMerge.h"
 #include "quakes/QuakeParse.h"
 
-#include "UsgsBodies.h"
 #include "FakeServices.h"
+#include "UsgsBodies.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

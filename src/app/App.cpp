@@ -78,13 +78,15 @@ bool App::openWindow()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The shell applies the stored (or the system's) language as it is made.
-    m_shell = std::make_unique<ui::Shell>(m_i18n, m_status, m_world.reducedMotion, ui::SettingsStore::openDefault());
+    m_shell = std::make_unique<ui::Shell>(m_i18n, m_status, m_world.reducedMotion,
+                                          ui::SettingsStore::openDefault());
     if (!m_options.lang.isEmpty()) m_shell->applyLanguage(m_options.lang);
     QVariantMap properties = m_shell->initialProperties();
-    properties.insert({{QStringLiteral("bootConsole"), QVariant::fromValue(m_startup->console())},
-                       {QStringLiteral("sceneInput"), QVariant::fromValue(m_sceneInput.get())},
-                       {QStringLiteral("quakeLabels"), QVariant::fromValue<QObject*>(&m_quakeLayer.labels())},
-                       {QStringLiteral("quakeTooltip"), QVariant::fromValue<QObject*>(&m_quakeLayer.tooltip())}});
+    properties.insert(
+        {{QStringLiteral("bootConsole"), QVariant::fromValue(m_startup->console())},
+         {QStringLiteral("sceneInput"), QVariant::fromValue(m_sceneInput.get())},
+         {QStringLiteral("quakeLabels"), QVariant::fromValue<QObject*>(&m_quakeLayer.labels())},
+         {QStringLiteral("quakeTooltip"), QVariant::fromValue<QObject*>(&m_quakeLayer.tooltip())}});
     m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Main.qml")));
     if (m_engine->rootObjects().isEmpty()) {
@@ -119,9 +121,10 @@ void App::initScene()
 
     m_sceneView = std::make_unique<SceneView>(window, &m_world.scene.scene, &m_world.scene.camera);
     connect(m_sceneView.get(), &SceneView::graphicsReady, this, &App::onGraphicsReady, Qt::QueuedConnection);
-    connect(window, &QQuickWindow::sceneGraphError, this, [this](QQuickWindow::SceneGraphError, const QString& message) {
-        emit fatalError(QStringLiteral("the window's graphics could not start: ") + message);
-    });
+    connect(window, &QQuickWindow::sceneGraphError, this,
+            [this](QQuickWindow::SceneGraphError, const QString& message) {
+                emit fatalError(QStringLiteral("the window's graphics could not start: ") + message);
+            });
     connect(window, &QQuickWindow::frameSwapped, m_startup.get(), &Startup::framePresented);
 
     const double refresh = window->screen() ? window->screen()->refreshRate() : 60.0;
@@ -155,7 +158,8 @@ void App::onGraphicsReady(bool ok, const QString& description)
         return;
     }
     m_startup->stepFailed(m_rendererStep);
-    emit fatalError(QStringLiteral("Vellora needs OpenGL 3.3 (core profile); this system offers %1.").arg(description));
+    emit fatalError(
+        QStringLiteral("Vellora needs OpenGL 3.3 (core profile); this system offers %1.").arg(description));
 }
 
 FrameSignature App::currentSignature() const
@@ -163,11 +167,21 @@ FrameSignature App::currentSignature() const
     const gfx::PerspectiveCamera& c = m_world.scene.camera;
     const QQuaternion& g = m_world.scene.globe->quaternion;
     const QSize surface = m_sceneView->surfacePixelSize();
-    return {c.position.x(), c.position.y(), c.position.z(),
-            c.quaternion.x(), c.quaternion.y(), c.quaternion.z(), c.quaternion.scalar(),
-            c.zoom, c.fov,
-            g.x(), g.y(), g.z(), g.scalar(),
-            double(surface.width()), double(surface.height())};
+    return {c.position.x(),
+            c.position.y(),
+            c.position.z(),
+            c.quaternion.x(),
+            c.quaternion.y(),
+            c.quaternion.z(),
+            c.quaternion.scalar(),
+            c.zoom,
+            c.fov,
+            g.x(),
+            g.y(),
+            g.z(),
+            g.scalar(),
+            double(surface.width()),
+            double(surface.height())};
 }
 
 void App::animate()

@@ -45,7 +45,7 @@ struct XrHooks
 class App : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit App(CommandLine options, QObject* parent = nullptr);
     ~App() override;
 
@@ -65,11 +65,11 @@ public:
     ui::Shell& shell() { return *m_shell; }
     std::optional<XrHooks>& xr() { return m_xr; }
 
-signals:
+  signals:
     // The window and its graphics failed; the process should end with this message.
     void fatalError(const QString& message);
 
-private:
+  private:
     bool openWindow();
     void initScene();
     void wireUi();

@@ -9,25 +9,33 @@ namespace {
 
 void addOptions(QCommandLineParser& parser)
 {
-    parser.setApplicationDescription(QStringLiteral("Vellora — the world's earthquakes on a 3D globe at their true depth."));
+    parser.setApplicationDescription(
+        QStringLiteral("Vellora — the world's earthquakes on a 3D globe at their true depth."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")});
+    parser.addOption(
+        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")});
     parser.addOption({QStringLiteral("version"), QStringLiteral("Print the version and exit.")});
-    parser.addOption({QStringLiteral("reduced-motion"), QStringLiteral("Use reduced motion whatever the desktop says.")});
-    parser.addOption({QStringLiteral("flat"), QStringLiteral("Start on the flat map, as the F key would switch to it.")});
-    parser.addOption({QStringLiteral("lang"), QStringLiteral("Interface language: tr, en, es, zh, hi, ru, pt or fr."),
+    parser.addOption(
+        {QStringLiteral("reduced-motion"), QStringLiteral("Use reduced motion whatever the desktop says.")});
+    parser.addOption(
+        {QStringLiteral("flat"), QStringLiteral("Start on the flat map, as the F key would switch to it.")});
+    parser.addOption({QStringLiteral("lang"),
+                      QStringLiteral("Interface language: tr, en, es, zh, hi, ru, pt or fr."),
                       QStringLiteral("code")});
-    parser.addOption({QStringLiteral("size"), QStringLiteral("Initial window size in logical pixels, e.g. 390x844."),
+    parser.addOption({QStringLiteral("size"),
+                      QStringLiteral("Initial window size in logical pixels, e.g. 390x844."),
                       QStringLiteral("WxH")});
-    parser.addOption({QStringLiteral("screenshot"),
-                      QStringLiteral("Once start-up has settled and a frame is drawn, save the window as a PNG and exit."),
-                      QStringLiteral("file")});
-    parser.addOption({QStringLiteral("screenshot-delay"),
-                      QStringLiteral("Wait this long after start-up has settled before the screenshot (the start-up "
-                                     "console has faded away after 1600 ms)."),
-                      QStringLiteral("ms")});
-    parser.addOption({QStringLiteral("usgs-url"), QStringLiteral("Base address of the USGS earthquake service."),
-                      QStringLiteral("url")});
+    parser.addOption(
+        {QStringLiteral("screenshot"),
+         QStringLiteral("Once start-up has settled and a frame is drawn, save the window as a PNG and exit."),
+         QStringLiteral("file")});
+    parser.addOption(
+        {QStringLiteral("screenshot-delay"),
+         QStringLiteral("Wait this long after start-up has settled before the screenshot (the start-up "
+                        "console has faded away after 1600 ms)."),
+         QStringLiteral("ms")});
+    parser.addOption({QStringLiteral("usgs-url"),
+                      QStringLiteral("Base address of the USGS earthquake service."), QStringLiteral("url")});
     parser.addOption({QStringLiteral("emsc-url"), QStringLiteral("Base address of the EMSC seismic portal."),
                       QStringLiteral("url")});
     parser.addOption({QStringLiteral("eonet-url"), QStringLiteral("Base address of the NASA EONET service."),
@@ -72,7 +80,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
         bool ok = false;
         const int delay = parser.value(QStringLiteral("screenshot-delay")).toInt(&ok);
         if (!ok || delay < 0 || delay > 600000)
-            line.error = QStringLiteral("--screenshot-delay needs a number of milliseconds from 0 to 600000.");
+            line.error =
+                QStringLiteral("--screenshot-delay needs a number of milliseconds from 0 to 600000.");
         else
             line.screenshotDelayMs = delay;
     }

@@ -13,13 +13,13 @@ struct CommandLine
     bool showHelp = false;
     bool showVersion = false;
     bool reducedMotion = false;
-    bool flat = false;           // start on the flat map
-    QString lang;                // interface language to apply, as a language button would
+    bool flat = false; // start on the flat map
+    QString lang;      // interface language to apply, as a language button would
     std::optional<QSize> windowSize;
-    QString screenshotPath;      // empty: no screenshot
-    int screenshotDelayMs = 0;   // extra wait after start-up has settled
-    QStringList serviceArgs;     // the arguments, for the service endpoints
-    QString error;               // set when the arguments cannot be understood
+    QString screenshotPath;    // empty: no screenshot
+    int screenshotDelayMs = 0; // extra wait after start-up has settled
+    QStringList serviceArgs;   // the arguments, for the service endpoints
+    QString error;             // set when the arguments cannot be understood
 };
 
 // Parses the arguments (the first one is the program). Never exits the process.

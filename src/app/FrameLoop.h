@@ -43,7 +43,10 @@ struct FrameMotion
     bool freshQuakesFlashing = false;
     bool pulsesShowing = false;
 
-    bool any() const { return morphMoving || flightRunning || playing || freshQuakesFlashing || pulsesShowing; }
+    bool any() const
+    {
+        return morphMoving || flightRunning || playing || freshQuakesFlashing || pulsesShowing;
+    }
 };
 
 // Seconds since the previous tick, capped at MAX_DELTA_S (0 on the first tick); records now.

@@ -19,7 +19,7 @@ struct World;
 
 class LayerSwitches
 {
-public:
+  public:
     explicit LayerSwitches(World& world) : m_world(world) {}
 
     void bindSwitch(const QString& switchId, std::function<void(bool on)> apply);
@@ -32,7 +32,7 @@ public:
     // Follows the shell's switches and sliders, and applies every bound switch's current state.
     void connect(ui::Shell& shell, QObject* context);
 
-private:
+  private:
     World& m_world;
     QHash<QString, std::function<void(bool)>> m_switches;
     QHash<QString, std::function<void(double)>> m_opacities;

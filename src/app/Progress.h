@@ -10,7 +10,7 @@ namespace app {
 
 class Progress
 {
-public:
+  public:
     virtual ~Progress() = default;
 
     // A start-up step: begun, done with a detail ("126 rings"), or failed. Ignored once the

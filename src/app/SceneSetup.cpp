@@ -20,7 +20,8 @@ SceneObjects initScene(QSize windowSize)
     o.stars = layers::makeStarShell();
     o.scene.root->add(o.stars);
 
-    const float aspect = windowSize.height() > 0 ? float(windowSize.width()) / float(windowSize.height()) : 1.0f;
+    const float aspect =
+        windowSize.height() > 0 ? float(windowSize.width()) / float(windowSize.height()) : 1.0f;
     o.camera = gfx::PerspectiveCamera(float(CAMERA_FOV_DEG), aspect, float(CAMERA_NEAR), float(CAMERA_FAR));
     o.camera.position = CAMERA_START;
     o.camera.lookAt({0, 0, 0});

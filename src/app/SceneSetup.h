@@ -18,10 +18,10 @@ struct SceneObjects
     gfx::Scene scene;
     gfx::PerspectiveCamera camera;
     gfx::NodePtr stars;
-    gfx::NodePtr globe;       // the Earth and everything that turns with it
-    layers::CoreShells core;  // outer and inner core shells
-    gfx::NodePtr quakeGroup;  // markers, connectors and beams; oriented like the globe
-    gfx::NodePtr pulseGroup;  // pulse rings and shells; a sibling of quakeGroup
+    gfx::NodePtr globe;      // the Earth and everything that turns with it
+    layers::CoreShells core; // outer and inner core shells
+    gfx::NodePtr quakeGroup; // markers, connectors and beams; oriented like the globe
+    gfx::NodePtr pulseGroup; // pulse rings and shells; a sibling of quakeGroup
 };
 
 // Background and fog, star shell, camera, lights, globe group, core shells, quake and pulse groups.

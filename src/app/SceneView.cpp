@@ -34,7 +34,8 @@ QString describe(const QSurfaceFormat& format)
     return QStringLiteral("OpenGL %1.%2 %3")
         .arg(format.majorVersion())
         .arg(format.minorVersion())
-        .arg(format.profile() == QSurfaceFormat::CoreProfile ? QStringLiteral("core") : QStringLiteral("compatibility"));
+        .arg(format.profile() == QSurfaceFormat::CoreProfile ? QStringLiteral("core")
+                                                             : QStringLiteral("compatibility"));
 }
 
 } // namespace

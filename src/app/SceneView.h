@@ -21,8 +21,9 @@ inline constexpr double MAX_PIXEL_RATIO = 2.0;
 class SceneView : public QObject
 {
     Q_OBJECT
-public:
-    SceneView(QQuickWindow* window, gfx::Scene* scene, gfx::PerspectiveCamera* camera, QObject* parent = nullptr);
+  public:
+    SceneView(QQuickWindow* window, gfx::Scene* scene, gfx::PerspectiveCamera* camera,
+              QObject* parent = nullptr);
     ~SceneView() override;
 
     // Draws the scene at the window's next frame.
@@ -32,11 +33,11 @@ public:
     double pixelRatio() const;
     int sceneDraws() const { return m_sceneDraws; }
 
-signals:
+  signals:
     // The window's OpenGL context is ready; ok is false when it cannot run the scene.
     void graphicsReady(bool ok, const QString& description);
 
-private:
+  private:
     void onSceneGraphInitialized();
     void onSceneGraphInvalidated();
     void onBeforeRenderPassRecording();

@@ -28,7 +28,7 @@ struct World
     QQuickWindow* window = nullptr; // set once the window exists
     QElapsedTimer clock;
     bool reducedMotion = false;
-    bool inXr = false;    // a headset session is running (set every tick)
+    bool inXr = false;     // a headset session is running (set every tick)
     bool xrPaused = false; // the session is paused (set every tick)
 
     qint64 nowMs() const { return clock.elapsed() + 1; } // never 0: 0 means "no tick yet"

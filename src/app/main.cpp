@@ -25,7 +25,8 @@ Q_IMPORT_QML_PLUGIN(Vellora_UiPlugin)
 int main(int argc, char* argv[])
 {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     const app::CommandLine options = app::parseCommandLine(arguments);
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "vellora: %s\nTry 'vellora --help'.\n", qPrintable(options.error));

@@ -43,7 +43,8 @@ QVector3D latLonDepthToVector3(const DepthScale& scale, double lat, double lon, 
 
 QVector3D surfacePoint(double lat, double lon, double heightFactor)
 {
-    const double factor = (std::isfinite(heightFactor) && heightFactor != 0) ? heightFactor : SURFACE_LINE_LIFT;
+    const double factor =
+        (std::isfinite(heightFactor) && heightFactor != 0) ? heightFactor : SURFACE_LINE_LIFT;
     return pointOnSphere(lat, lon, EARTH_RADIUS * factor);
 }
 
@@ -60,7 +61,8 @@ bool setDepthScaleMode(DepthScale& scale, DepthScaleMode mode, const DepthScaleH
 {
     if (mode == scale.mode) return false;
     scale.mode = mode;
-    scale.minQuakeRadius = mode == DepthScaleMode::Real ? MIN_QUAKE_RADIUS_REAL : MIN_QUAKE_RADIUS_EXAGGERATED;
+    scale.minQuakeRadius =
+        mode == DepthScaleMode::Real ? MIN_QUAKE_RADIUS_REAL : MIN_QUAKE_RADIUS_EXAGGERATED;
     scale.flatDepth = EARTH_RADIUS - scale.minQuakeRadius;
     scale.pulseDepthFadeScale = scale.flatDepth;
     if (hooks.scalePrism) hooks.scalePrism(scale.prismScaleZ());

@@ -38,7 +38,8 @@ void applyMorphTo(MorphEntry& entry, double m)
     float* out = position->data.data();
     const float* s = entry.sphere.data();
     const float* f = entry.flat.data();
-    for (size_t i = 0, n = entry.sphere.size(); i < n; ++i) out[i] = s[i] + (f[i] - s[i]) * t;
+    for (size_t i = 0, n = entry.sphere.size(); i < n; ++i)
+        out[i] = s[i] + (f[i] - s[i]) * t;
     entry.geometry->markDirty("position");
 }
 

@@ -5,8 +5,8 @@
 
 namespace gfx {
 
-PerspectiveCamera::PerspectiveCamera(float fov, float aspect, float near, float far)
-    : fov(fov), aspect(aspect), near(near), far(far)
+PerspectiveCamera::PerspectiveCamera(float fovDeg, float aspectRatio, float nearPlane, float farPlane)
+    : fov(fovDeg), aspect(aspectRatio), near(nearPlane), far(farPlane)
 {
     updateProjection();
 }

@@ -27,7 +27,7 @@ struct Ray
 struct PerspectiveCamera
 {
     PerspectiveCamera() { updateProjection(); }
-    PerspectiveCamera(float fov, float aspect, float near, float far);
+    PerspectiveCamera(float fovDeg, float aspectRatio, float nearPlane, float farPlane);
 
     float fov = 50.0f; // vertical, degrees
     float aspect = 1.0f;

@@ -22,7 +22,7 @@ NodePtr makeDrawable(Node::Kind kind, GeometryPtr geometry, MaterialPtr material
 
 } // namespace
 
-Node::Node(Kind kind) : kind(kind), id(nextNodeId()) {}
+Node::Node(Kind nodeKind) : kind(nodeKind), id(nextNodeId()) {}
 
 Node::~Node()
 {

@@ -27,7 +27,7 @@ struct Node
 {
     enum Kind { Group, Mesh, InstancedMesh, Points, Lines, LineStrip };
 
-    explicit Node(Kind kind = Group);
+    explicit Node(Kind nodeKind = Group);
     ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;

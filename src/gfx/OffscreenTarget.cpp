@@ -12,7 +12,7 @@ namespace {
 // Restores the framebuffer bindings of whoever called us (e.g. Qt Quick's).
 struct FramebufferBindingGuard
 {
-    explicit FramebufferBindingGuard(QOpenGLExtraFunctions* f) : f(f)
+    explicit FramebufferBindingGuard(QOpenGLExtraFunctions* functions) : f(functions)
     {
         f->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
         f->glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);

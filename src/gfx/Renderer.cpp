@@ -485,8 +485,8 @@ bool Renderer::initialize()
         m_impl->error = "an OpenGL ES context cannot run GLSL 330 core shaders";
     } else if (context->format().version() < qMakePair(3, 3)) {
         m_impl->error = "OpenGL 3.3 core is required, the context offers " +
-                       std::to_string(context->format().majorVersion()) + "." +
-                       std::to_string(context->format().minorVersion());
+                        std::to_string(context->format().majorVersion()) + "." +
+                        std::to_string(context->format().minorVersion());
     } else {
         m_impl->error.clear();
     }

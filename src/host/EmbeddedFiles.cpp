@@ -11,8 +11,10 @@ std::optional<QString> embeddedResourcePath(const QString& servedPath)
     QString path = servedPath;
     const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
     if (cut >= 0) path.truncate(cut);
-    while (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
-    if (path.isEmpty() || path.contains(QLatin1Char('\\')) || path.contains(QLatin1Char(':'))) return std::nullopt;
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    if (path.isEmpty() || path.contains(QLatin1Char('\\')) || path.contains(QLatin1Char(':')))
+        return std::nullopt;
     const QStringList segments = path.split(QLatin1Char('/'));
     for (const QString& segment : segments) {
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))

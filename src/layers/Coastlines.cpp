@@ -26,7 +26,8 @@ std::optional<std::vector<geo::MorphEntryPtr>> finishLoad(Coastlines& coasts, in
     if (!build.ok()) {
         state.state = CoastLoadState::Failed;
         qWarning().noquote() << QStringLiteral("Coastline load failed (%1): %2")
-                                    .arg(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path), build.error);
+                                    .arg(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path),
+                                         build.error);
         return std::nullopt;
     }
     std::vector<geo::MorphEntryPtr> entries;
@@ -112,9 +113,10 @@ std::optional<std::vector<geo::MorphEntryPtr>> loadCoastlines(Coastlines& coasts
     if (coasts.levels[std::size_t(level)].state != CoastLoadState::Idle) return std::nullopt;
     ensureGroup(coasts, level);
     coasts.levels[std::size_t(level)].state = CoastLoadState::Loading;
-    return finishLoad(coasts, level,
-                      readCoastlineLevel(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path), coasts.readFile),
-                      materials, registry, easedMorph);
+    return finishLoad(
+        coasts, level,
+        readCoastlineLevel(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path), coasts.readFile),
+        materials, registry, easedMorph);
 }
 
 int wantedCoastLevel(double altitude, int coastShown)
@@ -137,8 +139,7 @@ bool updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAni
         CoastLevelState& level = coasts.levels[std::size_t(i)];
         if (level.state != CoastLoadState::Loading || !level.pending.valid()) continue;
         if (level.pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
-        if (auto entries =
-                finishLoad(coasts, i, level.pending.get(), materials, registry, easedMorph))
+        if (auto entries = finishLoad(coasts, i, level.pending.get(), materials, registry, easedMorph))
             for (const auto& entry : *entries)
                 entry->dormant = true;
     }

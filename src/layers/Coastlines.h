@@ -84,7 +84,8 @@ Coastlines makeCoastlines(bool showContinents = true);
 // logged.
 std::optional<std::vector<geo::MorphEntryPtr>> loadCoastlines(Coastlines& coasts, int level,
                                                               FacingShadedMaterials& materials,
-                                                              geo::MorphRegistry& registry, double easedMorph);
+                                                              geo::MorphRegistry& registry,
+                                                              double easedMorph);
 
 // The level wanted at an altitude (camera distance / EARTH_RADIUS − 1), given the shown level.
 int wantedCoastLevel(double altitude, int coastShown);

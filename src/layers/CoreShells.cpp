@@ -4,7 +4,8 @@ namespace layers {
 
 namespace {
 
-gfx::NodePtr makeCoreShell(const gfx::GeometryPtr& unitSphere, unsigned color, float opacity, const char* name)
+gfx::NodePtr makeCoreShell(const gfx::GeometryPtr& unitSphere, unsigned color, float opacity,
+                           const char* name)
 {
     auto material = gfx::makeMaterial(gfx::Material::Basic, gfx::rgb(color));
     material->name = name;
@@ -20,7 +21,8 @@ gfx::NodePtr makeCoreShell(const gfx::GeometryPtr& unitSphere, unsigned color, f
 CoreShells makeCoreShells()
 {
     const gfx::GeometryPtr unitSphere = gfx::makeSphereGeometry(1.0f, 32, 32);
-    return {makeCoreShell(unitSphere, 0xff5a3c, 0.12f, "core"), makeCoreShell(unitSphere, 0xffb27a, 0.22f, "innerCore")};
+    return {makeCoreShell(unitSphere, 0xff5a3c, 0.12f, "core"),
+            makeCoreShell(unitSphere, 0xffb27a, 0.22f, "innerCore")};
 }
 
 void applyCoreVisuals(const CoreShells& shells, const geo::CoreVisuals& visuals)

@@ -1,7 +1,7 @@
 #include "layers/Globe.h"
 
-#include "layers/Atmosphere.h"
 #include "geo/DrawOrder.h"
+#include "layers/Atmosphere.h"
 #include "layers/Graticule.h"
 
 #include "host/EmbeddedFiles.h"

@@ -23,6 +23,7 @@ PlateBoundaryCollection readPlateBoundaries(const QString& servedPath = PLATE_BO
 // The plate-boundary group (visible = showPlateBoundaries) filled from the collection; lineCount
 // tells how many segments it holds (0 for a broken block, whose reason is logged).
 PlateBoundaries loadPlateBoundaries(PlateBoundaryCollection collection, FacingShadedMaterials& materials,
-                                    geo::MorphRegistry& registry, double easedMorph, bool showPlateBoundaries);
+                                    geo::MorphRegistry& registry, double easedMorph,
+                                    bool showPlateBoundaries);
 
 } // namespace layers

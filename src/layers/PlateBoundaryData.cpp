@@ -1,6 +1,6 @@
 #include "layers/PlateBoundaryData.h"
 
-#include "layers/JsonRead.h"
+#include "net/JsonRead.h"
 
 #include <simdjson.h>
 
@@ -10,9 +10,9 @@
 namespace layers {
 
 namespace od = simdjson::ondemand;
-using json::MAX_GEOMETRY_NESTING;
-using json::text;
-constexpr auto jsonError = json::errorText;
+using net::json::MAX_GEOMETRY_NESTING;
+using net::json::text;
+constexpr auto jsonError = net::json::errorText;
 
 namespace {
 
@@ -30,7 +30,6 @@ bool isStructural(simdjson::error_code code)
         return true;
     }
 }
-
 
 QString qtext(od::value& v)
 {

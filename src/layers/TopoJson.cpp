@@ -1,6 +1,6 @@
 #include "layers/TopoJson.h"
 
-#include "layers/JsonRead.h"
+#include "net/JsonRead.h"
 
 #include <simdjson.h>
 
@@ -11,9 +11,9 @@
 namespace layers {
 
 namespace od = simdjson::ondemand;
-using json::MAX_GEOMETRY_NESTING;
-using json::text;
-constexpr auto jsonError = json::errorText;
+using net::json::MAX_GEOMETRY_NESTING;
+using net::json::text;
+constexpr auto jsonError = net::json::errorText;
 
 namespace {
 
@@ -29,7 +29,6 @@ struct Topology
     std::vector<std::int64_t> ringArcs;     // arc indices of every ring, in order
     std::vector<std::size_t> ringStarts{0}; // index into ringArcs of each ring, then the count
 };
-
 
 // Reads the first `want` numbers of an array into out; the rest are skipped.
 QString readNumbers(od::value& v, double* out, int want, const char* what)

@@ -22,10 +22,8 @@ MagStats getFeatureMagStats(const std::vector<QuakeRecord>& features)
 
 qsizetype countWithinMagnitudeFilter(const std::vector<QuakeRecord>& features, MagnitudeFilter filter)
 {
-    return std::count_if(features.begin(), features.end(), [&](const QuakeRecord& r) {
-        const double m = magOrZero(r);
-        return m >= filter.first && m <= filter.second;
-    });
+    return std::count_if(features.begin(), features.end(),
+                         [&](const QuakeRecord& r) { return withinMagnitudeFilter(r, filter); });
 }
 
 QString formatFeatureCoverage(const QString& source, const std::vector<QuakeRecord>& features,

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cmath>
+
 #include <optional>
 #include <utility>
 
@@ -23,7 +25,14 @@ MagStats getFeatureMagStats(const std::vector<QuakeRecord>& features);
 using MagnitudeFilter = std::pair<double, double>;
 inline constexpr MagnitudeFilter DEFAULT_MAGNITUDE_FILTER{0.0, 10.0};
 
-// Records that pass the filter (a missing magnitude counts as 0).
+// The one filter rule: a missing or non-numeric magnitude counts as 0; both ends inclusive.
+inline bool withinMagnitudeFilter(const QuakeRecord& r, MagnitudeFilter filter)
+{
+    const double m = r.mag && std::isfinite(*r.mag) ? *r.mag : 0.0;
+    return m >= filter.first && m <= filter.second;
+}
+
+// Records that pass the filter.
 qsizetype countWithinMagnitudeFilter(const std::vector<QuakeRecord>& features, MagnitudeFilter filter);
 
 // "<source>: fetched=N, displayed=N, magRange=min-max, magnitudeFilter=lo-hi" (magRange "n/a"

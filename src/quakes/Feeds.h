@@ -11,9 +11,9 @@ namespace quakes {
 
 struct FeedInfo
 {
-    const char* key;      // FeedKey, also the file name of the summary feed
+    const char* key;      // the feed's key, also the file name of its summary feed
     const char* labelKey; // text key of its entry in the time-range list
-    int rangeDays;        // FEED_RANGE_DAYS
+    int rangeDays;        // the days the feed covers
 };
 
 // In the order the time-range list offers them; all_week is loaded at start.
@@ -30,10 +30,11 @@ std::optional<FeedInfo> feedInfo(const QString& key);
 bool isFeedKey(const QString& key);
 int feedRangeDays(const QString& key); // 7 for an unknown key
 
-// FEED_WINDOW_DAYS by the key's suffix: "_day" 1, "_week" 7, "_month" 30; nothing otherwise.
+// The days of a feed's EMSC window, by the key's suffix: "_day" 1, "_week" 7, "_month" 30;
+// nothing otherwise.
 std::optional<int> feedWindowDays(const QString& key);
 
-// The USGS summary feed of a FeedKey; nothing for a key that is not one of FEEDS.
+// The USGS summary feed of a feed key; nothing for a key that is not one of FEEDS.
 std::optional<QUrl> feedUrl(const QUrl& usgsBase, const QString& key);
 
 // The USGS event query for a date range: format, starttime, endtime, minmagnitude, orderby.

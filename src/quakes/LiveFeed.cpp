@@ -11,7 +11,7 @@ void loadFeed(QuakeData& data, const QString& key, FeedCallback onDone)
 {
     const quint64 generation = beginLoadGeneration(data);
     auto finish = [&data, generation, key, onDone = std::move(onDone)](const FetchResult& merged,
-                                                                      qsizetype emscCount) {
+                                                                       qsizetype emscCount) {
         FeedLoad load;
         load.key = key;
         load.error = merged.error;
@@ -20,7 +20,8 @@ void loadFeed(QuakeData& data, const QString& key, FeedCallback onDone)
         load.current = replaceAllFeatures(data, generation, merged.features);
         if (!load.ok()) qWarning().noquote() << QStringLiteral("loadFeed:%1 failed: %2").arg(key, load.error);
         if (!load.current)
-            qInfo().noquote() << QStringLiteral("loadFeed:%1 superseded by a newer load; answer discarded").arg(key);
+            qInfo().noquote()
+                << QStringLiteral("loadFeed:%1 superseded by a newer load; answer discarded").arg(key);
         onDone(load);
     };
 
@@ -31,7 +32,9 @@ void loadFeed(QuakeData& data, const QString& key, FeedCallback onDone)
     }
     fetchWithSupplement(
         data, *url,
-        [&data, key](std::function<void(const FeatureList&)> done) { fetchEmscWindow(data, key, std::move(done)); },
+        [&data, key](std::function<void(const FeatureList&)> done) {
+            fetchEmscWindow(data, key, std::move(done));
+        },
         [finish](const FetchResult& usgs, const FeatureList& emsc) {
             finish(mergeWithSupplement(usgs, emsc), usgs.ok() ? qsizetype(emsc->size()) : 0);
         });

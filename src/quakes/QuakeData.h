@@ -43,7 +43,7 @@ using FetchCallback = std::function<void(const FetchResult&)>;
 
 struct QuakeData
 {
-    explicit QuakeData(net::Endpoints endpoints = {}) : endpoints(std::move(endpoints)) {}
+    explicit QuakeData(net::Endpoints services = {}) : endpoints(std::move(services)) {}
     QuakeData(const QuakeData&) = delete;
     QuakeData& operator=(const QuakeData&) = delete;
 

@@ -14,9 +14,11 @@ inline constexpr double DUP_DISTANCE_KM = 100.0;
 // Great-circle distance (haversine on a sphere of diameter 12,742 km).
 double quakeDistanceKm(double lon1, double lat1, double lon2, double lat2);
 
-// All primary records in the order given, then the secondary records that lie within neither
-// DUP_TIME_WINDOW_MS nor DUP_DISTANCE_KM (both inclusive) of any primary record, in the order
-// given. Secondary records are not compared with each other. O((n + m) log n).
+// All primary records in the order given, then, in the order given, every secondary record that
+// duplicates no primary record. A secondary record duplicates a primary one when it lies both
+// within DUP_TIME_WINDOW_MS and within DUP_DISTANCE_KM of it (both inclusive); near in time but
+// far away, or close by at another time, it is a different event and is kept. Secondary records
+// are not compared with each other. O((n + m) log n).
 std::vector<QuakeRecord> dedupeMergedQuakes(const std::vector<QuakeRecord>& primary,
                                             const std::vector<QuakeRecord>& secondary);
 

@@ -1,6 +1,7 @@
 #include "quakes/QuakeParse.h"
 
 #include "net/Endpoints.h"
+#include "net/JsonRead.h"
 
 #include <QDate>
 #include <QUrlQuery>
@@ -18,19 +19,8 @@ namespace {
 // Times beyond this (about year 33658) are not origin times of anything.
 constexpr double MAX_ABS_TIME_MS = 1e15;
 
-QString errorText(simdjson::error_code code)
-{
-    return QStringLiteral("unreadable JSON (%1)").arg(QString::fromUtf8(simdjson::error_message(code)));
-}
-
-std::optional<double> finiteNumber(od::value& v)
-{
-    od::json_type type;
-    if (v.type().get(type) || type != od::json_type::number) return std::nullopt;
-    double d = 0.0;
-    if (v.get_double().get(d) || !std::isfinite(d)) return std::nullopt;
-    return d;
-}
+using net::json::errorText;
+using net::json::finiteNumber;
 
 std::optional<qint64> epochMs(od::value& v)
 {
@@ -41,11 +31,9 @@ std::optional<qint64> epochMs(od::value& v)
 
 std::optional<QString> text(od::value& v)
 {
-    od::json_type type;
-    if (v.type().get(type) || type != od::json_type::string) return std::nullopt;
-    std::string_view s;
-    if (v.get_string().get(s)) return std::nullopt;
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    const auto s = net::json::text(v);
+    if (!s) return std::nullopt;
+    return QString::fromUtf8(s->data(), qsizetype(s->size()));
 }
 
 // A text, or a number written without a fraction (some services send identifiers as numbers).

@@ -144,8 +144,7 @@ VolcanoHit volcanoNearestToScreenPoint(const VolcanoPickSet& set, const gfx::Per
     });
 }
 
-HoverResult checkHover(HoverState& hover, MarkerState& markers, const HoverFrame& frame,
-                       TooltipView* tooltip)
+HoverResult checkHover(HoverState& hover, MarkerState& markers, const HoverFrame& frame, TooltipView* tooltip)
 {
     HoverResult result;
     if (hover.pinnedRecord >= 0 || hover.pinnedVolcano.found()) {

@@ -180,14 +180,12 @@ quakes::FeatureList addQuakeLayer(QuakeVisuals& q, const QuakeBuildContext& ctx,
                                   const quakes::FeatureList& features, float dotOpacity, float lineOpacity)
 {
     if (!features || features->empty() || !q.quakeGroup) return quakes::emptyFeatureList();
-    const auto [lo, hi] = ctx.magnitudeFilter;
     std::vector<const quakes::QuakeRecord*> kept;
     kept.reserve(features->size());
     for (const quakes::QuakeRecord& e : *features) {
         // Non-finite coordinates are dropped by the parsers; a stray one never reaches a buffer.
         if (!std::isfinite(e.lat) || !std::isfinite(e.lon)) continue;
-        const double mag = e.mag && std::isfinite(*e.mag) ? *e.mag : 0.0;
-        if (mag >= lo && mag <= hi) kept.push_back(&e);
+        if (quakes::withinMagnitudeFilter(e, ctx.magnitudeFilter)) kept.push_back(&e);
     }
     if (ctx.inXr) {
         const std::size_t budget = std::size_t(std::max(q.markers.xrBudget, 0));

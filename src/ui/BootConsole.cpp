@@ -146,7 +146,8 @@ QStringList BootConsole::lineTexts() const
 {
     QStringList texts;
     texts.reserve(m_lines.size());
-    for (const Line& line : m_lines) texts.append(line.text);
+    for (const Line& line : m_lines)
+        texts.append(line.text);
     return texts;
 }
 

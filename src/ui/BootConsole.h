@@ -23,7 +23,7 @@ class BootConsole : public QAbstractListModel
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
     Q_PROPERTY(bool reducedMotion READ reducedMotion CONSTANT)
 
-public:
+  public:
     using Clock = std::function<qint64()>;
 
     enum class Stage { Logging, Done, Fading, Removed };
@@ -71,11 +71,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-signals:
+  signals:
     void stageChanged();
     void settled();
 
-private:
+  private:
     struct Line
     {
         LineKind kind;

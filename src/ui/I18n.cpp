@@ -154,7 +154,9 @@ I18n::I18n(QObject* parent) : QObject(parent)
     }
 }
 
-I18n::I18n(QHash<QString, I18nTable> tables, QObject* parent) : QObject(parent), m_tables(std::move(tables)) {}
+I18n::I18n(QHash<QString, I18nTable> tables, QObject* parent) : QObject(parent), m_tables(std::move(tables))
+{
+}
 
 bool I18n::hasLanguage(const QString& code) const
 {

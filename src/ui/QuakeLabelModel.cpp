@@ -49,7 +49,8 @@ QHash<int, QByteArray> QuakeLabelModel::roleNames() const
 
 int QuakeLabelModel::shownCount() const
 {
-    return int(std::count_if(m_published.begin(), m_published.end(), [](const LabelView& v) { return v.visible; }));
+    return int(
+        std::count_if(m_published.begin(), m_published.end(), [](const LabelView& v) { return v.visible; }));
 }
 
 void QuakeLabelModel::publish(const render::LabelPool& pool)

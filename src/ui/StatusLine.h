@@ -16,7 +16,7 @@ class StatusLine : public QObject
     Q_PROPERTY(QString key READ key NOTIFY textChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
-public:
+  public:
     explicit StatusLine(const I18n* i18n, QObject* parent = nullptr);
 
     void setStatus(const QString& key, const QVariantMap& vars = {});
@@ -30,11 +30,11 @@ public:
     bool loading() const { return m_loads > 0; }
     int loads() const { return m_loads; }
 
-signals:
+  signals:
     void textChanged();
     void loadingChanged();
 
-private:
+  private:
     const I18n* m_i18n;
     QString m_key = QStringLiteral("status_default");
     QVariantMap m_vars;

@@ -25,7 +25,8 @@ ProcessRun runVellora(const QStringList& args, const QList<std::pair<QString, QS
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", QDir::tempPath() + "/vellora-test-config");
-    for (const auto& [name, value] : extraEnv) env.insert(name, value);
+    for (const auto& [name, value] : extraEnv)
+        env.insert(name, value);
     process.setProcessEnvironment(env);
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -136,7 +137,8 @@ TEST(VelloraProcess, ServicesDownStillStartsAndShoots)
     QTemporaryDir dir;
     const QString shot = dir.filePath("down.png");
 
-    const ProcessRun run = runVellora(QStringList{"--screenshot", shot, "--reduced-motion"} + servicesAt(fake.baseUrl()));
+    const ProcessRun run =
+        runVellora(QStringList{"--screenshot", shot, "--reduced-motion"} + servicesAt(fake.baseUrl()));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("503")) << run.err.toStdString();
@@ -161,8 +163,9 @@ TEST(VelloraProcess, OpenGLBelowThreeThreeEndsWithAClearMessage)
     FakeServices fake;
     ASSERT_TRUE(fake.start());
     QTemporaryDir dir;
-    const ProcessRun run = runVellora(QStringList{"--screenshot", dir.filePath("old-gl.png")} + servicesAt(fake.baseUrl()),
-                                      {{"MESA_GL_VERSION_OVERRIDE", "3.0"}});
+    const ProcessRun run =
+        runVellora(QStringList{"--screenshot", dir.filePath("old-gl.png")} + servicesAt(fake.baseUrl()),
+                   {{"MESA_GL_VERSION_OVERRIDE", "3.0"}});
     ASSERT_TRUE(run.finished);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains("needs OpenGL 3.3")) << run.err.toStdString();

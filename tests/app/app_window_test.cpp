@@ -1,8 +1,8 @@
+#include "FakeServices.h"
 #include "app/App.h"
 #include "app/SceneView.h"
 #include "ui/SettingsModel.h"
 #include "ui/Shell.h"
-#include "FakeServices.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -21,7 +21,7 @@ namespace {
 
 class AppWindow : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(fake.start());
@@ -56,7 +56,8 @@ TEST_F(AppWindow, OpensTheMainWindow)
 TEST_F(AppWindow, DataPhaseStartsAfterTheFirstFrameAndClickDismissesTheConsole)
 {
     ui::BootConsole* console = vellora->startup().console();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requests(FakeServices::Service::UsgsFeed).size() == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return fake.requests(FakeServices::Service::UsgsFeed).size() == 1; }, 10000));
     const QStringList lines = console->lineTexts();
     EXPECT_TRUE(lines.contains("— ui —"));
     EXPECT_TRUE(lines.contains("— data —"));
@@ -98,7 +99,8 @@ TEST_F(AppWindow, ToolboxAndKeysUnrollTheGlobeAndZoom)
 {
     QQuickWindow* window = vellora->window();
     vellora->startup().console()->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->startup().console()->stage() == ui::BootConsole::Stage::Removed; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return vellora->startup().console()->stage() == ui::BootConsole::Stage::Removed; }, 30000));
 
     const QPoint flat = centreOf(window, "toolFlat");
     ASSERT_GE(flat.x(), 0);
@@ -114,7 +116,8 @@ TEST_F(AppWindow, ToolboxAndKeysUnrollTheGlobeAndZoom)
 
     const double before = vellora->world().scene.camera.position.length();
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(window, "toolZoomIn"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora->world().scene.camera.position.length() < before - 0.1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return vellora->world().scene.camera.position.length() < before - 0.1; }, 30000));
 
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(window, "toolMove"));
     EXPECT_EQ(vellora->view().camera().dragState.dragMode, interact::DragMode::Pan);
@@ -133,13 +136,15 @@ TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
     const auto& records = vellora.quakeLayer().visuals().markers.quakeRecords;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !records.empty(); }, 10000));
     vellora.startup().console()->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vellora.startup().console()->stage() == ui::BootConsole::Stage::Removed; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return vellora.startup().console()->stage() == ui::BootConsole::Stage::Removed; }, 30000));
 
     // The largest marker size, so the pointer lands well inside the disc.
     vellora.shell().settings()->setQuakeSizeNotch(10);
     // The Ridgecrest event faces the starting camera.
-    const auto it = std::find_if(records.begin(), records.end(),
-                                 [](const render::MarkerRecord& r) { return r.place.contains("Ridgecrest"); });
+    const auto it = std::find_if(records.begin(), records.end(), [](const render::MarkerRecord& r) {
+        return r.place.contains("Ridgecrest");
+    });
     ASSERT_NE(it, records.end());
     gfx::Node& group = *vellora.world().scene.quakeGroup;
     group.updateWorldMatrix();
@@ -149,9 +154,11 @@ TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
 
     QTest::mouseMove(vellora.window(), at);
     ASSERT_TRUE(QTest::qWaitFor([&] { return vellora.quakeLayer().tooltip().shown(); }, 15000));
-    EXPECT_TRUE(vellora.quakeLayer().tooltip().html().contains("Ridgecrest")) << vellora.quakeLayer().tooltip().html().toStdString();
+    EXPECT_TRUE(vellora.quakeLayer().tooltip().html().contains("Ridgecrest"))
+        << vellora.quakeLayer().tooltip().html().toStdString();
 
-    if (qEnvironmentVariableIsSet("VELLORA_TEST_GRAB")) vellora.window()->grabWindow().save(qEnvironmentVariable("VELLORA_TEST_GRAB"));
+    if (qEnvironmentVariableIsSet("VELLORA_TEST_GRAB"))
+        vellora.window()->grabWindow().save(qEnvironmentVariable("VELLORA_TEST_GRAB"));
 
     QTest::mouseMove(vellora.window(), QPoint(300, 880));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.quakeLayer().tooltip().shown(); }, 15000));
@@ -206,7 +213,8 @@ TEST(AppWithQuakes, FreshEventsPulseFlashAndAreLabelled)
     FreshRun run(false);
     ASSERT_TRUE(run.vellora);
     app::App& vellora = *run.vellora;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.quakeLayer().visuals().markers.quakeRecords.empty(); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !vellora.quakeLayer().visuals().markers.quakeRecords.empty(); }, 30000));
     const render::QuakeVisuals& quakes = vellora.quakeLayer().visuals();
     EXPECT_EQ(quakes.pulses.pulseRings.size(), 2u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return quakes.markers.freshRecords.size() == 2; }, 15000));
@@ -219,7 +227,8 @@ TEST(AppWithQuakes, ReducedMotionStartsWithoutPulses)
     FreshRun run(true);
     ASSERT_TRUE(run.vellora);
     app::App& vellora = *run.vellora;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.quakeLayer().visuals().markers.quakeRecords.empty(); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !vellora.quakeLayer().visuals().markers.quakeRecords.empty(); }, 30000));
     QTest::qWait(200);
     EXPECT_FALSE(vellora.world().scene.pulseGroup->visible);
     EXPECT_FALSE(vellora.quakeLayer().visuals().pulses.pulsesOn);

@@ -23,10 +23,10 @@ TEST(CommandLine, Options)
 
 TEST(CommandLine, BadArgumentsAreReported)
 {
-    for (const QStringList& args : {QStringList{"vellora", "--bogus"}, QStringList{"vellora", "--screenshot"},
-                                    QStringList{"vellora", "stray"},
-                                    QStringList{"vellora", "--screenshot-delay", "soon"},
-                                    QStringList{"vellora", "--screenshot-delay", "-5"}}) {
+    for (const QStringList& args :
+         {QStringList{"vellora", "--bogus"}, QStringList{"vellora", "--screenshot"},
+          QStringList{"vellora", "stray"}, QStringList{"vellora", "--screenshot-delay", "soon"},
+          QStringList{"vellora", "--screenshot-delay", "-5"}}) {
         EXPECT_FALSE(parseCommandLine(args).error.isEmpty()) << args.join(' ').toStdString();
     }
 }

@@ -26,7 +26,8 @@ class LiveFeedTest : public QuakeServiceTest
         LogCapture::clear();
     }
 
-    void loadAndWait(const QString& key, const app::DrawQuakes& draw = {}, const app::CurrentFilter& filter = {})
+    void loadAndWait(const QString& key, const app::DrawQuakes& draw = {},
+                     const app::CurrentFilter& filter = {})
     {
         const int endsBefore = int(recorder.events.filter(QStringLiteral("status ")).size());
         app::loadLiveFeed(*data, key, recorder, draw, filter);
@@ -186,8 +187,10 @@ TEST_F(LiveFeedTest, TheLoadHandsBackTheMergedSetAndWhetherItIsCurrent)
 {
     fake.answer(QStringLiteral("/earthquakes/feed/v1.0/summary/all_week.geojson"), Reply::slow(300));
     std::vector<quakes::FeedLoad> loads;
-    quakes::loadFeed(*data, QStringLiteral("all_week"), [&](const quakes::FeedLoad& load) { loads.push_back(load); });
-    quakes::loadFeed(*data, QStringLiteral("all_day"), [&](const quakes::FeedLoad& load) { loads.push_back(load); });
+    quakes::loadFeed(*data, QStringLiteral("all_week"),
+                     [&](const quakes::FeedLoad& load) { loads.push_back(load); });
+    quakes::loadFeed(*data, QStringLiteral("all_day"),
+                     [&](const quakes::FeedLoad& load) { loads.push_back(load); });
     ASSERT_TRUE(waitUntil([&] { return loads.size() == 2; }));
     EXPECT_EQ(loads[0].key, QStringLiteral("all_day"));
     EXPECT_TRUE(loads[0].ok());

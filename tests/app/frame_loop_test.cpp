@@ -18,7 +18,8 @@ int drawsOver(FrameState& state, qint64 fromMs, qint64 toMs, qint64 stepMs, cons
               FrameSignature sig = still())
 {
     int draws = 0;
-    for (qint64 t = fromMs; t < toMs; t += stepMs) draws += frameNeeded(state, t, motion, sig) ? 1 : 0;
+    for (qint64 t = fromMs; t < toMs; t += stepMs)
+        draws += frameNeeded(state, t, motion, sig) ? 1 : 0;
     return draws;
 }
 
@@ -68,8 +69,9 @@ TEST(FrameLoop, ChangesAndMotionDraw)
     EXPECT_TRUE(frameNeeded(state, 100080, {}, turned));
     EXPECT_FALSE(state.needFrame);
 
-    for (FrameMotion m : {FrameMotion{true}, FrameMotion{false, true}, FrameMotion{false, false, true},
-                          FrameMotion{false, false, false, true}, FrameMotion{false, false, false, false, true}}) {
+    for (FrameMotion m :
+         {FrameMotion{true}, FrameMotion{false, true}, FrameMotion{false, false, true},
+          FrameMotion{false, false, false, true}, FrameMotion{false, false, false, false, true}}) {
         EXPECT_EQ(drawsOver(state, 100100, 100200, 10, m, turned), 10);
     }
 }

@@ -33,7 +33,8 @@ TEST(DepthMapping, AxesOfTheSceneFrame)
     expectNear(latLonDepthToVector3(s, 0, -90, 0), 0, 0, 5);
     expectNear(latLonDepthToVector3(s, 0, 90, 0), 0, 0, -5);
     expectNear(latLonDepthToVector3(s, 0, 180, 0), -5, 0, 0);
-    for (double lon : {-180.0, -37.0, 0.0, 123.0}) expectNear(latLonDepthToVector3(s, 90, lon, 0), 0, 5, 0);
+    for (double lon : {-180.0, -37.0, 0.0, 123.0})
+        expectNear(latLonDepthToVector3(s, 90, lon, 0), 0, 5, 0);
     expectNear(latLonDepthToVector3(s, -90, 10, 0), 0, -5, 0);
 }
 
@@ -48,8 +49,8 @@ TEST(DepthMapping, DepthsInBothModes)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases = {
         {0, 5, 5},
-        {-2, 5, 5},          // above sea level: drawn on the surface
-        {nan, 5, 5},         // missing depth counts as the surface
+        {-2, 5, 5},  // above sea level: drawn on the surface
+        {nan, 5, 5}, // missing depth counts as the surface
         {350, 3.625, 5 - 350.0 * 5 / 6371},
         {700, 2.25, 4.450636},
         {1000, 2.25, 4.450636}, // deeper than the axis: clamped to its bottom

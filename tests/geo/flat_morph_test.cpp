@@ -16,16 +16,16 @@ TEST(FlatPoint, EdgesWrappingAndClamping)
         float x, y, z;
     };
     const Case cases[] = {
-        {0, 180, 0, 10, 0, 0},       // +180 is the right edge
-        {0, -180, 0, -10, 0, 0},     // −180 the left edge
+        {0, 180, 0, 10, 0, 0},           // +180 is the right edge
+        {0, -180, 0, -10, 0, 0},         // −180 the left edge
         {0, 190, 0, -170.0f / 18, 0, 0}, // wrapped, not folded onto an edge
         {0, -190, 0, 170.0f / 18, 0, 0},
-        {0, 540, 0, -10, 0, 0},      // outside the range: the formula puts it on the left edge
-        {95, 0, 0, 0, 5, 0},         // latitudes clamp to the top and bottom edges
+        {0, 540, 0, -10, 0, 0}, // outside the range: the formula puts it on the left edge
+        {95, 0, 0, 0, 5, 0},    // latitudes clamp to the top and bottom edges
         {-120, 0, 0, 0, -5, 0},
-        {45, 90, -3, 5, 2.5f, 0},    // above sea level lies on the face
+        {45, 90, -3, 5, 2.5f, 0}, // above sea level lies on the face
         {0, 0, 350, 0, 0, -1.375f},
-        {0, 0, 900, 0, 0, -2.75f},   // beyond 700 km on the back face
+        {0, 0, 900, 0, 0, -2.75f}, // beyond 700 km on the back face
         {0, 0, std::numeric_limits<double>::quiet_NaN(), 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -100,7 +100,9 @@ TEST(FlatMorph, SphereSeamColumnLandsOnBothEdges)
     double area = 0;
     for (size_t i = 0; i + 2 < index.size(); i += 3) {
         const auto at = [&](uint32_t k) { return QVector3D(entry->flat[k * 3], entry->flat[k * 3 + 1], 0); };
-        area += 0.5 * std::abs(QVector3D::crossProduct(at(index[i + 1]) - at(index[i]), at(index[i + 2]) - at(index[i])).z());
+        area += 0.5 * std::abs(QVector3D::crossProduct(at(index[i + 1]) - at(index[i]),
+                                                       at(index[i + 2]) - at(index[i]))
+                                   .z());
     }
     EXPECT_NEAR(area, FLAT_W * FLAT_H, 1e-3);
 }
@@ -119,5 +121,6 @@ TEST(FlatMorph, AntimeridianSegmentsCollapseOnTheMap)
     collapseAntimeridianSegments(pairs);
     EXPECT_EQ(std::vector<float>(pairs.begin() + 3, pairs.begin() + 6),
               std::vector<float>(pairs.begin(), pairs.begin() + 3));
-    EXPECT_EQ(std::vector<float>(pairs.begin() + 6, pairs.end()), std::vector<float>(before.begin() + 6, before.end()));
+    EXPECT_EQ(std::vector<float>(pairs.begin() + 6, pairs.end()),
+              std::vector<float>(before.begin() + 6, before.end()));
 }

@@ -32,8 +32,9 @@ TEST(EmbeddedFiles, ShippedFilesAreServedWhole)
         qint64 size;
     };
     // Sizes of the shipped data sets as delivered.
-    for (const Shipped& f : {Shipped{"/vendor/land-110m.json", 55207}, Shipped{"/vendor/land-50m.json", 545534},
-                             Shipped{"/vendor/land-10m.json", 3086715}, Shipped{"/data/slab2.bin", 729526}}) {
+    for (const Shipped& f :
+         {Shipped{"/vendor/land-110m.json", 55207}, Shipped{"/vendor/land-50m.json", 545534},
+          Shipped{"/vendor/land-10m.json", 3086715}, Shipped{"/data/slab2.bin", 729526}}) {
         const auto bytes = readEmbeddedFile(f.path);
         ASSERT_TRUE(bytes) << f.path;
         EXPECT_EQ(bytes->size(), f.size) << f.path;

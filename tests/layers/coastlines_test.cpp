@@ -32,7 +32,8 @@ struct CoastlineLevels : ::testing::Test
     // Moves the camera and returns the shown level.
     int at(double altitude, bool morphAnimating = false, double easedMorph = 0)
     {
-        updateCoastlineLOD(coasts, distanceAtAltitude(altitude), morphAnimating, easedMorph, materials, registry);
+        updateCoastlineLOD(coasts, distanceAtAltitude(altitude), morphAnimating, easedMorph, materials,
+                           registry);
         return coasts.coastShown;
     }
 

@@ -1,6 +1,6 @@
+#include "RenderTestUtil.h"
 #include "render/QuakeLabels.h"
 #include "ui/QuakeLabelModel.h"
-#include "RenderTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "RenderTestUtil.h"
 #include "render/Facing.h"
 #include "render/Picking.h"
 #include "render/QuakeStyle.h"
-#include "RenderTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A marker drawn by the real renderer into an offscreen target lands at its projected position in
 // its depth colour.
+#include "RenderTestUtil.h"
 #include "render/Facing.h"
 #include "render/QuakeStyle.h"
-#include "RenderTestUtil.h"
 
 #include "GlScene.h"
 #include <gtest/gtest.h>

@@ -87,7 +87,8 @@ QString FakeServices::defaultFixturesDir()
 bool FakeServices::start()
 {
     m_server = std::make_unique<QTcpServer>();
-    QObject::connect(m_server.get(), &QTcpServer::newConnection, m_server.get(), [this] { onNewConnection(); });
+    QObject::connect(m_server.get(), &QTcpServer::newConnection, m_server.get(),
+                     [this] { onNewConnection(); });
     return m_server->listen(QHostAddress::LocalHost, 0);
 }
 

@@ -6,7 +6,7 @@
 
 class LogCapture
 {
-public:
+  public:
     LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
     ~LogCapture() { qInstallMessageHandler(m_previous); }
     LogCapture(const LogCapture&) = delete;
@@ -15,7 +15,7 @@ public:
     static QStringList lines() { return store(); }
     static void clear() { store().clear(); }
 
-private:
+  private:
     static QStringList& store()
     {
         static QStringList lines;

@@ -11,7 +11,7 @@
 
 class RecordingProgress : public app::Progress
 {
-public:
+  public:
     QStringList events;
     int pendingLoads = 0;
     int maxPendingLoads = 0;

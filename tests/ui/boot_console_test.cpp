@@ -136,7 +136,8 @@ TEST(BootConsole, KeepsAtMostSixtyLines)
     ConsoleOnClock c;
     c.console.phase("ui");
     c.console.step("held");
-    for (int i = 0; i < 100; ++i) c.console.note(QString("note %1").arg(i));
+    for (int i = 0; i < 100; ++i)
+        c.console.note(QString("note %1").arg(i));
     EXPECT_EQ(c.console.rowCount(), BootConsole::MAX_LINES);
     EXPECT_TRUE(c.console.lineTexts().last().endsWith("note 99"));
     EXPECT_TRUE(c.console.lineTexts().first().endsWith("note 40"));

@@ -141,4 +141,4 @@ TEST_P(I18nTables, LongTextsAreTranslated)
 
 INSTANTIATE_TEST_SUITE_P(AllLanguages, I18nTables,
                          ::testing::Values("tr", "en", "es", "zh", "hi", "ru", "pt", "fr"),
-                         [](const auto& info) { return info.param.toStdString(); });
+                         [](const auto& language) { return language.param.toStdString(); });

@@ -1,6 +1,6 @@
 // Text lookup rules, language choice and table parsing, on small hand-made tables.
-#include "ui/I18n.h"
 #include "QtPrint.h"
+#include "ui/I18n.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

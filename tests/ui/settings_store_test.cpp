@@ -1,7 +1,7 @@
 // The persistent store: which stored values are accepted, and a store that cannot be used
 // behaving as an empty one.
-#include "ui/SettingsStore.h"
 #include "QtPrint.h"
+#include "ui/SettingsStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

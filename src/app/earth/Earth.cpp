@@ -61,8 +61,9 @@ void Earth::updateSky()
 
 void Earth::updateCoastlines()
 {
-    if (layers::updateCoastlineLOD(m_globe.coasts, m_world.scene.camera.position.length(), m_world.morph.moving(),
-                                   m_world.easedMorph(), m_globe.lines, m_world.morphRegistry))
+    if (layers::updateCoastlineLOD(m_globe.coasts, m_world.scene.camera.position.length(),
+                                   m_world.morph.moving(), m_world.easedMorph(), m_globe.lines,
+                                   m_world.morphRegistry))
         m_world.requestRedraw();
 }
 
@@ -97,8 +98,10 @@ void wireEarth(ui::Shell& shell, Earth& earth, LayerSwitches& switches)
     });
 
     layers::Globe& globe = earth.globe();
-    switches.bindSwitch(QStringLiteral("continentsToggle"), [&globe](bool on) { globe.coasts.group->visible = on; });
-    switches.bindSwitch(QStringLiteral("graticuleToggle"), [&globe](bool on) { globe.nodes.graticule->visible = on; });
+    switches.bindSwitch(QStringLiteral("continentsToggle"),
+                        [&globe](bool on) { globe.coasts.group->visible = on; });
+    switches.bindSwitch(QStringLiteral("graticuleToggle"),
+                        [&globe](bool on) { globe.nodes.graticule->visible = on; });
     switches.bindSwitch(QStringLiteral("plateBoundariesToggle"),
                         [&globe](bool on) { globe.plates.group->visible = on; });
 

@@ -21,7 +21,7 @@ class LayerSwitches;
 
 class Earth
 {
-public:
+  public:
     explicit Earth(World& world) : m_world(world) {}
 
     // Fills the globe group and reports the coastlines and plate boundaries that loaded.
@@ -44,7 +44,7 @@ public:
     // Per tick, after the camera moved: the coastline level for the camera's altitude.
     void updateCoastlines();
 
-private:
+  private:
     World& m_world;
     layers::Globe m_globe;
     std::function<void()> m_rebuildQuakes;

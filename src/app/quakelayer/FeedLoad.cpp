@@ -45,7 +45,8 @@ void loadLiveFeed(quakes::QuakeData& data, const QString& key, Progress& progres
         qsizetype count = 0;
         if (load.current) {
             count = drawn(data.allFeatures);
-            quakes::logFeatureCoverage(QStringLiteral("loadFeed:") + load.key, *data.allFeatures, count, magnitudes);
+            quakes::logFeatureCoverage(QStringLiteral("loadFeed:") + load.key, *data.allFeatures, count,
+                                       magnitudes);
             progress.status(QStringLiteral("status_records"), {{QStringLiteral("n"), count}});
         } else {
             count = quakes::countWithinMagnitudeFilter(*load.features, magnitudes);

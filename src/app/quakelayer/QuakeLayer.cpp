@@ -27,7 +27,8 @@ QuakeLayer::QuakeLayer(World& world, quakes::QuakeData& data, const ui::I18n& i1
 
 void QuakeLayer::init()
 {
-    render::initQuakeVisuals(m_visuals, m_world.scene.quakeGroup, m_world.scene.pulseGroup, m_world.reducedMotion);
+    render::initQuakeVisuals(m_visuals, m_world.scene.quakeGroup, m_world.scene.pulseGroup,
+                             m_world.reducedMotion);
 }
 
 void QuakeLayer::setDrawnHandler(std::function<void(const quakes::FeatureList&)> handler)
@@ -186,21 +187,25 @@ void wireQuakeLayer(ui::Shell& shell, QuakeLayer& layer, LayerSwitches& switches
                      [&layer](bool on) { layer.setSizeAuto(on); });
     QObject::connect(&shell, &ui::Shell::backDarkenChanged, &shell,
                      [&layer](double minBrightness) { layer.backDarken = minBrightness; });
-    QObject::connect(&shell, &ui::Shell::feedChosen, &shell, [&layer](const QString& key) { layer.loadFeed(key); });
+    QObject::connect(&shell, &ui::Shell::feedChosen, &shell,
+                     [&layer](const QString& key) { layer.loadFeed(key); });
     QObject::connect(&input, &SceneInput::pointerMoved, &shell,
                      [&layer](double x, double y) { layer.pointerMoved(QPointF(x, y)); });
     QObject::connect(&input, &SceneInput::pointerLeft, &shell, [&layer] { layer.pointerLeft(); });
 
     render::QuakeVisuals& visuals = layer.visuals();
-    switches.bindSwitch(QStringLiteral("quakesToggle"), [&visuals](bool on) { render::setShowQuakes(visuals, on); });
+    switches.bindSwitch(QStringLiteral("quakesToggle"),
+                        [&visuals](bool on) { render::setShowQuakes(visuals, on); });
     switches.bindSwitch(QStringLiteral("pulsesToggle"), [&visuals](bool on) {
         render::setPulsesEnabled(visuals.pulses, *visuals.pulseGroup, on);
     });
     switches.bindSwitch(QStringLiteral("depthLinesToggle"),
                         [&visuals](bool on) { render::setShowDepthLines(visuals.markers, on); });
-    switches.bindSwitch(QStringLiteral("quakeLabelsToggle"), [&visuals](bool on) { visuals.labels.enabled = on; });
+    switches.bindSwitch(QStringLiteral("quakeLabelsToggle"),
+                        [&visuals](bool on) { visuals.labels.enabled = on; });
     switches.bindOpacity(QStringLiteral("quakes"), [&layer](double factor) { layer.quakesOpacity = factor; });
-    switches.bindOpacity(QStringLiteral("depthLines"), [&layer](double factor) { layer.depthLinesOpacity = factor; });
+    switches.bindOpacity(QStringLiteral("depthLines"),
+                         [&layer](double factor) { layer.depthLinesOpacity = factor; });
     switches.bindOpacity(QStringLiteral("pulses"), [&layer](double factor) { layer.pulsesOpacity = factor; });
 
     // The current values, stored or default, take effect as the user's changes would.

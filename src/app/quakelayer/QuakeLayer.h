@@ -20,7 +20,7 @@ struct OrbitControls;
 namespace ui {
 class I18n;
 class Shell;
-}
+} // namespace ui
 
 namespace app {
 
@@ -32,7 +32,7 @@ class SceneInput;
 
 class QuakeLayer
 {
-public:
+  public:
     QuakeLayer(World& world, quakes::QuakeData& data, const ui::I18n& i18n, Progress& progress);
 
     // Creates the layer's scene objects under the world's quake and pulse groups.
@@ -71,7 +71,7 @@ public:
     double pulsesOpacity = 1;
     double backDarken = 0.10; // far-side minimum brightness setting
 
-private:
+  private:
     int draw(const quakes::FeatureList& features);
 
     World& m_world;

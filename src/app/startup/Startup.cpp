@@ -116,7 +116,8 @@ void Startup::saveScreenshot(SceneView& view)
         return;
     }
     if (!writer.write(image)) {
-        writeError(QStringLiteral("cannot write the screenshot to %1: %2").arg(m_screenshotPath, writer.errorString()));
+        writeError(QStringLiteral("cannot write the screenshot to %1: %2")
+                       .arg(m_screenshotPath, writer.errorString()));
         QCoreApplication::exit(1);
         return;
     }

@@ -26,7 +26,7 @@ inline constexpr int TICKS_BEFORE_DATA = 2;
 class Startup : public QObject, public Progress
 {
     Q_OBJECT
-public:
+  public:
     Startup(World& world, ui::StatusLine& status, QObject* parent = nullptr);
     ~Startup() override;
 
@@ -51,7 +51,7 @@ public:
     bool screenshotDue(bool sceneStill) const;
     void saveScreenshot(SceneView& view);
 
-private:
+  private:
     void onSettled();
 
     World& m_world;

@@ -79,7 +79,8 @@ void SceneInput::moved(double x, double y)
 void SceneInput::released(double x, double y, int)
 {
     moved(x, y);
-    if (m_active == Active::RotateDrag) interact::endRotateDrag(m_view.camera().rotateDrag, m_view.camera().controls);
+    if (m_active == Active::RotateDrag)
+        interact::endRotateDrag(m_view.camera().rotateDrag, m_view.camera().controls);
     m_active = Active::None;
 }
 

@@ -17,7 +17,7 @@ class SceneInput : public QObject
     QML_UNCREATABLE("Created by the application")
     Q_PROPERTY(QString dragMode READ dragMode NOTIFY dragModeChanged)
 
-public:
+  public:
     explicit SceneInput(ViewControl& view, QObject* parent = nullptr) : QObject(parent), m_view(view) {}
 
     // Qt::MouseButton values; positions in logical pixels of the window.
@@ -31,17 +31,17 @@ public:
     Q_INVOKABLE void tool(const QString& name);
     QString dragMode() const;
 
-signals:
+  signals:
     void dragModeChanged();
     // The pointer moved over the view, or left it.
     void pointerMoved(double x, double y);
     void pointerLeft();
 
-public:
+  public:
     // angleDeltaY as reported by the wheel event (120 per notch).
     Q_INVOKABLE void wheel(double angleDeltaY);
 
-private:
+  private:
     enum class Active { None, RotateDrag, Orbit, Pan, Dolly };
     ViewControl& m_view;
     Active m_active = Active::None;

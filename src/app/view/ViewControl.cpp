@@ -45,8 +45,8 @@ double ViewControl::viewHeight() const
 
 void ViewControl::setProjectionMode(bool flat)
 {
-    if (!interact::switchProjection(m_world.morph, flat, m_camera.controls, m_world.scene.camera, globeNodes(),
-                                    m_camera.globeFlight, m_world.reducedMotion))
+    if (!interact::switchProjection(m_world.morph, flat, m_camera.controls, m_world.scene.camera,
+                                    globeNodes(), m_camera.globeFlight, m_world.reducedMotion))
         return;
     emit projectionChanged(flat);
     m_world.requestRedraw();
@@ -97,8 +97,8 @@ void ViewControl::updateDrag()
 
 void ViewControl::updateOrbit()
 {
-    interact::updateOrbitControls(m_camera.controls, m_world.scene.camera, m_camera.rotateDrag.rotateDragActive,
-                                  m_world.inXr);
+    interact::updateOrbitControls(m_camera.controls, m_world.scene.camera,
+                                  m_camera.rotateDrag.rotateDragActive, m_world.inXr);
 }
 
 void ViewControl::onResized()
@@ -122,7 +122,8 @@ bool ViewControl::handleKey(QKeyEvent* event)
                     focus->inherits("QQuickSlider") || focus->inherits("QQuickRangeSlider") ||
                     focus->inherits("QQuickComboBox") || focus->inherits("QQuickCheckBox") ||
                     focus->inherits("QQuickRadioButton") || focus->inherits("QQuickSwitch"));
-    context.focusOnButtonOrLink = focused && !context.focusOnInputControl && focus->inherits("QQuickAbstractButton");
+    context.focusOnButtonOrLink =
+        focused && !context.focusOnInputControl && focus->inherits("QQuickAbstractButton");
     context.focusInListBox = focused && focus->inherits("QQuickListView");
     context.flatMode = m_world.morph.flatMode;
     context.modalOpen = m_modalOpen;
@@ -166,7 +167,8 @@ bool ViewControl::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    if (event->type() == QEvent::KeyPress && watched == m_world.window && handleKey(static_cast<QKeyEvent*>(event)))
+    if (event->type() == QEvent::KeyPress && watched == m_world.window &&
+        handleKey(static_cast<QKeyEvent*>(event)))
         return true;
     return QObject::eventFilter(watched, event);
 }
@@ -175,7 +177,8 @@ void wireView(ui::Shell& shell, ViewControl& view)
 {
     QObject::connect(&shell, &ui::Shell::rotationSpeedChanged, &view,
                      [&view](double speed) { view.camera().userRotationSpeed = speed; });
-    QObject::connect(&shell, &ui::Shell::modalOpenChanged, &view, [&view](bool open) { view.setModalOpen(open); });
+    QObject::connect(&shell, &ui::Shell::modalOpenChanged, &view,
+                     [&view](bool open) { view.setModalOpen(open); });
     QObject::connect(&view, &ViewControl::projectionChanged, &shell,
                      [&shell](bool flat) { shell.settings()->setFlatMode(flat); });
     view.camera().userRotationSpeed = shell.settings()->rotationSpeed();

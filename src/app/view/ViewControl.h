@@ -25,7 +25,7 @@ struct World;
 class ViewControl : public QObject
 {
     Q_OBJECT
-public:
+  public:
     struct Camera
     {
         interact::OrbitControls controls;
@@ -64,13 +64,13 @@ public:
     void updateDrag();
     void updateOrbit();
 
-signals:
+  signals:
     void projectionChanged(bool flat);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     bool handleKey(QKeyEvent* event);
     void onResized();
 

@@ -1,13 +1,15 @@
 #pragma once
-// Small helpers shared by the layers' JSON readers (simdjson On-Demand).
+// Small helpers shared by every JSON reader of outside input (simdjson On-Demand): the service
+// bodies and the embedded data blocks.
 
 #include <QString>
 #include <simdjson.h>
 
+#include <cmath>
 #include <optional>
 #include <string_view>
 
-namespace layers::json {
+namespace net::json {
 
 // Geometry collections nest only a few levels in practice; deeper is treated as broken.
 inline constexpr int MAX_GEOMETRY_NESTING = 16;
@@ -27,4 +29,14 @@ inline std::optional<std::string_view> text(simdjson::ondemand::value& v)
     return s;
 }
 
-} // namespace layers::json
+// A finite number, or nothing for any other type or value.
+inline std::optional<double> finiteNumber(simdjson::ondemand::value& v)
+{
+    simdjson::ondemand::json_type type;
+    if (v.type().get(type) || type != simdjson::ondemand::json_type::number) return std::nullopt;
+    double d = 0.0;
+    if (v.get_double().get(d) || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+} // namespace net::json
