@@ -5,6 +5,7 @@
 
 #include "geo/FlatMorph.h"
 #include "gfx/Gfx.h"
+#include "quakes/QuakeRecord.h"
 
 #include <QString>
 #include <QVector3D>
@@ -42,17 +43,14 @@ struct MarkerLayer
 
 struct MarkerRecord
 {
-    int layer = 0;      // index into quakeLayers
-    int index = 0;      // instance slot in the batch; renumbered by every sort
+    const quakes::QuakeRecord* quake = nullptr; // the drawn event, held by MarkerState::sources
+    int layer = 0;                              // index into quakeLayers
+    int index = 0;                              // instance slot in the batch; renumbered by every sort
     int lineIndex = -1; // connector pair (vertices 2i, 2i+1), -1 when the event has a beam
-    QString id;
-    double lat = 0, lon = 0;
-    double depth = 0; // km, missing = 0
-    double mag = 0;   // missing = 0
+    double depth = 0;   // km as drawn: missing or non-numeric = 0
+    double mag = 0;     // as drawn: missing or non-numeric = 0
     bool hasMag = false;
     bool hasDepth = false;
-    std::optional<qint64> time; // ms since epoch
-    QString place, url;
     float radius = 0; // magRadius(mag)
     QVector3D baseColor;
     float baseOpacity = 0;
@@ -71,9 +69,10 @@ using FacingSignature = std::array<double, 23>;
 
 struct MarkerState
 {
-    std::vector<MarkerRecord> quakeRecords; // all batches, in creation order
-    std::vector<MarkerLayer> quakeLayers;   // batches in creation order
-    int xrBudget = XR_MAX_MARKERS;          // shared by the batches until the next clear
+    std::vector<MarkerRecord> quakeRecords;   // all batches, in creation order
+    std::vector<quakes::FeatureList> sources; // the event lists the records point into
+    std::vector<MarkerLayer> quakeLayers;     // batches in creation order
+    int xrBudget = XR_MAX_MARKERS;            // shared by the batches until the next clear
     bool showQuakes = true;
     bool showDepthLines = true;
     int maxInstancesPerBatch = MAX_INSTANCES_PER_BATCH;

@@ -181,9 +181,8 @@ HoverResult checkHover(HoverState& hover, MarkerState& markers, const HoverFrame
         hover.hoverLastRecord = result.record;
         hover.hoverLastRevision = markers.recordsRevision;
         hover.hoverLastVolcano = {};
-        show(changed
-                 ? tooltipHtmlFor(markers.quakeRecords[std::size_t(result.record)], frame.text, frame.locale)
-                 : QString(),
+        const MarkerRecord& record = markers.quakeRecords[std::size_t(result.record)];
+        show(changed && record.quake ? tooltipHtmlFor(*record.quake, frame.text, frame.locale) : QString(),
              changed);
     } else if (result.volcano.found()) {
         const bool changed = result.volcano.index != hover.hoverLastVolcano.index ||

@@ -98,6 +98,8 @@ void updateQuakeLabels(LabelState& labels, const std::vector<MarkerRecord>& reco
     for (int ri : ranked) {
         if (count >= limit) break;
         const MarkerRecord& r = records[std::size_t(ri)];
+        if (!r.quake) continue;
+        const quakes::QuakeRecord& event = *r.quake;
         const QVector3D anchor = frame.groupWorld.map(r.labelSphere + (r.labelFlat - r.labelSphere) * m);
         QVector3D normal = anchor.normalized();
         normal = (normal + (flatNormal - normal) * m).normalized();
@@ -111,13 +113,13 @@ void updateQuakeLabels(LabelState& labels, const std::vector<MarkerRecord>& reco
         if (x < 0 || x > frame.windowWidth || y < 0 || y > frame.windowHeight) continue;
 
         LabelView& label = labels.pool.slot(count);
-        if (label.forId != r.id || label.forPlace != r.place || label.forMag != r.mag ||
+        if (label.forId != event.id || label.forPlace != event.place || label.forMag != r.mag ||
             label.forHasMag != r.hasMag || label.forLanguage != frame.language || label.forNarrow != narrow ||
             label.size.isEmpty()) {
             label.magText = labelMagText(r);
-            label.placeText = shortPlace(r.place, frame.unknownPlace);
-            label.forId = r.id;
-            label.forPlace = r.place;
+            label.placeText = shortPlace(event.place, frame.unknownPlace);
+            label.forId = event.id;
+            label.forPlace = event.place;
             label.forMag = r.mag;
             label.forHasMag = r.hasMag;
             label.forLanguage = frame.language;

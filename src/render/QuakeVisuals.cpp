@@ -76,18 +76,13 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
     for (int i = 0; i < n; ++i) {
         const quakes::QuakeRecord& e = *events[std::size_t(i)];
         MarkerRecord r;
+        r.quake = &e;
         r.layer = layerIndex;
         r.index = i;
-        r.id = e.id;
-        r.lat = e.lat;
-        r.lon = e.lon;
         r.hasMag = e.mag.has_value() && std::isfinite(*e.mag);
         r.mag = r.hasMag ? *e.mag : 0.0;
         r.hasDepth = e.depthKm.has_value() && std::isfinite(*e.depthKm);
         r.depth = r.hasDepth ? *e.depthKm : 0.0;
-        r.time = e.timeMs;
-        r.place = e.place;
-        r.url = e.url;
         r.radius = float(magRadius(r.mag));
         r.baseColor = depthColor(r.depth);
         r.baseOpacity = dotOpacity;
@@ -203,6 +198,7 @@ quakes::FeatureList addQuakeLayer(QuakeVisuals& q, const QuakeBuildContext& ctx,
     if (kept.size() > cap)
         qCInfo(lcRender, "%zu markers exceed one draw's %zu; drawn as %zu batches", kept.size(), cap,
                (kept.size() + cap - 1) / cap);
+    q.markers.sources.push_back(features); // the records point into it
     for (std::size_t first = 0; first < kept.size(); first += cap) {
         const std::size_t count = std::min(cap, kept.size() - first);
         addBatch(q, ctx, std::span(kept).subspan(first, count), dotOpacity, lineOpacity);
@@ -235,6 +231,7 @@ void clearQuakes(QuakeVisuals& q, geo::MorphRegistry* morphs)
     if (morphs) geo::removeTransientMorphs(*morphs);
     if (q.quakeGroup) q.quakeGroup->clear();
     q.markers.quakeRecords.clear();
+    q.markers.sources.clear();
     q.markers.quakeLayers.clear();
     q.markers.freshRecords.clear();
     q.markers.hoverRecord = -1;

@@ -39,15 +39,15 @@ constexpr Phase PHASES[8] = {
 
 } // namespace
 
-QString tooltipHtmlFor(const MarkerRecord& r, const TextLookup& text, const QLocale& locale)
+QString tooltipHtmlFor(const quakes::QuakeRecord& e, const TextLookup& text, const QLocale& locale)
 {
-    const QString mag = r.hasMag ? QString::number(r.mag, 'f', 1) : DASH;
+    const QString mag = e.mag && std::isfinite(*e.mag) ? QString::number(*e.mag, 'f', 1) : DASH;
     const QString place =
-        r.place.isEmpty() ? lookup(text, "tooltip_unknown_place", "Unknown location") : r.place;
-    const QString depth = r.hasDepth ? QString::number(r.depth, 'f', 1) : DASH;
-    const QString when =
-        r.time ? locale.toString(QDateTime::fromMSecsSinceEpoch(*r.time).toLocalTime(), QLocale::ShortFormat)
-               : DASH;
+        e.place.isEmpty() ? lookup(text, "tooltip_unknown_place", "Unknown location") : e.place;
+    const QString depth = e.depthKm && std::isfinite(*e.depthKm) ? QString::number(*e.depthKm, 'f', 1) : DASH;
+    const QString when = e.timeMs ? locale.toString(QDateTime::fromMSecsSinceEpoch(*e.timeMs).toLocalTime(),
+                                                    QLocale::ShortFormat)
+                                  : DASH;
     return QStringLiteral("<div style=\"font-size:16px;font-weight:bold;color:#4fd1ff\">M %1</div>"
                           "<div>%2</div>"
                           "<div style=\"font-size:11px;color:#8593ad\">%3: %4 km<br>%5</div>")

@@ -23,7 +23,7 @@ inline constexpr double TOOLTIP_MARGIN_PX = 10;
 inline constexpr double TOOLTIP_MAX_WIDTH_PX = 220;
 
 // Magnitude line, place line, then depth and local date-time; "—" for what is missing.
-QString tooltipHtmlFor(const MarkerRecord& record, const TextLookup& text, const QLocale& locale);
+QString tooltipHtmlFor(const quakes::QuakeRecord& event, const TextLookup& text, const QLocale& locale);
 
 struct Tide
 {

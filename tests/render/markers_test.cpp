@@ -162,7 +162,7 @@ TEST(Facing, FarSideIsDimmedAndAnUnchangedViewRedoesOnlyFreshRecords)
 
     const MarkerLayer& layer = v.quakes.markers.quakeLayers[0];
     for (const MarkerRecord& r : v.quakes.markers.quakeRecords) {
-        const bool near = r.lon == 0;
+        const bool near = r.quake->lon == 0;
         EXPECT_NEAR(layer.alphaAttr->data[std::size_t(r.index)], near ? 0.9 : 0.09, 1e-5);
         EXPECT_NEAR(layer.colorAttr->data[std::size_t(r.index) * 3 + 2], r.baseColor.z() * (near ? 1.0 : 0.1),
                     1e-5);
@@ -320,7 +320,7 @@ TEST(Hover, SwellsTheMarkerUnderThePointerAndFillsTheTooltip)
 
 TEST(Tooltip, MissingFieldsShowDashesAndTheUnknownPlace)
 {
-    MarkerRecord r;
+    quakes::QuakeRecord r;
     const QString html = tooltipHtmlFor(
         r,
         [](const QString& key) {
