@@ -31,7 +31,7 @@ void BootConsole::step(const QString& label)
     ++m_pending;
     const quint64 id = m_nextId;
     append({LineKind::Step, stamp() + QLatin1Char(' ') + label, true});
-    m_inFlight.insert(label, {id, m_phase});
+    m_inFlight[label].append({id, m_phase});
 }
 
 void BootConsole::ok(const QString& label, const QString& detail)
@@ -55,11 +55,14 @@ void BootConsole::note(const QString& text)
 void BootConsole::finish(const QString& label, const QString& suffix, bool failed)
 {
     if (done()) return;
+    // The same label may be pending more than once (a second load begun before the first ended):
+    // each result completes the oldest of them.
     const auto it = m_inFlight.find(label);
-    if (it == m_inFlight.end()) return;
-    const int row = rowOf(it->lineId);
-    const bool samePhase = it->phase == m_phase;
-    m_inFlight.erase(it);
+    if (it == m_inFlight.end() || it->isEmpty()) return;
+    const InFlight step = it->takeFirst();
+    if (it->isEmpty()) m_inFlight.erase(it);
+    const int row = rowOf(step.lineId);
+    const bool samePhase = step.phase == m_phase;
     if (row >= 0) {
         Line& line = m_lines[row];
         line.text += suffix;

@@ -104,7 +104,7 @@ class BootConsole : public QAbstractListModel
         quint64 lineId = 0;
         int phase = 0; // a result counts against the pending steps of its own phase only
     };
-    QHash<QString, InFlight> m_inFlight; // by label
+    QHash<QString, QList<InFlight>> m_inFlight; // by label, oldest first
     int m_phase = 0;
     quint64 m_nextId = 1;
 };

@@ -88,6 +88,26 @@ TEST(BootConsole, SettlesWhenTheDataPhaseEmpties)
     EXPECT_FALSE(c.console.nextDeadline());
 }
 
+TEST(BootConsole, ALabelPendingTwiceNeedsBothResultsAndFinishesItsLinesInOrder)
+{
+    // Another feed picked while the first one still loads registers the same steps again.
+    ConsoleOnClock c;
+    c.console.phase("data");
+    c.console.step("emsc euro-med");
+    c.console.step("emsc euro-med");
+    EXPECT_EQ(c.console.pending(), 2);
+    c.console.ok("emsc euro-med", "3 events");
+    EXPECT_EQ(c.console.pending(), 1);
+    EXPECT_EQ(c.console.stage(), Stage::Logging) << "the second load is still running";
+    c.console.fail("emsc euro-med");
+    EXPECT_EQ(c.console.pending(), 0);
+    EXPECT_EQ(c.console.stage(), Stage::Done);
+    const QStringList lines = c.console.lineTexts();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].endsWith("emsc euro-med  ··· ok · 3 events")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith("emsc euro-med  ··· fail")) << lines[2].toStdString();
+}
+
 TEST(BootConsole, ClickSettlesAtOnceAndLaterLoadsAreSilent)
 {
     ConsoleOnClock c;
