@@ -2,6 +2,7 @@
 
 #include "app/ReducedMotion.h"
 #include "app/SceneView.h"
+#include "app/updater/UpdateDialogs.h"
 #include "app/view/SceneInput.h"
 #include "host/HostConfig.h"
 #include "ui/Shell.h"
@@ -51,6 +52,16 @@ App::~App()
 
 bool App::start()
 {
+    // An updater that cannot verify what it would install must not run at all.
+    auto updateConfig = host::update::builtInConfig(m_quakes.endpoints.update);
+    if (const auto* error = std::get_if<QString>(&updateConfig)) {
+        writeError(QStringLiteral("invalid updater configuration: ") + *error);
+        return false;
+    }
+    m_updater =
+        std::make_unique<Updater>(std::get<host::update::UpdateConfig>(std::move(updateConfig)),
+                                  std::make_unique<MessageBoxDialogs>(), UpdaterProcess::current(), m_i18n);
+
     Startup& startup = *m_startup;
     startup.phase(QStringLiteral("ui"));
     m_rendererStep = rendererStepLabel();
@@ -70,6 +81,7 @@ bool App::start()
 
     startup.phase(QStringLiteral("data"));
     m_world.window->show();
+    m_updater->checkAtStart();
     return true;
 }
 
@@ -143,6 +155,7 @@ void App::wireUi()
     wireQuakeLayer(shell, m_quakeLayer, m_switches, *m_sceneInput);
     wireView(shell, m_view);
     wireEarth(shell, m_earth, m_switches);
+    wireUpdater(shell, *m_updater);
     m_switches.connect(shell, this);
     connect(&shell, &ui::Shell::languageApplied, this, [this] {
         m_world.window->setTitle(m_i18n.t(QStringLiteral("title")));

@@ -9,6 +9,7 @@
 #include "app/earth/Earth.h"
 #include "app/quakelayer/QuakeLayer.h"
 #include "app/startup/Startup.h"
+#include "app/updater/Updater.h"
 #include "app/view/ViewControl.h"
 #include "quakes/QuakeData.h"
 #include "ui/I18n.h"
@@ -60,6 +61,7 @@ class App : public QObject
     Earth& earth() { return m_earth; }
     QuakeLayer& quakeLayer() { return m_quakeLayer; }
     ViewControl& view() { return m_view; }
+    Updater& updater() { return *m_updater; }
     quakes::QuakeData& quakeData() { return m_quakes; }
     const ui::I18n& i18n() const { return m_i18n; }
     ui::Shell& shell() { return *m_shell; }
@@ -88,6 +90,7 @@ class App : public QObject
     LayerSwitches m_switches{m_world};
     geo::MorphHooks m_morphHooks;
     std::unique_ptr<SceneInput> m_sceneInput;
+    std::unique_ptr<Updater> m_updater;
     std::unique_ptr<ui::Shell> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<SceneView> m_sceneView;

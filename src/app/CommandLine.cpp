@@ -40,6 +40,9 @@ void addOptions(QCommandLineParser& parser)
                       QStringLiteral("url")});
     parser.addOption({QStringLiteral("eonet-url"), QStringLiteral("Base address of the NASA EONET service."),
                       QStringLiteral("url")});
+    parser.addOption({QStringLiteral("update-url"),
+                      QStringLiteral("Address of the release manifest the updater reads (https)."),
+                      QStringLiteral("url")});
 }
 
 } // namespace

@@ -19,6 +19,11 @@ std::optional<QUrl> parseBaseUrl(const QString& text)
     return url;
 }
 
+QUrl defaultUpdateUrl()
+{
+    return QUrl(QStringLiteral(VELLORA_UPDATE_URL), QUrl::StrictMode);
+}
+
 namespace {
 
 void applyOverride(QUrl& target, const QString& value, const char* origin)
@@ -59,6 +64,7 @@ Endpoints Endpoints::fromEnvironmentAndArgs(const QStringList& args)
         {endpoints.usgs, "VELLORA_USGS_URL", "--usgs-url"},
         {endpoints.emsc, "VELLORA_EMSC_URL", "--emsc-url"},
         {endpoints.eonet, "VELLORA_EONET_URL", "--eonet-url"},
+        {endpoints.update, "VELLORA_UPDATE_URL", "--update-url"},
     };
     for (const Source& s : sources) {
         const QString fromEnv = env.value(QString::fromLatin1(s.envName));

@@ -17,6 +17,9 @@ inline constexpr const char* DEFAULT_EMSC_URL = "https://www.seismicportal.eu";
 inline constexpr const char* DEFAULT_EMSC_PAGE_URL = "https://www.emsc-csem.org";
 inline constexpr const char* DEFAULT_EONET_URL = "https://eonet.gsfc.nasa.gov";
 
+// The release manifest this build was configured with (CMake VELLORA_UPDATE_URL); empty when none.
+QUrl defaultUpdateUrl();
+
 struct Endpoints
 {
     QUrl usgs{QString::fromLatin1(DEFAULT_USGS_URL)};
@@ -24,9 +27,11 @@ struct Endpoints
     QUrl emscPage{
         QString::fromLatin1(DEFAULT_EMSC_PAGE_URL)}; // event pages, stored with records, never fetched
     QUrl eonet{QString::fromLatin1(DEFAULT_EONET_URL)};
+    QUrl update = defaultUpdateUrl(); // the updater's release manifest (a whole address, not a base)
 
-    // Defaults, then VELLORA_USGS_URL / VELLORA_EMSC_URL / VELLORA_EONET_URL, then the options
-    // --usgs-url / --emsc-url / --eonet-url (as "--opt VALUE" or "--opt=VALUE"); the option wins.
+    // Defaults, then VELLORA_USGS_URL / VELLORA_EMSC_URL / VELLORA_EONET_URL / VELLORA_UPDATE_URL,
+    // then the options --usgs-url / --emsc-url / --eonet-url / --update-url (as "--opt VALUE" or
+    // "--opt=VALUE"); the option wins.
     // A value that is not an http(s) URL with a host is ignored with a warning.
     static Endpoints fromEnvironmentAndArgs(const QStringList& args);
 };

@@ -23,7 +23,10 @@ HttpResponse responseOf(QNetworkReply* reply)
     HttpResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     response.status = status.isValid() ? status.toInt() : 0;
-    if (response.status != 0 && (response.status < 200 || response.status > 299))
+    if (reply->error() == QNetworkReply::InsecureRedirectError) {
+        response.status = 0;
+        response.error = QStringLiteral("refused a redirect from https to an insecure address");
+    } else if (response.status != 0 && (response.status < 200 || response.status > 299))
         response.error = QStringLiteral("HTTP %1").arg(response.status);
     else if (reply->error() != QNetworkReply::NoError)
         response.error = reply->errorString();

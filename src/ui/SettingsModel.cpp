@@ -212,4 +212,11 @@ void SettingsModel::setUpdateCheck(bool offered, const QString& installedVersion
     emit updateCheckChanged();
 }
 
+void SettingsModel::setUpdateCheckBusy(bool busy)
+{
+    if (busy == m_updateCheckBusy) return;
+    m_updateCheckBusy = busy;
+    emit updateCheckBusyChanged();
+}
+
 } // namespace ui

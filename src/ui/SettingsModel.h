@@ -61,6 +61,8 @@ class SettingsModel : public QObject
     Q_PROPERTY(QString backDarkenShownVal READ backDarkenShownVal NOTIFY globeOnlyShownChanged)
     Q_PROPERTY(bool updateCheckOffered READ updateCheckOffered NOTIFY updateCheckChanged)
     Q_PROPERTY(QString appVersionHint READ appVersionHint NOTIFY updateCheckChanged)
+    // A check asked for from the panel is running; the button stays disabled until it ends.
+    Q_PROPERTY(bool updateCheckBusy READ updateCheckBusy NOTIFY updateCheckBusyChanged)
 
   public:
     explicit SettingsModel(const I18n* i18n, QObject* parent = nullptr);
@@ -90,6 +92,7 @@ class SettingsModel : public QObject
     bool flatMode() const { return m_flatMode; }
     bool updateCheckOffered() const { return m_updateCheckOffered; }
     QString appVersionHint() const;
+    bool updateCheckBusy() const { return m_updateCheckBusy; }
     bool playbackRunning() const { return m_playbackRunning; }
 
     // The minimum stays at least MAG_RANGE_GAP below the maximum and the maximum that far above
@@ -114,6 +117,7 @@ class SettingsModel : public QObject
     void setFlatMode(bool flat);
     void setPlaybackRunning(bool running) { m_playbackRunning = running; }
     void setUpdateCheck(bool offered, const QString& installedVersion);
+    void setUpdateCheckBusy(bool busy);
 
   signals:
     void magnitudeRangeChanged();
@@ -132,6 +136,7 @@ class SettingsModel : public QObject
     void globeOnlyShownChanged();
     void updateCheckChanged();
     void updateCheckRequested();
+    void updateCheckBusyChanged();
 
   private:
     const I18n* m_i18n;
@@ -148,6 +153,7 @@ class SettingsModel : public QObject
     bool m_flatMode = false;
     bool m_playbackRunning = false;
     bool m_updateCheckOffered = false;
+    bool m_updateCheckBusy = false;
     QString m_installedVersion;
     QTimer m_trailCommit;
 };

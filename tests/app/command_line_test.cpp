@@ -16,7 +16,8 @@ TEST(CommandLine, Options)
     EXPECT_TRUE(line.showVersion);
     line = parseCommandLine({"vellora", "-h"});
     EXPECT_TRUE(line.showHelp);
-    line = parseCommandLine({"vellora", "--usgs-url=http://127.0.0.1:9/", "--screenshot-delay", "2000"});
+    line = parseCommandLine({"vellora", "--usgs-url=http://127.0.0.1:9/", "--screenshot-delay", "2000",
+                             "--update-url", "https://127.0.0.1:9/latest.json"});
     EXPECT_TRUE(line.error.isEmpty()) << line.error.toStdString();
     EXPECT_EQ(line.screenshotDelayMs, 2000);
 }

@@ -10,7 +10,8 @@ struct EnvGuard
 {
     ~EnvGuard()
     {
-        for (const char* name : {"VELLORA_USGS_URL", "VELLORA_EMSC_URL", "VELLORA_EONET_URL"})
+        for (const char* name :
+             {"VELLORA_USGS_URL", "VELLORA_EMSC_URL", "VELLORA_EONET_URL", "VELLORA_UPDATE_URL"})
             unsetenv(name);
     }
 };
@@ -30,12 +31,18 @@ TEST(Endpoints, OptionWinsOverEnvironmentInBothSpellings)
     setenv("VELLORA_USGS_URL", "http://127.0.0.1:1000", 1);
     setenv("VELLORA_EMSC_URL", "http://127.0.0.1:2000/emsc/", 1);
     setenv("VELLORA_EONET_URL", "http://127.0.0.1:3000", 1);
+    setenv("VELLORA_UPDATE_URL", "https://127.0.0.1:4000/projects/vellora/app/latest.json", 1);
     const auto e = net::Endpoints::fromEnvironmentAndArgs(
         {QStringLiteral("vellora"), QStringLiteral("--usgs-url=http://127.0.0.1:1111"),
          QStringLiteral("--eonet-url"), QStringLiteral("http://127.0.0.1:3333")});
+    EXPECT_EQ(e.update.toString(), QStringLiteral("https://127.0.0.1:4000/projects/vellora/app/latest.json"));
     EXPECT_EQ(e.usgs.toString(), QStringLiteral("http://127.0.0.1:1111"));
     EXPECT_EQ(e.emsc.toString(), QStringLiteral("http://127.0.0.1:2000/emsc/"));
     EXPECT_EQ(e.eonet.toString(), QStringLiteral("http://127.0.0.1:3333"));
+    const auto o =
+        net::Endpoints::fromEnvironmentAndArgs({QStringLiteral("vellora"), QStringLiteral("--update-url"),
+                                                QStringLiteral("https://127.0.0.1:5/m.json")});
+    EXPECT_EQ(o.update.toString(), QStringLiteral("https://127.0.0.1:5/m.json"));
 }
 
 TEST(Endpoints, ValuesThatAreNotHttpUrlsAreIgnored)

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -23,6 +24,8 @@ QByteArray reasonPhrase(int status)
         return "OK";
     case 204:
         return "No Content";
+    case 302:
+        return "Found";
     case 400:
         return "Bad Request";
     case 404:
@@ -92,9 +95,23 @@ bool FakeServices::start()
     return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
+bool FakeServices::startTls(const QSslConfiguration& tls)
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    // A TLS connection is pending only once its handshake is done.
+    QObject::connect(server.get(), &QTcpServer::pendingConnectionAvailable, server.get(),
+                     [this] { onNewConnection(); });
+    m_server = std::move(server);
+    m_tls = true;
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
 QUrl FakeServices::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server ? m_server->serverPort() : 0));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(m_server ? m_server->serverPort() : 0));
 }
 
 void FakeServices::answer(Service service, Reply reply)
@@ -238,7 +255,13 @@ void FakeServices::serveNext(const std::shared_ptr<Connection>& connection)
         QByteArray message =
             "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) +
             "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+            (reply.location.isEmpty() ? QByteArray() : "\r\nLocation: " + reply.location) +
             "\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n" + body;
+        if (reply.interrupted) {
+            connection->socket->write(message.left(message.size() - body.size() / 2));
+            connection->socket->disconnectFromHost();
+            return;
+        }
         if (reply.delayMs <= 0) {
             connection->socket->write(message);
             continue;

@@ -9,6 +9,9 @@
 //   ... run the code under test with an event loop ...
 //   fake.requests(FakeServices::Service::UsgsQuery)  // method, path, query items in order
 //
+// startTls() serves the same over HTTPS with the given certificate (baseUrl() is then https);
+// the client must trust that certificate (tests/support/TestTls.h makes a throwaway one).
+//
 // How a request is answered, first match wins: the handler (setHandler), an answer set for the
 // request's exact path, an answer set for its service, then the service's fixture file. USGS and
 // EMSC share the event query path; they are told apart by `format` (json is EMSC). Needs a
@@ -25,6 +28,7 @@
 #include <optional>
 #include <utility>
 
+class QSslConfiguration;
 class QTcpServer;
 
 class FakeServices
@@ -50,13 +54,21 @@ class FakeServices
         std::optional<QByteArray> body; // empty: the fixture of the request's service
         bool truncated = false;         // send only the first half of the body
         int delayMs = 0;
-        bool hang = false; // never answer (the connection stays open)
+        bool hang = false;        // never answer (the connection stays open)
+        QByteArray location;      // sent as the Location header (a redirect with status 30x)
+        bool interrupted = false; // announce the whole body, send half of it and close the connection
 
         static Reply error(int status) { return Reply{status, QByteArray("{\"error\":true}")}; }
         static Reply broken() { return Reply{200, std::nullopt, true}; }
         static Reply slow(int delayMs) { return Reply{200, std::nullopt, false, delayMs}; }
         static Reply noAnswer() { return Reply{200, std::nullopt, false, 0, true}; }
         static Reply json(QByteArray body) { return Reply{200, std::move(body)}; }
+        static Reply redirect(QByteArray location)
+        {
+            Reply reply{302, QByteArray()};
+            reply.location = std::move(location);
+            return reply;
+        }
     };
 
     // Asked first for every request; nothing means "answer as usual".
@@ -68,7 +80,8 @@ class FakeServices
     FakeServices& operator=(const FakeServices&) = delete;
 
     bool start();
-    QUrl baseUrl() const; // "http://127.0.0.1:<port>"
+    bool startTls(const QSslConfiguration& tls);
+    QUrl baseUrl() const; // "http://127.0.0.1:<port>" ("https://..." after startTls)
 
     void answer(Service service, Reply reply);
     void answer(const QString& path, Reply reply);
@@ -94,6 +107,7 @@ class FakeServices
 
     QString m_fixturesDir;
     std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     Handler m_handler;
     QHash<int, Reply> m_serviceAnswers;
     QHash<QString, Reply> m_pathAnswers;

@@ -280,6 +280,7 @@ Column {
         Button {
             objectName: "updateCheckBtn"
             text: content.tx.update_check_btn
+            enabled: !content.settings.updateCheckBusy
             onClicked: content.settings.updateCheckRequested()
         }
         Text {

@@ -1,0 +1,144 @@
+#include "host/update/UpdateService.h"
+
+#include <QDebug>
+
+namespace host::update {
+
+namespace {
+
+#if defined(Q_OS_WIN)
+constexpr const char* TARGET_OS = "windows";
+constexpr const char* BUNDLE_TYPE = "nsis";
+#else
+constexpr const char* TARGET_OS = "linux";
+constexpr const char* BUNDLE_TYPE = "bin";
+#endif
+constexpr const char* TARGET_ARCH = "x86_64";
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+} // namespace
+
+std::variant<UpdateConfig, QString> builtInConfig(const QUrl& endpoint)
+{
+    UpdateConfig config;
+    config.installedVersion = QStringLiteral(VELLORA_VERSION);
+    config.publicKey = QByteArrayLiteral(VELLORA_UPDATE_PUBKEY);
+    if (config.publicKey.isEmpty()) {
+        // Without a key nothing could ever be installed: such a build has no updater endpoint.
+        if (!endpoint.isEmpty())
+            qWarning().noquote() << "Ignoring the update endpoint: this build has no update signing key";
+        return config;
+    }
+    const auto key = parsePublicKey(config.publicKey);
+    if (const auto* error = std::get_if<QString>(&key))
+        return QStringLiteral("the built-in update public key is malformed: ") + *error;
+    config.endpoint = endpoint;
+    return config;
+}
+
+QUrl substituteEndpoint(const QUrl& endpoint, const QString& installedVersion)
+{
+    QString text = endpoint.toString(QUrl::FullyEncoded);
+    const std::pair<const char*, QString> variables[] = {
+        {"current_version", installedVersion},
+        {"target", QString::fromLatin1(TARGET_OS)},
+        {"arch", QString::fromLatin1(TARGET_ARCH)},
+        {"bundle_type", QString::fromLatin1(BUNDLE_TYPE)},
+    };
+    for (const auto& [name, value] : variables) {
+        const QString key = QString::fromLatin1(name);
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(value));
+        text.replace(QStringLiteral("{{") + key + QStringLiteral("}}"), encoded);
+        text.replace(QStringLiteral("%7B%7B") + key + QStringLiteral("%7D%7D"), encoded, Qt::CaseInsensitive);
+    }
+    return QUrl(text, QUrl::StrictMode);
+}
+
+UpdateService::UpdateService(UpdateConfig config) : m_config(std::move(config)) {}
+
+void UpdateService::check(std::function<void(const CheckResult&)> onDone)
+{
+    if (m_config.endpoint.isEmpty()) {
+        onDone(QString::fromLatin1(ERROR_NO_ENDPOINTS));
+        return;
+    }
+    if (m_config.endpoint.scheme().toLower() != QLatin1String("https")) {
+        onDone(QString::fromLatin1(ERROR_INSECURE_ENDPOINT));
+        return;
+    }
+    const auto installed = SemVer::parse(m_config.installedVersion);
+    if (!installed) {
+        onDone(QStringLiteral("the installed version is not a semantic version: ") +
+               m_config.installedVersion);
+        return;
+    }
+    const QUrl url = substituteEndpoint(m_config.endpoint, m_config.installedVersion);
+    net::RequestOptions options;
+    options.timeoutMs = m_config.manifestTimeoutMs;
+    options.maxBodyBytes = MAX_MANIFEST_BYTES;
+    m_http.get(
+        url,
+        [this, installed = *installed, onDone = std::move(onDone)](const net::HttpResponse& response) {
+            if (!response.ok()) {
+                onDone(QString::fromLatin1(ERROR_NO_RELEASE) + QStringLiteral(": ") + response.error);
+                return;
+            }
+            auto parsed = parseManifest(response.body, m_config.targets);
+            if (auto* error = std::get_if<QString>(&parsed)) {
+                onDone(*error);
+                return;
+            }
+            Release& release = std::get<Release>(parsed);
+            if (release.version > installed)
+                onDone(std::optional<Release>(std::move(release)));
+            else
+                onDone(std::optional<Release>());
+        },
+        options);
+}
+
+void UpdateService::downloadVerified(const Release& release, std::function<void(InstallerResult)> onDone)
+{
+    if (release.url.scheme().toLower() != QLatin1String("https")) {
+        onDone(QStringLiteral("the installer address is not https"));
+        return;
+    }
+    net::RequestOptions options;
+    options.timeoutMs = m_config.downloadTimeoutMs;
+    options.maxBodyBytes = m_config.maxInstallerBytes;
+    m_http.get(
+        release.url,
+        [this, signature = release.signatureFile,
+         onDone = std::move(onDone)](const net::HttpResponse& response) {
+            if (response.status != 0 && !isSuccess(response.status)) {
+                onDone(QString::fromLatin1(ERROR_DOWNLOAD_STATUS) + QString::number(response.status));
+                return;
+            }
+            if (!response.ok()) {
+                onDone(QStringLiteral("the download failed: ") + response.error);
+                return;
+            }
+            onDone(verify(response.body, signature));
+        },
+        options);
+}
+
+UpdateService::InstallerResult UpdateService::verify(QByteArray bytes, const QByteArray& signatureFile) const
+{
+    const auto key = parsePublicKey(m_config.publicKey);
+    if (auto* error = std::get_if<QString>(&key))
+        return QStringLiteral("the public key is unusable: ") + *error;
+    const auto signature = parseSignature(signatureFile);
+    if (auto* error = std::get_if<QString>(&signature))
+        return QStringLiteral("the signature is unusable: ") + *error;
+    if (auto error =
+            verifySignature(bytes, std::get<MinisignPublicKey>(key), std::get<MinisignSignature>(signature)))
+        return QStringLiteral("the signature check failed: ") + *error;
+    return VerifiedInstaller(std::move(bytes));
+}
+
+} // namespace host::update
