@@ -154,9 +154,8 @@ TEST_F(UpdaterTest, ConsentInstallsTheSignedBuildAndRestartsIt)
     ASSERT_TRUE(waitUntil([&] { return quits == 1; }, 10000)) << errors.join('\n').toStdString();
     EXPECT_EQ(readAll(program), next);
     EXPECT_TRUE(QFile::permissions(program) & QFile::ExeOwner);
-    // The restarted program is the new one.
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(marker); }, 10000));
-    EXPECT_EQ(readAll(marker), "1.2.0\n");
+    // The restarted program is the new one (the shell creates the file before it writes it).
+    EXPECT_TRUE(waitUntil([&] { return readAll(marker) == "1.2.0\n"; }, 10000)) << readAll(marker).data();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
