@@ -12,7 +12,8 @@ TEST(LayerSwitches, EachRowReachesWhatItsFeatureBoundAndAsksForADraw)
     std::vector<bool> quakes;
     std::vector<double> coastOpacity;
     switches.bindSwitch(QStringLiteral("quakesToggle"), [&](bool on) { quakes.push_back(on); });
-    switches.bindOpacity(QStringLiteral("continents"), [&](double factor) { coastOpacity.push_back(factor); });
+    switches.bindOpacity(QStringLiteral("continents"),
+                         [&](double factor) { coastOpacity.push_back(factor); });
 
     struct Case
     {
