@@ -38,7 +38,9 @@ std::optional<QByteArray> strictBase64(const QByteArray& text)
 template <std::size_t N>
 void copyBytes(std::array<unsigned char, N>& to, const QByteArray& from, qsizetype at)
 {
-    std::memcpy(to.data(), from.constData() + at, N);
+    // Callers have checked the length; mid() keeps that visible to the compiler's bounds analysis.
+    const QByteArray part = from.mid(at, qsizetype(N));
+    if (part.size() == qsizetype(N)) std::memcpy(to.data(), part.constData(), N);
 }
 
 Parsed<MinisignPublicKey> publicKeyFromLine(const QByteArray& line)
