@@ -29,12 +29,9 @@ void loadLiveFeed(quakes::QuakeData& data, const QString& key, Progress& progres
     progress.stepStarted(EMSC_STEP);
     quakes::loadFeed(data, key, [&data, &progress, draw, filter](const quakes::FeedLoad& load) {
         const quakes::MagnitudeFilter magnitudes = filter ? filter() : quakes::DEFAULT_MAGNITUDE_FILTER;
-        auto drawn = [&](const quakes::FeatureList& features) -> qsizetype {
-            return draw ? draw(features) : quakes::countWithinMagnitudeFilter(*features, magnitudes);
-        };
         if (!load.ok()) {
             if (load.current) {
-                drawn(data.allFeatures);
+                if (draw) draw(data.allFeatures); // clears what the previous load drew
                 progress.status(QStringLiteral("status_error_fetch"));
             }
             progress.stepFailed(usgsStep(load.key));
@@ -44,7 +41,8 @@ void loadLiveFeed(quakes::QuakeData& data, const QString& key, Progress& progres
         }
         qsizetype count = 0;
         if (load.current) {
-            count = drawn(data.allFeatures);
+            count = draw ? draw(data.allFeatures)
+                         : quakes::countWithinMagnitudeFilter(*data.allFeatures, magnitudes);
             quakes::logFeatureCoverage(QStringLiteral("loadFeed:") + load.key, *data.allFeatures, count,
                                        magnitudes);
             progress.status(QStringLiteral("status_records"), {{QStringLiteral("n"), count}});
