@@ -36,8 +36,10 @@ App::App(CommandLine options, QObject* parent)
       // The console exists before anything else is loaded, so every later step can report to it.
       m_startup(std::make_unique<Startup>(m_world, m_status)),
       m_quakes(net::Endpoints::fromEnvironmentAndArgs(m_options.serviceArgs)),
-      m_quakeLayer(m_world, m_quakes, m_i18n, *m_startup)
+      m_quakeLayer(m_world, m_quakes, m_i18n, *m_startup),
+      m_timeline(m_world, m_quakes, m_quakeLayer, m_i18n, *m_startup)
 {
+    m_timeline.setStartLink(m_options.link);
     m_sceneInput = std::make_unique<SceneInput>(m_view);
     if (!m_options.screenshotPath.isEmpty())
         m_startup->requestScreenshot(m_options.screenshotPath, m_options.screenshotDelayMs);
@@ -81,6 +83,7 @@ bool App::start()
 
     startup.phase(QStringLiteral("data"));
     m_world.window->show();
+    m_startLinkApplied = m_timeline.applyDeepLink(std::nullopt);
     m_updater->checkAtStart();
     return true;
 }
@@ -153,6 +156,7 @@ void App::wireUi()
     ui::Shell& shell = *m_shell;
     m_earth.setRebuildQuakes([this] { m_quakeLayer.rebuild(); });
     wireQuakeLayer(shell, m_quakeLayer, m_switches, *m_sceneInput);
+    wireTimeline(shell, m_timeline, m_view);
     wireView(shell, m_view);
     wireEarth(shell, m_earth, m_switches);
     wireUpdater(shell, *m_updater);
@@ -173,6 +177,17 @@ void App::onGraphicsReady(bool ok, const QString& description)
     m_startup->stepFailed(m_rendererStep);
     emit fatalError(
         QStringLiteral("Vellora needs OpenGL 3.3 (core profile); this system offers %1.").arg(description));
+}
+
+void App::openLink(const QString& query)
+{
+    if (!query.isEmpty()) m_timeline.applyDeepLink(query, 0);
+    if (QQuickWindow* window = m_world.window) {
+        if (window->windowState() & Qt::WindowMinimized)
+            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->raise();
+        window->requestActivate();
+    }
 }
 
 FrameSignature App::currentSignature() const
@@ -230,12 +245,13 @@ void App::animate()
 
     m_view.updateOrbit();
     m_earth.updateCoastlines();
-    if (m_startup->dataPhaseDue()) m_quakeLayer.loadFeed(QStringLiteral("all_week"));
+    if (m_startup->dataPhaseDue()) m_timeline.loadStartData();
 
     FrameMotion motion;
     motion.morphMoving = m_world.morph.moving();
     motion.flightRunning = m_view.camera().globeFlight.running;
     m_quakeLayer.addMotion(motion);
+    m_timeline.addMotion(motion);
     if (!m_world.inXr && !frameNeeded(frame, now, motion, currentSignature())) return;
     m_sceneView->requestDraw();
 }

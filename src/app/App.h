@@ -9,6 +9,7 @@
 #include "app/earth/Earth.h"
 #include "app/quakelayer/QuakeLayer.h"
 #include "app/startup/Startup.h"
+#include "app/timeline/Timeline.h"
 #include "app/updater/Updater.h"
 #include "app/view/ViewControl.h"
 #include "quakes/QuakeData.h"
@@ -54,12 +55,17 @@ class App : public QObject
     bool start();
     // The frame tick: advances everything that moves, then draws if the redraw rule says so.
     void animate();
+    // A link handed over by a later start: applied at once, and the window comes to the front.
+    void openLink(const QString& query);
 
     QQuickWindow* window() const { return m_world.window; }
     World& world() { return m_world; }
     Startup& startup() { return *m_startup; }
     Earth& earth() { return m_earth; }
     QuakeLayer& quakeLayer() { return m_quakeLayer; }
+    Timeline& timeline() { return m_timeline; }
+    // Whether the start link asked for anything (then the tour does not start by itself).
+    bool startLinkApplied() const { return m_startLinkApplied; }
     ViewControl& view() { return m_view; }
     Updater& updater() { return *m_updater; }
     quakes::QuakeData& quakeData() { return m_quakes; }
@@ -86,6 +92,7 @@ class App : public QObject
     quakes::QuakeData m_quakes;
     Earth m_earth{m_world};
     QuakeLayer m_quakeLayer;
+    Timeline m_timeline;
     ViewControl m_view{m_world};
     LayerSwitches m_switches{m_world};
     geo::MorphHooks m_morphHooks;
@@ -97,6 +104,7 @@ class App : public QObject
     QTimer m_tick;
     std::optional<XrHooks> m_xr;
     QString m_rendererStep;
+    bool m_startLinkApplied = false;
 };
 
 } // namespace app

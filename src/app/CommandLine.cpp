@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "host/DeepLink.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
@@ -11,6 +13,12 @@ void addOptions(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(
         QStringLiteral("Vellora — the world's earthquakes on a 3D globe at their true depth."));
+    parser.addPositionalArgument(
+        QStringLiteral("link"),
+        QStringLiteral(
+            "A view to open, e.g. \"?days=30&layers=plates\" or \"vellora:?at=-20,-70,1500&flat=1\". "
+            "A running Vellora receives it and this start ends."),
+        QStringLiteral("[link]"));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")});
@@ -57,9 +65,19 @@ CommandLine parseCommandLine(const QStringList& arguments)
         line.error = parser.errorText();
         return line;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        line.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        line.error = QStringLiteral("Unexpected argument '") + positional[1] + QLatin1Char('\'');
         return line;
+    }
+    if (!positional.isEmpty()) {
+        const auto query = host::queryFromLinkArgument(positional.first());
+        if (!query) {
+            line.error = QStringLiteral("Unexpected argument '") + positional.first() +
+                         QStringLiteral("' (a link is \"?days=30\" or \"vellora:?days=30\").");
+            return line;
+        }
+        line.link = *query;
     }
     line.showHelp = parser.isSet(QStringLiteral("help"));
     line.showVersion = parser.isSet(QStringLiteral("version"));

@@ -19,6 +19,7 @@ struct CommandLine
     QString screenshotPath;    // empty: no screenshot
     int screenshotDelayMs = 0; // extra wait after start-up has settled
     QStringList serviceArgs;   // the arguments, for the service endpoints
+    QString link;              // the query of a start link ("?days=30" or "vellora:?days=30")
     QString error;             // set when the arguments cannot be understood
 };
 

@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "gfx/SurfaceFormat.h"
 #include "host/HostConfig.h"
+#include "host/SingleInstance.h"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -52,11 +53,19 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationDomain(QString::fromLatin1(host::ORGANIZATION_DOMAIN));
     QApplication::setApplicationVersion(QString::fromLatin1(host::VERSION));
 
+    // One Vellora per settings store: a later start hands its link to the running one and ends.
+    // A screenshot run is a batch job and always runs on its own.
+    host::SingleInstance instance(host::SingleInstance::defaultServerName());
+    const bool alone = !options.screenshotPath.isEmpty();
+    if (!alone && instance.handOff(options.link)) return 0;
+
     app::App vellora(options);
     QObject::connect(&vellora, &app::App::fatalError, &application, [](const QString& message) {
         std::fprintf(stderr, "vellora: %s\n", qPrintable(message));
         QCoreApplication::exit(3);
     });
     if (!vellora.start()) return 1;
+    if (!alone && instance.listen())
+        QObject::connect(&instance, &host::SingleInstance::linkReceived, &vellora, &app::App::openLink);
     return application.exec();
 }

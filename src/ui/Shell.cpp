@@ -12,7 +12,8 @@ Shell::Shell(I18n& i18n, StatusLine& status, bool reducedMotion, SettingsStore s
       m_settings(new SettingsModel(&i18n, this)), m_layers(new LayersModel(reducedMotion, this)),
       m_stats(new StatsModel(&i18n, &status, reducedMotion, this)), m_panels(new PanelState(this)),
       m_feedChoice(new ChoiceList(QStringLiteral("feedSelect"), &i18n, this)),
-      m_yearChoice(new ChoiceList(QStringLiteral("yearSelect"), &i18n, this))
+      m_yearChoice(new ChoiceList(QStringLiteral("yearSelect"), &i18n, this)),
+      m_timeline(new TimelineModel(&i18n, this))
 {
     std::vector<ChoiceOption> feeds;
     for (const quakes::FeedInfo& feed : quakes::FEEDS)
@@ -33,7 +34,8 @@ QVariantMap Shell::initialProperties() const
             {QStringLiteral("stats"), QVariant::fromValue(m_stats)},
             {QStringLiteral("panels"), QVariant::fromValue(m_panels)},
             {QStringLiteral("feedChoice"), QVariant::fromValue(m_feedChoice)},
-            {QStringLiteral("yearChoice"), QVariant::fromValue(m_yearChoice)}};
+            {QStringLiteral("yearChoice"), QVariant::fromValue(m_yearChoice)},
+            {QStringLiteral("timeline"), QVariant::fromValue(m_timeline)}};
 }
 
 void Shell::setYears(int firstYear, int lastYear)

@@ -18,6 +18,7 @@
 #include "ui/SettingsStore.h"
 #include "ui/StatsModel.h"
 #include "ui/StatusLine.h"
+#include "ui/TimelineModel.h"
 
 #include <QObject>
 #include <QVariantMap>
@@ -38,7 +39,7 @@ class Shell : public QObject
     Shell(I18n& i18n, StatusLine& status, bool reducedMotion, SettingsStore store, QObject* parent = nullptr);
 
     // The required properties of UiShell: language, settings, layers, stats, panels, feedChoice,
-    // yearChoice.
+    // yearChoice, timeline.
     QVariantMap initialProperties() const;
 
     LanguageModel* language() const { return m_language; }
@@ -48,6 +49,7 @@ class Shell : public QObject
     PanelState* panels() const { return m_panels; }
     ChoiceList* feedChoice() const { return m_feedChoice; }
     ChoiceList* yearChoice() const { return m_yearChoice; }
+    TimelineModel* timeline() const { return m_timeline; }
     SettingsStore& store() { return m_store; }
 
     // As a language button does (also for --lang).
@@ -92,6 +94,7 @@ class Shell : public QObject
     PanelState* m_panels;
     ChoiceList* m_feedChoice;
     ChoiceList* m_yearChoice;
+    TimelineModel* m_timeline;
 };
 
 } // namespace ui

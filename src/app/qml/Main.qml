@@ -15,6 +15,7 @@ Window {
     required property PanelState panels
     required property ChoiceList feedChoice
     required property ChoiceList yearChoice
+    required property TimelineModel timeline
     required property SceneInput sceneInput
     required property QtObject quakeLabels
     required property QtObject quakeTooltip
@@ -55,6 +56,7 @@ Window {
         panels: root.panels
         feedChoice: root.feedChoice
         yearChoice: root.yearChoice
+        timeline: root.timeline
         dragMode: root.sceneInput.dragMode
         onToolActivated: (name) => root.sceneInput.tool(name)
     }

@@ -68,6 +68,29 @@ void QuakeLayer::rebuild()
     m_world.requestRedraw();
 }
 
+void QuakeLayer::resetTrail()
+{
+    render::resetDayTrail(m_visuals.trail);
+}
+
+void QuakeLayer::pushTrailDay(const QString& dayKey, quakes::FeatureList features)
+{
+    render::pushDayToTrail(m_visuals.trail, dayKey, std::move(features));
+}
+
+int QuakeLayer::drawTrail()
+{
+    const quakes::FeatureList drawn = render::renderDayTrail(m_visuals, buildContext());
+    m_world.requestRedraw();
+    return drawn ? int(drawn->size()) : 0;
+}
+
+void QuakeLayer::setTrailLength(int days)
+{
+    render::setDayTrailLength(m_visuals.trail, days);
+    if (!m_visuals.trail.dayHistory.empty()) drawTrail();
+}
+
 void QuakeLayer::setMagnitudeFilter(quakes::MagnitudeFilter filter)
 {
     m_magnitudeFilter = filter;
@@ -189,6 +212,8 @@ void wireQuakeLayer(ui::Shell& shell, QuakeLayer& layer, LayerSwitches& switches
                      [&layer](double minBrightness) { layer.backDarken = minBrightness; });
     QObject::connect(&shell, &ui::Shell::feedChosen, &shell,
                      [&layer](const QString& key) { layer.loadFeed(key); });
+    QObject::connect(&shell, &ui::Shell::dayTrailLengthChanged, &shell,
+                     [&layer](int days) { layer.setTrailLength(days); });
     QObject::connect(&input, &SceneInput::pointerMoved, &shell,
                      [&layer](double x, double y) { layer.pointerMoved(QPointF(x, y)); });
     QObject::connect(&input, &SceneInput::pointerLeft, &shell, [&layer] { layer.pointerLeft(); });
@@ -213,6 +238,7 @@ void wireQuakeLayer(ui::Shell& shell, QuakeLayer& layer, LayerSwitches& switches
     layer.setSizeNotch(settings.quakeSizeNotch());
     layer.setSizeAuto(settings.quakeSizeAutoZoom());
     layer.backDarken = settings.backDarken();
+    layer.setTrailLength(settings.dayTrailLength());
 }
 
 } // namespace app

@@ -42,6 +42,17 @@ class QuakeLayer
     void loadFeed(const QString& key);
     // Redraws the quakes on screen from the data already loaded (no fetch).
     void rebuild();
+    // Draws one set through the magnitude filter (the day trail goes); returns how many were drawn.
+    int drawSet(const quakes::FeatureList& features) { return draw(features); }
+    // The day trail: playback and the trailing-days view show several days as one batch.
+    void resetTrail();
+    void pushTrailDay(const QString& dayKey, quakes::FeatureList features);
+    // Draws the trail; returns how many were drawn.
+    int drawTrail();
+    // The day-range setting: keeps the newest `days` days and redraws a trail on screen.
+    void setTrailLength(int days);
+    const render::DayTrail& trail() const { return m_visuals.trail; }
+    quakes::MagnitudeFilter magnitudeFilter() const { return m_magnitudeFilter; }
     void setMagnitudeFilter(quakes::MagnitudeFilter filter);
     // The size setting: level 1..10 and "Auto" (constant on-screen size).
     void setSizeNotch(int notch);

@@ -1,6 +1,7 @@
 #include "app/view/ViewControl.h"
 
 #include "app/World.h"
+#include "geo/DepthScale.h"
 #include "interact/Keyboard.h"
 #include "interact/Projection.h"
 #include "interact/ZoomRails.h"
@@ -10,6 +11,9 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
 
 namespace app {
 
@@ -143,6 +147,8 @@ bool ViewControl::handleKey(QKeyEvent* event)
         setProjectionMode(!m_world.morph.flatMode);
         return true;
     case interact::KeyAction::PlayForward:
+        emit playKeyPressed();
+        return true;
     case interact::KeyAction::None:
         return false;
     }
@@ -171,6 +177,41 @@ bool ViewControl::eventFilter(QObject* watched, QEvent* event)
         handleKey(static_cast<QKeyEvent*>(event)))
         return true;
     return QObject::eventFilter(watched, event);
+}
+
+void ViewControl::flyToArea(double lat, double lon, double radiusKm)
+{
+    gfx::PerspectiveCamera& camera = m_world.scene.camera;
+    const double m = m_world.easedMorph();
+    const double altitudeKm = radiusKm * 1.3 / std::tan(qDegreesToRadians(camera.fov) / 2);
+    const double minD = interact::baseZoomRailMin(m);
+    const double maxD = interact::computeMaxZoomOutDistance(camera, m);
+    interact::OrbitControls& controls = m_camera.controls;
+    if (m_world.morph.flatMorphTarget < 0.5) {
+        // Turn the globe until the point faces the camera, north up, and set the distance.
+        const QVector3D local = geo::pointOnSphere(lat, lon, 1).normalized();
+        QVector3D toCamera = (camera.position - controls.target).normalized();
+        if (toCamera.isNull()) toCamera = QVector3D(0, 0, 1);
+        const QQuaternion from = interact::globeOrientation(globeNodes());
+        const QQuaternion facing = QQuaternion::rotationTo(local, toCamera);
+        interact::startGlobeFlight(m_camera.globeFlight, from, interact::levelNorth(facing, camera),
+                                   m_world.reducedMotion);
+        const double distance = std::clamp(5 * (1 + altitudeKm / 6371), minD, maxD);
+        controls.target = QVector3D();
+        camera.position = toCamera * float(distance);
+    } else {
+        m_world.scene.quakeGroup->updateWorldMatrix();
+        const QVector3D p =
+            m_world.scene.quakeGroup->worldMatrix.map(geo::flatPoint(m_world.depthScale, lat, lon, 0, 1));
+        const double distance = std::clamp(altitudeKm / (40075 / geo::FLAT_W), minD, maxD);
+        QVector3D offset = camera.position - controls.target;
+        offset = offset.length() < 1e-6f ? QVector3D(0, 0, 1) : offset.normalized();
+        controls.target = p;
+        camera.position = p + offset * float(distance);
+    }
+    camera.lookAt(controls.target);
+    interact::stopOrbitMotion(controls);
+    m_world.requestRedraw();
 }
 
 void wireView(ui::Shell& shell, ViewControl& view)

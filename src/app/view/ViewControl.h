@@ -49,6 +49,8 @@ class ViewControl : public QObject
     // What the primary button does: turn the globe, pan, or orbit the camera.
     void setDragMode(interact::DragMode mode);
     void setModalOpen(bool open) { m_modalOpen = open; }
+    // Frames a circle of `radiusKm` around a point, seen from straight above.
+    void flyToArea(double lat, double lon, double radiusKm);
 
     Camera& camera() { return m_camera; }
     gfx::PerspectiveCamera& sceneCamera();
@@ -66,6 +68,8 @@ class ViewControl : public QObject
 
   signals:
     void projectionChanged(bool flat);
+    // Space with nothing focused that takes it: play forward.
+    void playKeyPressed();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

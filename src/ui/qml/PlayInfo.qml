@@ -6,6 +6,7 @@ PanelCard {
     id: player
 
     required property LanguageModel language
+    required property TimelineModel timeline
     property bool narrow: false
     readonly property var tx: language.texts
 
@@ -16,10 +17,42 @@ PanelCard {
         id: row
         anchors.centerIn: parent
         spacing: 6
-        IconButton { objectName: "playReverse"; size: 30; glyph: "◀"; glyphPixelSize: 11; accessibleName: player.tx.play_reverse_title }
-        IconButton { objectName: "playPause"; size: 30; glyph: "❚❚"; glyphPixelSize: 10; accessibleName: player.tx.play_pause_title }
-        IconButton { objectName: "playForward"; size: 30; glyph: "▶"; glyphPixelSize: 11; accessibleName: player.tx.play_forward_title }
-        IconButton { objectName: "playLatest"; size: 30; glyph: "⏭"; glyphPixelSize: 12; accessibleName: player.tx.play_latest_title }
+        IconButton {
+            objectName: "playReverse"
+            size: 32
+            glyph: "◀"
+            glyphPixelSize: 11
+            active: player.timeline.playDirection < 0
+            accessibleName: player.tx.play_reverse_title
+            onClicked: player.timeline.playReverse()
+        }
+        IconButton {
+            objectName: "playPause"
+            size: 32
+            glyph: "❚❚"
+            glyphPixelSize: 10
+            enabled: player.timeline.playDirection !== 0
+            opacity: enabled ? 1 : 0.3
+            accessibleName: player.tx.play_pause_title
+            onClicked: player.timeline.pause()
+        }
+        IconButton {
+            objectName: "playForward"
+            size: 32
+            glyph: "▶"
+            glyphPixelSize: 11
+            active: player.timeline.playDirection > 0
+            accessibleName: player.tx.play_forward_title
+            onClicked: player.timeline.playForward()
+        }
+        IconButton {
+            objectName: "playLatest"
+            size: 32
+            glyph: "⏭"
+            glyphPixelSize: 12
+            accessibleName: player.tx.play_latest_title
+            onClicked: player.timeline.playLatest()
+        }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             leftPadding: 6
@@ -32,11 +65,12 @@ PanelCard {
             delegate: IconButton {
                 required property int modelData
                 objectName: "speed" + modelData
-                size: 30
+                size: 28
                 glyph: modelData + "x"
                 glyphPixelSize: 11
-                active: modelData === 1
+                active: player.timeline.playSpeed === modelData
                 accessibleName: player.tx.speed_label + " " + modelData + "x"
+                onClicked: player.timeline.chooseSpeed(modelData)
             }
         }
     }

@@ -1,30 +1,39 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Vellora.Ui
 
-// The timeline bar: the time-range list, the year controls and the month and week grid. On
-// narrow screens the controls and the grid stack in two rows.
+// The timeline bar: the time-range list, the year controls and the twelve month columns with
+// their week boxes. On narrow screens the month columns sit on top of the controls.
 Rectangle {
     id: bar
 
     required property ChoiceList feedChoice
     required property ChoiceList yearChoice
+    required property TimelineModel timeline
     required property LanguageModel language
     required property Item menuLayer
     property bool narrow: false
     readonly property var tx: language.texts
     readonly property alias feedSelect: feedSelect
     readonly property alias yearSelect: yearSelect
+    readonly property int leftBlockWidth: 300
+    readonly property int boxHeight: narrow ? 20 : 26
 
     color: Theme.panelBackground
-    border.color: Theme.border
-    implicitHeight: narrow ? controls.height + months.height + 18 : Math.max(controls.height, months.height) + 16
+    implicitHeight: narrow ? months.height + controls.height + 22 : Math.max(controls.height, months.height) + 16
+
+    Rectangle {
+        width: parent.width
+        height: 1
+        color: Theme.border
+    }
 
     Flow {
         id: controls
         x: 12
-        y: 8
-        width: bar.narrow ? parent.width - 24 : Math.min(600, parent.width * 0.6)
-        spacing: 8
+        y: bar.narrow ? months.y + months.height + 6 : 8
+        width: bar.narrow ? parent.width - 24 : bar.leftBlockWidth - 12
+        spacing: 6
 
         Text {
             height: 30
@@ -36,7 +45,7 @@ Rectangle {
         }
         PanelSelect {
             id: feedSelect
-            width: bar.narrow ? Math.min(220, controls.width - yearGroup.width - 8) : 230
+            width: bar.narrow ? Math.min(220, controls.width - yearGroup.width - 8) : 190
             height: 30
             choice: bar.feedChoice
             menuLayer: bar.menuLayer
@@ -51,7 +60,9 @@ Rectangle {
                 width: 56
                 glyph: bar.tx.year_btn_label
                 glyphPixelSize: 11
+                active: bar.timeline.yearActive
                 accessibleName: bar.tx.year_btn_title
+                onClicked: bar.timeline.chooseWholeYear()
             }
             IconButton {
                 objectName: "yearPrev"
@@ -60,6 +71,7 @@ Rectangle {
                 glyphPixelSize: 16
                 accessibleName: bar.tx.year_prev_aria
                 enabled: bar.yearChoice.currentIndex < bar.yearChoice.count - 1
+                opacity: enabled ? 1 : Theme.disabledOpacity
                 onClicked: bar.yearChoice.choose(bar.yearChoice.currentIndex + 1)
             }
             PanelSelect {
@@ -77,18 +89,109 @@ Rectangle {
                 glyphPixelSize: 16
                 accessibleName: bar.tx.year_next_aria
                 enabled: bar.yearChoice.currentIndex > 0
+                opacity: enabled ? 1 : Theme.disabledOpacity
                 onClicked: bar.yearChoice.choose(bar.yearChoice.currentIndex - 1)
             }
         }
     }
 
-    // Month and week boxes are laid in here by the timeline.
-    Item {
+    // Twelve month columns sharing the width, each a month label above its week boxes.
+    Row {
         id: months
         objectName: "timeline-months"
-        x: bar.narrow ? 12 : controls.x + controls.width + 16
-        y: bar.narrow ? controls.y + controls.height + 6 : 8
+        x: bar.narrow ? 12 : bar.leftBlockWidth + 8
+        y: 8
         width: bar.narrow ? parent.width - 24 : parent.width - x - 12
-        height: 30
+        height: 16 + 3 + bar.boxHeight
+        spacing: 3
+        readonly property real columnWidth: (width - 11 * spacing) / 12
+
+        Repeater {
+            model: bar.timeline.months
+            delegate: Column {
+                id: monthColumn
+                required property var modelData
+                required property int index
+                readonly property bool monthActive: bar.timeline.monthMarks[index] === true
+                width: months.columnWidth
+                spacing: 3
+
+                AbstractButton {
+                    objectName: "month-" + monthColumn.index
+                    width: parent.width
+                    height: 16
+                    focusPolicy: Qt.StrongFocus
+                    hoverEnabled: true
+                    Accessible.name: monthColumn.modelData.title
+                    ToolTip.visible: hovered
+                    ToolTip.text: monthColumn.modelData.title
+                    ToolTip.delay: 600
+                    onClicked: bar.timeline.chooseMonth(monthColumn.index)
+                    background: Rectangle {
+                        radius: 3
+                        color: monthColumn.monthActive ? Theme.accent : "transparent"
+                        FocusRing {
+                            shown: parent.parent.visualFocus
+                            targetRadius: 3
+                        }
+                    }
+                    contentItem: Text {
+                        text: monthColumn.modelData.label
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        font.pixelSize: 10
+                        font.bold: monthColumn.monthActive
+                        color: monthColumn.monthActive ? Theme.textOnAccent : Theme.mutedText
+                    }
+                }
+
+                Row {
+                    id: weekRow
+                    spacing: 2
+                    readonly property int count: monthColumn.modelData.weeks.length
+                    readonly property real boxWidth: Math.max(4, (monthColumn.width - (count - 1) * spacing) / count)
+                    Repeater {
+                        model: monthColumn.modelData.weeks
+                        delegate: AbstractButton {
+                            id: weekBox
+                            required property var modelData
+                            required property int index
+                            readonly property int mark: bar.timeline.weekMarks[monthColumn.index][index] || 0
+                            objectName: "week-" + monthColumn.index + "-" + index
+                            width: weekRow.boxWidth
+                            height: bar.boxHeight
+                            focusPolicy: Qt.StrongFocus
+                            hoverEnabled: true
+                            Accessible.name: modelData.title
+                            ToolTip.visible: hovered
+                            ToolTip.text: modelData.title
+                            ToolTip.delay: 600
+                            onClicked: bar.timeline.chooseWeek(monthColumn.index, index)
+                            background: Rectangle {
+                                radius: 3
+                                color: weekBox.mark === 2 ? "#3a3620"
+                                     : weekBox.mark === 1 ? Theme.accent
+                                     : weekBox.hovered ? "#1f3a5c" : "#132038"
+                                border.color: weekBox.mark === 1 ? Theme.accent : Theme.border
+                                border.width: 1
+                                SequentialAnimation on opacity {
+                                    running: weekBox.mark === 2
+                                    loops: Animation.Infinite
+                                    onRunningChanged: if (!running) parent.opacity = 1
+                                    NumberAnimation { to: 0.4; duration: 500 }
+                                    NumberAnimation { to: 1; duration: 500 }
+                                }
+                                FocusRing {
+                                    shown: weekBox.visualFocus
+                                    targetRadius: 3
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
     }
 }

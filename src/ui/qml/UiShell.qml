@@ -15,14 +15,15 @@ Item {
     required property PanelState panels
     required property ChoiceList feedChoice
     required property ChoiceList yearChoice
+    required property TimelineModel timeline
     // The 3D view's drag mode, shown on the toolbox; a toolbox button asks the view to act.
     property string dragMode: "rotate"
     signal toolActivated(string name)
 
     readonly property bool narrow: Theme.isNarrow(width)
     readonly property var tx: language.texts
-    readonly property real aboveTimeline: timeline.height + footer.height + (narrow ? 0 : Theme.margin)
-    readonly property bool selectOpen: timeline.feedSelect.open || timeline.yearSelect.open
+    readonly property real aboveTimeline: timelineBar.height + footer.height + (narrow ? 0 : Theme.margin)
+    readonly property bool selectOpen: timelineBar.feedSelect.open || timelineBar.yearSelect.open
                                        || recentPanel.listSelect.open
     readonly property var narrowDialogs: ["settingsPanel", "layersPanel", "recentPanel", "aboutPanel", "supportPanel"]
 
@@ -31,8 +32,8 @@ Item {
     objectName: "uiShell"
 
     function closeSelects() {
-        timeline.feedSelect.setOpen(false)
-        timeline.yearSelect.setOpen(false)
+        timelineBar.feedSelect.setOpen(false)
+        timelineBar.yearSelect.setOpen(false)
         recentPanel.listSelect.setOpen(false)
     }
 
@@ -62,7 +63,7 @@ Item {
         width: shell.narrow ? Math.min(Theme.sidebarWidth, shell.width - 2 * Theme.margin) : Theme.sidebarWidth
         y: shell.narrow ? legendToggle.y - 8 - height : Theme.margin
         height: shell.narrow ? legend.height
-                             : shell.height - Theme.margin - timeline.height - footer.height - Theme.margin
+                             : shell.height - Theme.margin - timelineBar.height - footer.height - Theme.margin
         visible: !shell.narrow || shell.panels.legendOpen
         z: 5
 
@@ -171,6 +172,7 @@ Item {
         id: playInfo
         objectName: "playInfo"
         language: shell.language
+        timeline: shell.timeline
         narrow: shell.narrow
         x: shell.narrow ? 8 : (shell.width - width) / 2
         y: shell.height - shell.aboveTimeline - height - (shell.narrow ? 6 : 0)
@@ -329,7 +331,7 @@ Item {
 
     // ---- timeline and footer ----
     TimelineBar {
-        id: timeline
+        id: timelineBar
         objectName: "timeline"
         y: shell.height - footer.height - height
         width: shell.width
@@ -337,6 +339,7 @@ Item {
         narrow: shell.narrow
         feedChoice: shell.feedChoice
         yearChoice: shell.yearChoice
+        timeline: shell.timeline
         language: shell.language
         menuLayer: menuLayer
         z: shell.selectOpen ? 20 : 3

@@ -1,0 +1,380 @@
+#include "app/timeline/Timeline.h"
+
+#include "app/FrameLoop.h"
+#include "app/Progress.h"
+#include "app/World.h"
+#include "app/quakelayer/QuakeLayer.h"
+#include "app/view/ViewControl.h"
+#include "quakes/Feeds.h"
+#include "quakes/IsoDates.h"
+#include "quakes/QuakeFetch.h"
+#include "ui/I18n.h"
+#include "ui/Shell.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+namespace app {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTimeline, "vellora.timeline")
+
+QVariantMap periodRecords(const QString& label, qsizetype n)
+{
+    return {{QStringLiteral("label"), label}, {QStringLiteral("n"), n}};
+}
+
+} // namespace
+
+Timeline::Timeline(World& world, quakes::QuakeData& data, QuakeLayer& layer, const ui::I18n& i18n,
+                   Progress& progress, QObject* parent)
+    : QObject(parent), m_world(world), m_data(data), m_layer(layer), m_i18n(i18n), m_progress(progress),
+      m_playback([this](const QDate& day, int direction, std::function<void()> done) {
+          loadDayData(day, direction, std::move(done));
+      })
+{
+}
+
+void Timeline::attach(ui::Shell& shell, ViewTargets targets)
+{
+    m_shell = &shell;
+    m_model = shell.timeline();
+    m_view = std::move(targets);
+    buildTimeline(shell.yearChoice()->currentValue().toInt());
+}
+
+QString Timeline::lastNDays(int days) const
+{
+    return m_i18n.t(QStringLiteral("last_n_days"), {{QStringLiteral("days"), days}});
+}
+
+void Timeline::setPeriod(std::function<QString()> text)
+{
+    m_periodText = std::move(text);
+    if (m_shell) m_shell->stats()->setPeriodLabel(m_periodText ? m_periodText() : QString());
+}
+
+void Timeline::setYear(int year)
+{
+    if (m_shell) m_shell->yearChoice()->setCurrentValue(QString::number(year));
+    buildTimeline(year);
+}
+
+void Timeline::buildTimeline(int year)
+{
+    if (!m_model) return;
+    m_model->buildTimeline(year);
+    setPeriod([] { return QStringLiteral("–"); });
+}
+
+int Timeline::beginSelection()
+{
+    stopPlayback();
+    if (m_model) m_model->clearSelection();
+    return ++m_selection;
+}
+
+void Timeline::settleSelection(int selection)
+{
+    // A later selection owns the marks now.
+    if (m_model && selection == m_selection) m_model->clearLoading();
+}
+
+void Timeline::selectSingleWeek(int month0, int week)
+{
+    if (!m_model) return;
+    const auto& boxes = m_model->weekBoxes(month0);
+    if (week < 0 || std::size_t(week) >= boxes.size()) return;
+    const int selection = beginSelection();
+    const quakes::WeekBox box = boxes[std::size_t(week)];
+    m_model->setWeekMark(month0, week, ui::TimelineModel::Loading);
+    const int year = m_model->year();
+    const QString label = m_model->weekPeriodLabel(month0, week);
+    setPeriod([this, year, month0, box] {
+        return m_i18n.formatWeekRangeLabel(year, month0, box.firstDay, box.lastDay);
+    });
+    m_playback.setPlayDate(box.period.start);
+    loadCustomRange(box.period, label, std::nullopt, [this, selection] { settleSelection(selection); });
+}
+
+void Timeline::selectWholeMonth(int month0)
+{
+    if (!m_model || month0 < 0 || month0 >= 12) return;
+    const int selection = beginSelection();
+    const int year = m_model->year();
+    m_model->setMonthActive(month0, true);
+    for (std::size_t w = 0; w < m_model->weekBoxes(month0).size(); ++w)
+        m_model->setWeekMark(month0, int(w), ui::TimelineModel::Loading);
+    setPeriod([this, year, month0] { return m_i18n.formatMonthYearLabel(year, month0); });
+    const quakes::Period period = quakes::monthPeriod(year, month0);
+    m_playback.setPlayDate(period.start);
+    loadCustomRange(period, m_periodText(), std::nullopt, [this, selection] { settleSelection(selection); });
+}
+
+void Timeline::selectWholeYear()
+{
+    if (!m_model) return;
+    const int selection = beginSelection();
+    const int year = m_model->year();
+    m_model->setYearActive(true);
+    for (int m = 0; m < 12; ++m) {
+        m_model->setMonthActive(m, true);
+        for (std::size_t w = 0; w < m_model->weekBoxes(m).size(); ++w)
+            m_model->setWeekMark(m, int(w), ui::TimelineModel::Loading);
+    }
+    // The label keeps the magnitude filter in force at the click.
+    const quakes::MagnitudeFilter filter = m_layer.magnitudeFilter();
+    setPeriod([this, year, filter] {
+        return m_i18n.t(QStringLiteral("year_whole_label"),
+                        {{QStringLiteral("year"), QString::number(year)},
+                         {QStringLiteral("min"), QString::number(filter.first, 'f', 1)},
+                         {QStringLiteral("max"), QString::number(filter.second, 'f', 1)}});
+    });
+    const quakes::Period period = quakes::yearPeriod(year);
+    m_playback.setPlayDate(period.start);
+    loadCustomRange(period, m_periodText(), std::nullopt, [this, selection] { settleSelection(selection); });
+}
+
+void Timeline::syncTimelineToRelativeRange(int days, const QString& label)
+{
+    stopPlayback();
+    const QDateTime end = QDateTime::currentDateTime();
+    const QDateTime start = end.addDays(-days);
+    if (!m_model) return;
+    if (m_model->year() != end.date().year()) setYear(end.date().year());
+    m_model->clearSelection();
+    for (int m = 0; m < 12; ++m) {
+        const auto& boxes = m_model->weekBoxes(m);
+        bool all = !boxes.empty();
+        for (std::size_t w = 0; w < boxes.size(); ++w) {
+            const bool hit = quakes::overlapsWindow(boxes[w].period, start, end);
+            if (hit) m_model->setWeekMark(m, int(w), ui::TimelineModel::Active);
+            all = all && hit;
+        }
+        m_model->setMonthActive(m, all);
+    }
+    if (label.isEmpty())
+        setPeriod([this, days] { return lastNDays(days); });
+    else
+        setPeriod([label] { return label; });
+}
+
+void Timeline::relabelPeriod()
+{
+    if (m_shell && m_periodText) m_shell->stats()->setPeriodLabel(m_periodText());
+}
+
+void Timeline::syncTimelineToDay(const QDate& day)
+{
+    if (!m_model) return;
+    if (m_model->year() != day.year()) setYear(day.year());
+    m_model->clearSelection();
+    for (int m = 0; m < 12; ++m) {
+        const auto& boxes = m_model->weekBoxes(m);
+        for (std::size_t w = 0; w < boxes.size(); ++w)
+            if (quakes::containsDay(boxes[w].period, day)) m_model->setWeekMark(m, int(w), ui::TimelineModel::Active);
+    }
+    setPeriod([this, day] { return m_i18n.formatDayLabel(day); });
+}
+
+void Timeline::feedChosen(const QString& key)
+{
+    stopPlayback();
+    syncTimelineToRelativeRange(quakes::feedRangeDays(key));
+}
+
+void Timeline::loadCustomRange(const quakes::Period& period, const QString& label, std::optional<double> minMag,
+                               std::function<void()> settled)
+{
+    m_progress.status(QStringLiteral("status_loading"));
+    m_progress.beginLoad();
+    const quint64 generation = quakes::beginLoadGeneration(m_data);
+    QPointer<Timeline> self(this);
+    quakes::fetchRangeFeatures(
+        m_data, period.startIso(), period.endIso(), minMag,
+        [self, generation, label, settled](const quakes::FetchResult& result) {
+            if (!self) return;
+            Timeline& t = *self;
+            if (!result.ok()) {
+                qCWarning(lcTimeline).noquote() << "range" << label << "could not be loaded:" << result.error;
+                if (quakes::isNewestLoad(t.m_data, generation))
+                    t.m_progress.status(QStringLiteral("status_error_period"));
+            } else if (quakes::replaceAllFeatures(t.m_data, generation, result.features)) {
+                const int drawn = t.m_layer.drawSet(t.m_data.allFeatures);
+                quakes::logFeatureCoverage(QStringLiteral("loadCustomRange:") + label, *t.m_data.allFeatures, drawn,
+                                           t.m_layer.magnitudeFilter());
+                t.m_progress.status(QStringLiteral("status_period_records"), periodRecords(label, drawn));
+            }
+            t.m_progress.endLoad();
+            if (settled) settled();
+        });
+}
+
+void Timeline::showTrailingDays(int days)
+{
+    stopPlayback();
+    days = std::clamp(days, render::DAY_TRAIL_LENGTH_MIN, render::DAY_TRAIL_LENGTH_MAX);
+    const QDate today = QDate::currentDate();
+    const quakes::Period period = quakes::trailingDays(today, days);
+    const QString label = lastNDays(days);
+    m_progress.status(QStringLiteral("status_loading"));
+    m_progress.beginLoad();
+    const quint64 generation = quakes::beginLoadGeneration(m_data);
+    QPointer<Timeline> self(this);
+    quakes::fetchRangeFeatures(
+        m_data, period.startIso(), period.endIso(), std::nullopt,
+        [self, generation, period, days, today, label](const quakes::FetchResult& result) {
+            if (!self) return;
+            Timeline& t = *self;
+            if (!result.ok()) {
+                qCWarning(lcTimeline).noquote() << "the last" << days << "days could not be loaded:" << result.error;
+                if (quakes::isNewestLoad(t.m_data, generation))
+                    t.m_progress.status(QStringLiteral("status_error_period"));
+            } else if (quakes::replaceAllFeatures(t.m_data, generation, result.features)) {
+                // One bucket per local calendar day; records outside the window stay only in the set.
+                QHash<QString, std::vector<quakes::QuakeRecord>> buckets;
+                for (const quakes::QuakeRecord& r : *result.features) {
+                    if (!r.timeMs) continue;
+                    const QDate day = QDateTime::fromMSecsSinceEpoch(*r.timeMs).date();
+                    if (quakes::containsDay(period, day)) buckets[quakes::dayCacheKey(day)].push_back(r);
+                }
+                t.m_layer.resetTrail();
+                for (QDate day = period.start; day < period.end; day = day.addDays(1)) {
+                    const QString key = quakes::dayCacheKey(day);
+                    t.m_layer.pushTrailDay(key, quakes::makeFeatureList(buckets.take(key)));
+                }
+                const int drawn = t.m_layer.drawTrail();
+                quakes::logFeatureCoverage(QStringLiteral("showTrailingDays:") + QString::number(days),
+                                           *result.features, drawn, t.m_layer.magnitudeFilter());
+                t.m_playback.setPlayDate(today);
+                t.syncTimelineToRelativeRange(days, label);
+                t.m_progress.status(QStringLiteral("status_period_records"), periodRecords(label, drawn));
+            }
+            t.m_progress.endLoad();
+        });
+}
+
+void Timeline::loadDayData(const QDate& day, int direction, std::function<void()> done)
+{
+    const QString label = m_i18n.formatDayLabel(day);
+    syncTimelineToDay(day);
+    const QString key = quakes::dayCacheKey(day);
+    const bool cached = quakes::hasCachedDay(m_data.dayCache, key);
+    m_progress.status(cached ? QStringLiteral("status_cached") : QStringLiteral("status_loading"));
+    if (!cached) m_progress.beginLoad();
+    // A feed or a range loaded meanwhile owns the globe; the day is then kept only in the cache.
+    const quint64 view = m_data.loadGeneration;
+    QPointer<Timeline> self(this);
+    quakes::fetchDayFeatures(
+        m_data, day, [self, day, direction, key, label, cached, view, done](const quakes::FetchResult& result) {
+            if (!self) return;
+            Timeline& t = *self;
+            if (!cached) t.m_progress.endLoad();
+            if (!result.ok()) {
+                qCWarning(lcTimeline).noquote() << "day" << key << "could not be loaded:" << result.error;
+                t.m_progress.status(QStringLiteral("status_error_day"));
+            } else if (t.m_data.loadGeneration == view) {
+                t.m_layer.pushTrailDay(key, result.features);
+                t.m_layer.drawTrail();
+                const quakes::MagnitudeFilter filter = t.m_layer.magnitudeFilter();
+                const qsizetype n = quakes::countWithinMagnitudeFilter(*result.features, filter);
+                quakes::logFeatureCoverage(QStringLiteral("loadDayData:") + label, *result.features, n, filter);
+                t.m_progress.status(QStringLiteral("status_day_records"), periodRecords(label, n));
+            }
+            if (direction != 0) quakes::prefetchUpcomingDays(t.m_data, day, direction);
+            if (done) done();
+        });
+}
+
+void Timeline::loadStartData()
+{
+    if (const auto range = host::deepLinkRange(m_startLink)) {
+        loadDeepLinkRange(*range);
+        return;
+    }
+    m_layer.loadFeed(QLatin1String(quakes::DEFAULT_FEED_KEY));
+    syncTimelineToRelativeRange(quakes::feedRangeDays(QLatin1String(quakes::DEFAULT_FEED_KEY)));
+}
+
+void Timeline::loadDeepLinkRange(const host::DeepLinkRange& range)
+{
+    stopPlayback();
+    if (m_model) m_model->clearSelection();
+    const quakes::Period period = quakes::trailingDays(QDate::currentDate(), range.days);
+    const int days = range.days;
+    const double floor = range.minMag;
+    setPeriod([this, days, floor] { return lastNDays(days) + host::deepLinkFloorSuffix(floor); });
+    loadCustomRange(period, m_periodText(), floor > 0 ? std::optional<double>(floor) : std::nullopt);
+}
+
+bool Timeline::applyDeepLink(std::optional<QString> query, int delayMs)
+{
+    const host::DeepLink link = host::parseDeepLink(query.value_or(m_startLink));
+    if (link.range && query) loadDeepLinkRange(*link.range);
+    if (!link.asksAnything()) return false;
+
+    auto apply = [this, link] {
+        if (m_shell)
+            for (const QString& id : link.layerSwitches)
+                if (!m_shell->layers()->isOn(id)) m_shell->layers()->setOn(id, true);
+        if (link.flat && m_view.setProjection) m_view.setProjection(true);
+        if (link.at && m_view.flyToArea) {
+            const host::DeepLinkArea area = *link.at;
+            auto fly = [this, area] { m_view.flyToArea(area.lat, area.lon, area.km); };
+            // On the flat map the flight waits for the unrolling to finish.
+            if (link.flat)
+                QTimer::singleShot(DEEP_LINK_FLAT_FLIGHT_DELAY_MS, this, fly);
+            else
+                fly();
+        }
+        m_world.requestRedraw();
+    };
+    if (delayMs > 0)
+        QTimer::singleShot(delayMs, this, apply);
+    else
+        apply();
+    return true;
+}
+
+void Timeline::addMotion(FrameMotion& motion) const
+{
+    motion.playing = m_playback.running();
+}
+
+void wireTimeline(ui::Shell& shell, Timeline& timeline, ViewControl& view)
+{
+    Timeline::ViewTargets targets;
+    targets.setProjection = [&view](bool flat) { view.setProjectionMode(flat); };
+    targets.flyToArea = [&view](double lat, double lon, double km) { view.flyToArea(lat, lon, km); };
+    timeline.attach(shell, std::move(targets));
+
+    ui::TimelineModel& model = *shell.timeline();
+    Playback& playback = timeline.playback();
+    QObject::connect(&model, &ui::TimelineModel::weekChosen, &timeline, &Timeline::selectSingleWeek);
+    QObject::connect(&model, &ui::TimelineModel::monthChosen, &timeline, &Timeline::selectWholeMonth);
+    QObject::connect(&model, &ui::TimelineModel::wholeYearChosen, &timeline, &Timeline::selectWholeYear);
+    QObject::connect(&shell, &ui::Shell::yearChosen, &timeline, [&timeline](int year) {
+        timeline.stopPlayback();
+        timeline.buildTimeline(year);
+    });
+    QObject::connect(&shell, &ui::Shell::feedChosen, &timeline, &Timeline::feedChosen);
+    QObject::connect(&shell, &ui::Shell::trailingWindowRequested, &timeline, &Timeline::showTrailingDays);
+
+    QObject::connect(&model, &ui::TimelineModel::playRequested, &playback, &Playback::play);
+    QObject::connect(&model, &ui::TimelineModel::pauseRequested, &playback, &Playback::stop);
+    QObject::connect(&model, &ui::TimelineModel::speedRequested, &playback, &Playback::setSpeed);
+    QObject::connect(&model, &ui::TimelineModel::latestRequested, &timeline, [&timeline, &shell] {
+        timeline.showTrailingDays(shell.settings()->dayTrailLength());
+    });
+    QObject::connect(&view, &ViewControl::playKeyPressed, &playback, [&playback] { playback.play(1); });
+    QObject::connect(&playback, &Playback::stateChanged, &model, [&model, &playback, &shell] {
+        model.setPlayState(playback.direction(), playback.speed());
+        shell.settings()->setPlaybackRunning(playback.running());
+    });
+    QObject::connect(&shell, &ui::Shell::languageApplied, &timeline, [&timeline] { timeline.relabelPeriod(); });
+}
+
+} // namespace app

@@ -1,0 +1,57 @@
+#pragma once
+// Links that open an exact view: a query such as "?at=-20,-70,1500&flat=1&layers=slab&days=30&minmag=4.5"
+// given as the program's first argument, as a "vellora:" address, by a guide page or by the headset.
+// Malformed values are ignored key by key, each with a line in the developer log.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace host {
+
+inline constexpr double DEEP_LINK_DEFAULT_KM = 1500;
+inline constexpr int DEEP_LINK_MAX_DAYS = 365;
+inline constexpr char DEEP_LINK_SCHEME[] = "vellora";
+
+// A trailing range of `days` calendar days up to today, with a magnitude floor for the services.
+struct DeepLinkRange
+{
+    int days = 0;
+    double minMag = 0;
+};
+
+struct DeepLinkArea
+{
+    double lat = 0;
+    double lon = 0;
+    double km = DEEP_LINK_DEFAULT_KM;
+};
+
+struct DeepLink
+{
+    std::optional<DeepLinkRange> range;
+    int atParts = 0;                 // how many comma-separated parts `at` had
+    std::optional<DeepLinkArea> at;  // only when latitude and longitude are valid
+    QStringList layerSwitches;       // the switch ids of the known layer names, in order
+    bool flat = false;
+
+    // Whether the link asks for anything (an `at` of two parts counts even when out of range).
+    bool asksAnything() const { return atParts >= 2 || !layerSwitches.isEmpty() || flat || range; }
+};
+
+// Parses a query text, with or without its leading '?'.
+DeepLink parseDeepLink(const QString& query);
+std::optional<DeepLinkRange> deepLinkRange(const QString& query);
+
+// The switch a layer name turns on: slab, plates, volcanoes, heatflow, grace; empty otherwise.
+QString layerSwitchForName(const QString& name);
+
+// The query of a start argument: "?days=30", "vellora:?days=30" or "vellora://open?days=30"
+// (any path after the scheme is ignored). Nothing when the argument is neither.
+std::optional<QString> queryFromLinkArgument(const QString& argument);
+
+// The text of the range's period: "Last 30 days", then " · M4.5+" when the floor is above 0.
+QString deepLinkFloorSuffix(double minMag);
+
+} // namespace host
