@@ -31,3 +31,19 @@ TEST(CommandLine, BadArgumentsAreReported)
         EXPECT_FALSE(parseCommandLine(args).error.isEmpty()) << args.join(' ').toStdString();
     }
 }
+
+TEST(CommandLine, AStartLinkIsTheOnePositionalArgument)
+{
+    auto line = parseCommandLine({"vellora", "?days=30&layers=plates", "--flat"});
+    EXPECT_TRUE(line.error.isEmpty()) << line.error.toStdString();
+    EXPECT_EQ(line.link, "?days=30&layers=plates");
+    EXPECT_TRUE(line.flat);
+
+    line = parseCommandLine({"vellora", "vellora:?at=-20,-70,1500&flat=1"});
+    EXPECT_EQ(line.link, "?at=-20,-70,1500&flat=1");
+
+    EXPECT_TRUE(parseCommandLine({"vellora"}).link.isEmpty());
+    // Two links, or something that is not a link, are refused like any bad option.
+    EXPECT_FALSE(parseCommandLine({"vellora", "?days=1", "?days=2"}).error.isEmpty());
+    EXPECT_FALSE(parseCommandLine({"vellora", "http://example.org/?days=1"}).error.isEmpty());
+}
