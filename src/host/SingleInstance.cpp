@@ -40,7 +40,7 @@ bool SingleInstance::handOff(const QString& link) const
     socket.write(message + '\n');
     if (!socket.waitForBytesWritten(HAND_OFF_TIMEOUT_MS)) return false;
     // The first instance answers once it has read the line, so the link is never lost in flight.
-    return socket.waitForReadyRead(HAND_OFF_TIMEOUT_MS) && socket.readAll().startsWith("ok");
+    return socket.waitForReadyRead(HAND_OFF_ANSWER_TIMEOUT_MS) && socket.readAll().startsWith("ok");
 }
 
 bool SingleInstance::listen()
@@ -69,7 +69,7 @@ void SingleInstance::onConnection()
         auto* deadline = new QTimer(socket);
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
-        deadline->start(HAND_OFF_TIMEOUT_MS * 2);
+        deadline->start(HAND_OFF_ANSWER_TIMEOUT_MS);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() >= MAX_MESSAGE_BYTES) socket->abort();

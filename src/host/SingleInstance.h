@@ -23,6 +23,8 @@ class SingleInstance : public QObject
   public:
     static constexpr int MAX_MESSAGE_BYTES = 8192;
     static constexpr int HAND_OFF_TIMEOUT_MS = 1500;
+    // A busy first instance (a large load being drawn) may take a while to read the line.
+    static constexpr int HAND_OFF_ANSWER_TIMEOUT_MS = 10000;
 
     explicit SingleInstance(QString serverName, QObject* parent = nullptr);
     ~SingleInstance() override;

@@ -1,5 +1,8 @@
 #include "FakeServices.h"
 
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QProcess>
@@ -169,4 +172,53 @@ TEST(VelloraProcess, OpenGLBelowThreeThreeEndsWithAClearMessage)
     ASSERT_TRUE(run.finished);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains("needs OpenGL 3.3")) << run.err.toStdString();
+}
+
+TEST(VelloraProcess, ALaterStartHandsItsLinkToTheRunningOne)
+{
+    FakeServices fake;
+    ASSERT_TRUE(fake.start());
+    QTemporaryDir config; // its own settings store, so its own instance
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", config.path());
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    QString firstErr;
+    QObject::connect(&first, &QProcess::readyReadStandardError,
+                     [&] { firstErr += QString::fromUtf8(first.readAllStandardError()); });
+    first.start(VELLORA_EXECUTABLE, servicesAt(fake.baseUrl()));
+    auto pumpUntil = [](const std::function<bool()>& done, int timeoutMs) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return firstErr.contains("first frame presented"); }, 60000)) << firstErr.toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return !fake.requests(FakeServices::Service::UsgsFeed).isEmpty(); }, 30000));
+
+    // A link that asks for nothing and a broken one change nothing; both starts end at once.
+    for (const QString& link : {QString("vellora:"), QString("vellora:?days=abc&at=x")}) {
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(VELLORA_EXECUTABLE, QStringList{link} + servicesAt(fake.baseUrl()));
+        ASSERT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(second.exitCode(), 0) << link.toStdString();
+    }
+    EXPECT_TRUE(fake.requests(FakeServices::Service::UsgsQuery).isEmpty());
+
+    // A link with a range: the running instance loads it.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(VELLORA_EXECUTABLE, QStringList{"?days=30"} + servicesAt(fake.baseUrl()));
+    ASSERT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return fake.requests(FakeServices::Service::UsgsQuery).size() == 2; }, 30000));
+    const QString startIso = QDate::currentDate().addDays(-29).toString("yyyy-MM-dd");
+    EXPECT_EQ(fake.requests(FakeServices::Service::UsgsQuery)[0].queryValue("starttime"), startIso);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    if (!first.waitForFinished(10000)) first.kill();
 }

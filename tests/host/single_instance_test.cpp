@@ -76,7 +76,7 @@ TEST(SingleInstance, UnfinishedOrOversizedMessagesAreDropped)
     silent.connectToServer(name);
     silent.write("?days=3"); // never ends its line: dropped at the time-out
     EXPECT_TRUE(pumpUntil([&] { return silent.state() == QLocalSocket::UnconnectedState; },
-                          host::SingleInstance::HAND_OFF_TIMEOUT_MS * 4));
+                          host::SingleInstance::HAND_OFF_ANSWER_TIMEOUT_MS + 5000));
     EXPECT_EQ(received, 0);
 
     // The instance still serves later starts.
