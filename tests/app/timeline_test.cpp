@@ -55,7 +55,15 @@ class TimelineWindow : public ::testing::Test
   protected:
     void SetUp() override { start({}); }
 
-    void start(const QString& link)
+    // With VELLORA_TEST_SHOTS set to a folder, the window as the test left it is saved there.
+    void saveShot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("VELLORA_TEST_SHOTS");
+        if (dir.isEmpty()) return;
+        vellora->window()->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    void start(const QString& link, QSize size = QSize(1000, 700))
     {
         ASSERT_TRUE(fake.start());
         fake.setHandler([this](const FakeServices::Request& request) -> std::optional<Reply> {
@@ -70,7 +78,7 @@ class TimelineWindow : public ::testing::Test
         app::CommandLine options;
         options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base, "--eonet-url", base};
         options.link = link;
-        options.windowSize = QSize(1000, 700);
+        options.windowSize = size;
         options.reducedMotion = true;
         vellora = std::make_unique<app::App>(options);
         ASSERT_TRUE(vellora->start());
@@ -148,6 +156,7 @@ TEST_F(TimelineWindow, AWeekBoxLoadsItsWeekAndPlaybackStartsOnItsFirstDay)
     EXPECT_EQ(period(), "February 2024");
     EXPECT_EQ(model().weekMark(1, 4), ui::TimelineModel::Active); // the leap day's box
     EXPECT_EQ(model().weekMark(2, 1), ui::TimelineModel::None);
+    saveShot("timeline-month");
     fake.clearRequests();
     timeline().loadCustomRange({QDate(2024, 1, 1), QDate(2024, 3, 1)}, "sixty days");
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }));
@@ -348,4 +357,29 @@ TEST_F(StartLinkWindow, TheStartLinkLoadsItsRangeInsteadOfTheWeeklyFeed)
     // The layers follow after the start delay.
     EXPECT_TRUE(QTest::qWaitFor([&] { return vellora->shell().layers()->isOn("slabToggle"); }, 5000));
     EXPECT_TRUE(vellora->shell().layers()->isOn("volcanoesToggle"));
+}
+
+class NarrowTimelineWindow : public TimelineWindow
+{
+  protected:
+    void SetUp() override { start({}, QSize(390, 844)); }
+};
+
+TEST_F(NarrowTimelineWindow, TheMonthGridSitsAboveTheControlsAndTakesClicks)
+{
+    QQuickItem* months = item("timeline-months");
+    QQuickItem* feed = item("feedSelectWrap");
+    ASSERT_TRUE(months && feed);
+    const QRectF monthsRect = months->mapRectToScene(QRectF(0, 0, months->width(), months->height()));
+    const QRectF feedRect = feed->mapRectToScene(QRectF(0, 0, feed->width(), feed->height()));
+    EXPECT_LE(monthsRect.bottom(), feedRect.top());
+    EXPECT_LE(monthsRect.right(), 390);
+    EXPECT_EQ(item("week-2-0")->height(), 20);
+
+    chooseYear(2024);
+    click("month-2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }));
+    EXPECT_TRUE(model().monthActive(2));
+    EXPECT_EQ(period(), "March 2024");
+    saveShot("timeline-narrow");
 }
