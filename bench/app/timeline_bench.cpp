@@ -52,13 +52,14 @@ void BM_YearPickToMarkers(benchmark::State& state)
     const QByteArray usgsBody = makeUsgsBody(int(state.range(0)));
     const QByteArray emscBody = makeEmscBody(int(state.range(0) / 10));
     fake.setHandler([&](const FakeServices::Request& request) -> std::optional<FakeServices::Reply> {
-        return FakeServices::Reply::json(request.service == FakeServices::Service::EmscQuery ? emscBody : usgsBody);
+        return FakeServices::Reply::json(request.service == FakeServices::Service::EmscQuery ? emscBody
+                                                                                             : usgsBody);
     });
     Rig rig(fake.baseUrl());
     std::size_t markers = 0;
     for (auto _ : state) {
         bool done = false;
-        rig.timeline.loadCustomRange(quakes::yearPeriod(2023), QStringLiteral("2023"), std::nullopt,
+        rig.timeline.loadCustomRange(timeline::yearPeriod(2023), QStringLiteral("2023"), std::nullopt,
                                      [&] { done = true; });
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -86,7 +87,8 @@ void BM_ReplayThirtyCachedDays(benchmark::State& state)
         markers = rig.layer.visuals().markers.quakeRecords.size();
     }
     state.counters["markersAtEnd"] = double(markers);
-    state.counters["days/s"] = benchmark::Counter(30.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["days/s"] =
+        benchmark::Counter(30.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReplayThirtyCachedDays)->Arg(400)->Arg(3000)->Unit(benchmark::kMillisecond);
 

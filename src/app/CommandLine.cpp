@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "host/DeepLink.h"
+#include "timeline/DeepLink.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -71,7 +71,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return line;
     }
     if (!positional.isEmpty()) {
-        const auto query = host::queryFromLinkArgument(positional.first());
+        const auto query = timeline::queryFromLinkArgument(positional.first());
         if (!query) {
             line.error = QStringLiteral("Unexpected argument '") + positional.first() +
                          QStringLiteral("' (a link is \"?days=30\" or \"vellora:?days=30\").");

@@ -52,7 +52,8 @@ bool SingleInstance::listen()
         // A socket left by a program that crashed: nobody answers on it, so take it over.
         QLocalServer::removeServer(m_serverName);
         if (!server->listen(m_serverName)) {
-            qCWarning(lcInstance).noquote() << "cannot receive links from later starts:" << server->errorString();
+            qCWarning(lcInstance).noquote()
+                << "cannot receive links from later starts:" << server->errorString();
             delete server;
             return false;
         }

@@ -11,7 +11,7 @@ void TimelineModel::buildTimeline(int year)
 {
     m_year = year;
     for (int m = 0; m < 12; ++m) {
-        m_boxes[std::size_t(m)] = quakes::weekBoxesOfMonth(year, m);
+        m_boxes[std::size_t(m)] = timeline::weekBoxesOfMonth(year, m);
         m_marks[std::size_t(m)].assign(m_boxes[std::size_t(m)].size(), None);
     }
     m_monthActive.fill(false);
@@ -35,9 +35,9 @@ void TimelineModel::relabel()
     emit structureChanged();
 }
 
-const std::vector<quakes::WeekBox>& TimelineModel::weekBoxes(int month0) const
+const std::vector<timeline::WeekBox>& TimelineModel::weekBoxes(int month0) const
 {
-    static const std::vector<quakes::WeekBox> none;
+    static const std::vector<timeline::WeekBox> none;
     return month0 >= 0 && month0 < 12 ? m_boxes[std::size_t(month0)] : none;
 }
 
@@ -45,7 +45,7 @@ QString TimelineModel::weekPeriodLabel(int month0, int week) const
 {
     const auto& boxes = weekBoxes(month0);
     if (week < 0 || std::size_t(week) >= boxes.size()) return {};
-    const quakes::WeekBox& box = boxes[std::size_t(week)];
+    const timeline::WeekBox& box = boxes[std::size_t(week)];
     return m_i18n->formatWeekRangeLabel(m_year, month0, box.firstDay, box.lastDay);
 }
 

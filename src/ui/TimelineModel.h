@@ -4,7 +4,7 @@
 // button's mark and the player's direction and speed. The buttons raise signals; the timeline
 // feature decides what they do and writes the marks back.
 
-#include "quakes/Periods.h"
+#include "timeline/Periods.h"
 #include "ui/I18n.h"
 
 #include <QObject>
@@ -39,7 +39,7 @@ class TimelineModel : public QObject
     // Month columns for `year`; clears every mark.
     void buildTimeline(int year);
     int year() const { return m_year; }
-    const std::vector<quakes::WeekBox>& weekBoxes(int month0) const;
+    const std::vector<timeline::WeekBox>& weekBoxes(int month0) const;
     // The text label of a week box ("8-14 March 2024").
     QString weekPeriodLabel(int month0, int week) const;
 
@@ -88,7 +88,7 @@ class TimelineModel : public QObject
 
     const I18n* m_i18n;
     int m_year = 0;
-    std::array<std::vector<quakes::WeekBox>, 12> m_boxes;
+    std::array<std::vector<timeline::WeekBox>, 12> m_boxes;
     std::array<std::vector<Mark>, 12> m_marks;
     std::array<bool, 12> m_monthActive{};
     bool m_yearActive = false;

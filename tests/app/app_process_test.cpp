@@ -195,7 +195,8 @@ TEST(VelloraProcess, ALaterStartHandsItsLinkToTheRunningOne)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     };
-    ASSERT_TRUE(pumpUntil([&] { return firstErr.contains("first frame presented"); }, 60000)) << firstErr.toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return firstErr.contains("first frame presented"); }, 60000))
+        << firstErr.toStdString();
     ASSERT_TRUE(pumpUntil([&] { return !fake.requests(FakeServices::Service::UsgsFeed).isEmpty(); }, 30000));
 
     // A link that asks for nothing and a broken one change nothing; both starts end at once.
@@ -214,7 +215,8 @@ TEST(VelloraProcess, ALaterStartHandsItsLinkToTheRunningOne)
     second.start(VELLORA_EXECUTABLE, QStringList{"?days=30"} + servicesAt(fake.baseUrl()));
     ASSERT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(pumpUntil([&] { return fake.requests(FakeServices::Service::UsgsQuery).size() == 2; }, 30000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return fake.requests(FakeServices::Service::UsgsQuery).size() == 2; }, 30000));
     const QString startIso = QDate::currentDate().addDays(-29).toString("yyyy-MM-dd");
     EXPECT_EQ(fake.requests(FakeServices::Service::UsgsQuery)[0].queryValue("starttime"), startIso);
     EXPECT_EQ(first.state(), QProcess::Running);

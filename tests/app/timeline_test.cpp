@@ -31,10 +31,11 @@ QByteArray eventsOfDays(const QString& startIso, const QString& endIso)
     if (start && end)
         for (QDate d = *start; d < *end; d = d.addDays(1)) {
             const qint64 noon = QDateTime(d, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
-            features << QStringLiteral(R"({"type":"Feature","id":"ev%1","properties":{"mag":%2,"place":"Test %1",)"
-                                       R"("time":%3,"type":"earthquake"},"geometry":{"type":"Point",)"
-                                       R"("coordinates":[20,10,35]}})")
-                            .arg(quakes::isoDate(d))
+            features << QStringLiteral(
+                            R"({"type":"Feature","id":"ev%1","properties":{"mag":%2,"place":"Test %1",)"
+                            R"("time":%3,"type":"earthquake"},"geometry":{"type":"Point",)"
+                            R"("coordinates":[20,10,35]}})")
+                            .arg(::timeline::isoDate(d))
                             .arg(2 + d.day() % 5)
                             .arg(noon)
                             .toUtf8();
@@ -84,7 +85,8 @@ class TimelineWindow : public ::testing::Test
         ASSERT_TRUE(vellora->start());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(vellora->window()));
         // Start-up has loaded its data and the console is gone, so clicks reach the bar.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora->shell().stats()->loading() && dataLoaded(); }, 20000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !vellora->shell().stats()->loading() && dataLoaded(); }, 20000));
         vellora->startup().console()->dismiss();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return vellora->startup().console()->stage() == ui::BootConsole::Stage::Removed; }, 30000));
@@ -114,7 +116,8 @@ class TimelineWindow : public ::testing::Test
             chain.prepend(p);
         for (QQuickItem* p : chain)
             p->ensurePolished();
-        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        const QPoint centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
         QTest::mouseClick(vellora->window(), Qt::LeftButton, {}, centre);
     }
     void chooseYear(int year)
@@ -137,7 +140,8 @@ TEST_F(TimelineWindow, AWeekBoxLoadsItsWeekAndPlaybackStartsOnItsFirstDay)
     chooseYear(2024);
     click("week-2-1"); // 8-14 March
     EXPECT_EQ(model().weekMark(2, 1), ui::TimelineModel::Loading);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && model().weekMark(2, 1) == ui::TimelineModel::Active; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return idle() && model().weekMark(2, 1) == ui::TimelineModel::Active; }));
     const auto usgs = fake.requests(Service::UsgsQuery);
     ASSERT_EQ(usgs.size(), 1);
     EXPECT_EQ(usgs[0].queryValue("starttime"), "2024-03-08");
@@ -196,7 +200,8 @@ TEST_F(TimelineWindow, TheWholeYearKeepsTheFilterInItsLabelButFetchesEveryMagnit
     const auto usgs = fake.requests(Service::UsgsQuery);
     EXPECT_EQ(usgs.size(), 15); // 366 days in pieces of 25
     for (const auto& request : usgs)
-        EXPECT_TRUE(request.queryValue("minmagnitude").isEmpty() || request.queryValue("minmagnitude") == "0");
+        EXPECT_TRUE(request.queryValue("minmagnitude").isEmpty() ||
+                    request.queryValue("minmagnitude") == "0");
     EXPECT_EQ(vellora->quakeData().allFeatures->size(), 366u);
 }
 
@@ -222,7 +227,7 @@ TEST_F(TimelineWindow, LiveFeedsHighlightTheirTrailingWindow)
     auto boxOf = [&](const QDate& day) {
         const auto& boxes = model().weekBoxes(day.month() - 1);
         for (std::size_t w = 0; w < boxes.size(); ++w)
-            if (quakes::containsDay(boxes[w].period, day)) return int(w);
+            if (::timeline::containsDay(boxes[w].period, day)) return int(w);
         return -1;
     };
     EXPECT_EQ(model().weekMark(today.month() - 1, boxOf(today)), ui::TimelineModel::Active);
@@ -247,7 +252,8 @@ TEST_F(TimelineWindow, PlaybackStepsThroughCachedDaysWithoutAskingAgain)
     timeline().playback().setPlayDate(QDate(2024, 5, 1));
     click("playForward");
     EXPECT_EQ(model().playDirection(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline().playback().playDate() >= QDate(2024, 5, 6); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return timeline().playback().playDate() >= QDate(2024, 5, 6); }, 20000));
     click("playPause");
     EXPECT_EQ(model().playDirection(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }));
@@ -259,12 +265,13 @@ TEST_F(TimelineWindow, PlaybackStepsThroughCachedDaysWithoutAskingAgain)
     EXPECT_EQ(period(), "6 May 2024");
 
     // The two days after the last one shown were fetched ahead.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return quakes::hasCachedDay(vellora->quakeData().dayCache, "2024-05-08"); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return quakes::hasCachedDay(vellora->quakeData().dayCache, "2024-05-08"); }));
     fake.clearRequests();
     timeline().playback().setPlayDate(QDate(2024, 5, 1));
     click("playForward");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline().playback().playDate() >= QDate(2024, 5, 4); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return timeline().playback().playDate() >= QDate(2024, 5, 4); }, 20000));
     timeline().stopPlayback();
     for (const auto& r : fake.requests(Service::UsgsQuery))
         ADD_FAILURE() << "asked again for " << r.queryValue("starttime").toStdString();
@@ -277,8 +284,10 @@ TEST_F(TimelineWindow, AFailedDayIsReportedAndPlaybackGoesOn)
     timeline().playback().setSpeed(4);
     timeline().playback().setPlayDate(QDate(2023, 7, 1));
     timeline().playback().play(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == "⚠️ Couldn't fetch data for this day"; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline().playback().playDate() >= QDate(2023, 7, 4); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return status() == "⚠️ Couldn't fetch data for this day"; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return timeline().playback().playDate() >= QDate(2023, 7, 4); }, 10000));
     EXPECT_TRUE(timeline().playback().running());
     timeline().stopPlayback();
     EXPECT_EQ(model().year(), 2023) << "playback took the bar to the year it shows";
@@ -307,8 +316,8 @@ TEST_F(TimelineWindow, TheDayRangeReleaseLoadsTheTrailingDays)
     const QDate today = QDate::currentDate();
     const auto usgs = fake.requests(Service::UsgsQuery);
     ASSERT_EQ(usgs.size(), 1);
-    EXPECT_EQ(usgs[0].queryValue("starttime"), quakes::isoDate(today.addDays(-2)));
-    EXPECT_EQ(usgs[0].queryValue("endtime"), quakes::isoDate(today.addDays(1)));
+    EXPECT_EQ(usgs[0].queryValue("starttime"), ::timeline::isoDate(today.addDays(-2)));
+    EXPECT_EQ(usgs[0].queryValue("endtime"), ::timeline::isoDate(today.addDays(1)));
     EXPECT_EQ(vellora->quakeLayer().trail().dayHistory.size(), 3u);
     EXPECT_EQ(period(), "Last 3 days");
     EXPECT_EQ(timeline().playback().playDate(), today);
@@ -338,7 +347,7 @@ TEST_F(TimelineWindow, LinksSwitchLayersUnrollTheMapFlyAndLoadTheirRange)
     const auto usgs = fake.requests(Service::UsgsQuery);
     ASSERT_EQ(usgs.size(), 1);
     EXPECT_EQ(usgs[0].queryValue("minmagnitude"), "9");
-    EXPECT_EQ(usgs[0].queryValue("starttime"), quakes::isoDate(QDate::currentDate().addDays(-6)));
+    EXPECT_EQ(usgs[0].queryValue("starttime"), ::timeline::isoDate(QDate::currentDate().addDays(-6)));
     EXPECT_EQ(period(), "Last 7 days · M9+");
 }
 

@@ -28,7 +28,8 @@ template <class Predicate> bool pumpUntil(Predicate done, int timeoutMs = 5000)
 // A later start runs in its own thread, as it would in its own process, while this thread serves.
 bool handOffFromAnotherStart(const QString& name, const QString& link)
 {
-    auto result = std::async(std::launch::async, [name, link] { return host::SingleInstance(name).handOff(link); });
+    auto result =
+        std::async(std::launch::async, [name, link] { return host::SingleInstance(name).handOff(link); });
     pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return result.get();
 }
@@ -44,7 +45,8 @@ TEST(SingleInstance, ALaterStartHandsItsLinkToTheFirst)
     host::SingleInstance first(name);
     ASSERT_TRUE(first.listen());
     QStringList received;
-    QObject::connect(&first, &host::SingleInstance::linkReceived, [&](const QString& link) { received << link; });
+    QObject::connect(&first, &host::SingleInstance::linkReceived,
+                     [&](const QString& link) { received << link; });
 
     EXPECT_TRUE(handOffFromAnotherStart(name, "?days=30&layers=plates"));
     ASSERT_TRUE(pumpUntil([&] { return received.size() == 1; }));

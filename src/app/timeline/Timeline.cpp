@@ -89,7 +89,7 @@ void Timeline::selectSingleWeek(int month0, int week)
     const auto& boxes = m_model->weekBoxes(month0);
     if (week < 0 || std::size_t(week) >= boxes.size()) return;
     const int selection = beginSelection();
-    const quakes::WeekBox box = boxes[std::size_t(week)];
+    const timeline::WeekBox box = boxes[std::size_t(week)];
     m_model->setWeekMark(month0, week, ui::TimelineModel::Loading);
     const int year = m_model->year();
     const QString label = m_model->weekPeriodLabel(month0, week);
@@ -109,7 +109,7 @@ void Timeline::selectWholeMonth(int month0)
     for (std::size_t w = 0; w < m_model->weekBoxes(month0).size(); ++w)
         m_model->setWeekMark(month0, int(w), ui::TimelineModel::Loading);
     setPeriod([this, year, month0] { return m_i18n.formatMonthYearLabel(year, month0); });
-    const quakes::Period period = quakes::monthPeriod(year, month0);
+    const timeline::Period period = timeline::monthPeriod(year, month0);
     m_playback.setPlayDate(period.start);
     loadCustomRange(period, m_periodText(), std::nullopt, [this, selection] { settleSelection(selection); });
 }
@@ -133,7 +133,7 @@ void Timeline::selectWholeYear()
                          {QStringLiteral("min"), QString::number(filter.first, 'f', 1)},
                          {QStringLiteral("max"), QString::number(filter.second, 'f', 1)}});
     });
-    const quakes::Period period = quakes::yearPeriod(year);
+    const timeline::Period period = timeline::yearPeriod(year);
     m_playback.setPlayDate(period.start);
     loadCustomRange(period, m_periodText(), std::nullopt, [this, selection] { settleSelection(selection); });
 }
@@ -150,7 +150,7 @@ void Timeline::syncTimelineToRelativeRange(int days, const QString& label)
         const auto& boxes = m_model->weekBoxes(m);
         bool all = !boxes.empty();
         for (std::size_t w = 0; w < boxes.size(); ++w) {
-            const bool hit = quakes::overlapsWindow(boxes[w].period, start, end);
+            const bool hit = timeline::overlapsWindow(boxes[w].period, start, end);
             if (hit) m_model->setWeekMark(m, int(w), ui::TimelineModel::Active);
             all = all && hit;
         }
@@ -175,7 +175,8 @@ void Timeline::syncTimelineToDay(const QDate& day)
     for (int m = 0; m < 12; ++m) {
         const auto& boxes = m_model->weekBoxes(m);
         for (std::size_t w = 0; w < boxes.size(); ++w)
-            if (quakes::containsDay(boxes[w].period, day)) m_model->setWeekMark(m, int(w), ui::TimelineModel::Active);
+            if (timeline::containsDay(boxes[w].period, day))
+                m_model->setWeekMark(m, int(w), ui::TimelineModel::Active);
     }
     setPeriod([this, day] { return m_i18n.formatDayLabel(day); });
 }
@@ -186,8 +187,8 @@ void Timeline::feedChosen(const QString& key)
     syncTimelineToRelativeRange(quakes::feedRangeDays(key));
 }
 
-void Timeline::loadCustomRange(const quakes::Period& period, const QString& label, std::optional<double> minMag,
-                               std::function<void()> settled)
+void Timeline::loadCustomRange(const timeline::Period& period, const QString& label,
+                               std::optional<double> minMag, std::function<void()> settled)
 {
     m_progress.status(QStringLiteral("status_loading"));
     m_progress.beginLoad();
@@ -204,8 +205,8 @@ void Timeline::loadCustomRange(const quakes::Period& period, const QString& labe
                     t.m_progress.status(QStringLiteral("status_error_period"));
             } else if (quakes::replaceAllFeatures(t.m_data, generation, result.features)) {
                 const int drawn = t.m_layer.drawSet(t.m_data.allFeatures);
-                quakes::logFeatureCoverage(QStringLiteral("loadCustomRange:") + label, *t.m_data.allFeatures, drawn,
-                                           t.m_layer.magnitudeFilter());
+                quakes::logFeatureCoverage(QStringLiteral("loadCustomRange:") + label, *t.m_data.allFeatures,
+                                           drawn, t.m_layer.magnitudeFilter());
                 t.m_progress.status(QStringLiteral("status_period_records"), periodRecords(label, drawn));
             }
             t.m_progress.endLoad();
@@ -218,7 +219,7 @@ void Timeline::showTrailingDays(int days)
     stopPlayback();
     days = std::clamp(days, render::DAY_TRAIL_LENGTH_MIN, render::DAY_TRAIL_LENGTH_MAX);
     const QDate today = QDate::currentDate();
-    const quakes::Period period = quakes::trailingDays(today, days);
+    const timeline::Period period = timeline::trailingDays(today, days);
     const QString label = lastNDays(days);
     m_progress.status(QStringLiteral("status_loading"));
     m_progress.beginLoad();
@@ -230,7 +231,8 @@ void Timeline::showTrailingDays(int days)
             if (!self) return;
             Timeline& t = *self;
             if (!result.ok()) {
-                qCWarning(lcTimeline).noquote() << "the last" << days << "days could not be loaded:" << result.error;
+                qCWarning(lcTimeline).noquote()
+                    << "the last" << days << "days could not be loaded:" << result.error;
                 if (quakes::isNewestLoad(t.m_data, generation))
                     t.m_progress.status(QStringLiteral("status_error_period"));
             } else if (quakes::replaceAllFeatures(t.m_data, generation, result.features)) {
@@ -239,7 +241,7 @@ void Timeline::showTrailingDays(int days)
                 for (const quakes::QuakeRecord& r : *result.features) {
                     if (!r.timeMs) continue;
                     const QDate day = QDateTime::fromMSecsSinceEpoch(*r.timeMs).date();
-                    if (quakes::containsDay(period, day)) buckets[quakes::dayCacheKey(day)].push_back(r);
+                    if (timeline::containsDay(period, day)) buckets[quakes::dayCacheKey(day)].push_back(r);
                 }
                 t.m_layer.resetTrail();
                 for (QDate day = period.start; day < period.end; day = day.addDays(1)) {
@@ -269,7 +271,8 @@ void Timeline::loadDayData(const QDate& day, int direction, std::function<void()
     const quint64 view = m_data.loadGeneration;
     QPointer<Timeline> self(this);
     quakes::fetchDayFeatures(
-        m_data, day, [self, day, direction, key, label, cached, view, done](const quakes::FetchResult& result) {
+        m_data, day,
+        [self, day, direction, key, label, cached, view, done](const quakes::FetchResult& result) {
             if (!self) return;
             Timeline& t = *self;
             if (!cached) t.m_progress.endLoad();
@@ -281,7 +284,8 @@ void Timeline::loadDayData(const QDate& day, int direction, std::function<void()
                 t.m_layer.drawTrail();
                 const quakes::MagnitudeFilter filter = t.m_layer.magnitudeFilter();
                 const qsizetype n = quakes::countWithinMagnitudeFilter(*result.features, filter);
-                quakes::logFeatureCoverage(QStringLiteral("loadDayData:") + label, *result.features, n, filter);
+                quakes::logFeatureCoverage(QStringLiteral("loadDayData:") + label, *result.features, n,
+                                           filter);
                 t.m_progress.status(QStringLiteral("status_day_records"), periodRecords(label, n));
             }
             if (direction != 0) quakes::prefetchUpcomingDays(t.m_data, day, direction);
@@ -291,7 +295,7 @@ void Timeline::loadDayData(const QDate& day, int direction, std::function<void()
 
 void Timeline::loadStartData()
 {
-    if (const auto range = host::deepLinkRange(m_startLink)) {
+    if (const auto range = timeline::deepLinkRange(m_startLink)) {
         loadDeepLinkRange(*range);
         return;
     }
@@ -299,20 +303,20 @@ void Timeline::loadStartData()
     syncTimelineToRelativeRange(quakes::feedRangeDays(QLatin1String(quakes::DEFAULT_FEED_KEY)));
 }
 
-void Timeline::loadDeepLinkRange(const host::DeepLinkRange& range)
+void Timeline::loadDeepLinkRange(const timeline::DeepLinkRange& range)
 {
     stopPlayback();
     if (m_model) m_model->clearSelection();
-    const quakes::Period period = quakes::trailingDays(QDate::currentDate(), range.days);
+    const timeline::Period period = timeline::trailingDays(QDate::currentDate(), range.days);
     const int days = range.days;
     const double floor = range.minMag;
-    setPeriod([this, days, floor] { return lastNDays(days) + host::deepLinkFloorSuffix(floor); });
+    setPeriod([this, days, floor] { return lastNDays(days) + timeline::deepLinkFloorSuffix(floor); });
     loadCustomRange(period, m_periodText(), floor > 0 ? std::optional<double>(floor) : std::nullopt);
 }
 
 bool Timeline::applyDeepLink(std::optional<QString> query, int delayMs)
 {
-    const host::DeepLink link = host::parseDeepLink(query.value_or(m_startLink));
+    const timeline::DeepLink link = timeline::parseDeepLink(query.value_or(m_startLink));
     if (link.range && query) loadDeepLinkRange(*link.range);
     if (!link.asksAnything()) return false;
 
@@ -322,7 +326,7 @@ bool Timeline::applyDeepLink(std::optional<QString> query, int delayMs)
                 if (!m_shell->layers()->isOn(id)) m_shell->layers()->setOn(id, true);
         if (link.flat && m_view.setProjection) m_view.setProjection(true);
         if (link.at && m_view.flyToArea) {
-            const host::DeepLinkArea area = *link.at;
+            const timeline::DeepLinkArea area = *link.at;
             auto fly = [this, area] { m_view.flyToArea(area.lat, area.lon, area.km); };
             // On the flat map the flight waits for the unrolling to finish.
             if (link.flat)
@@ -344,37 +348,36 @@ void Timeline::addMotion(FrameMotion& motion) const
     motion.playing = m_playback.running();
 }
 
-void wireTimeline(ui::Shell& shell, Timeline& timeline, ViewControl& view)
+void wireTimeline(ui::Shell& shell, Timeline& feature, ViewControl& view)
 {
     Timeline::ViewTargets targets;
     targets.setProjection = [&view](bool flat) { view.setProjectionMode(flat); };
     targets.flyToArea = [&view](double lat, double lon, double km) { view.flyToArea(lat, lon, km); };
-    timeline.attach(shell, std::move(targets));
+    feature.attach(shell, std::move(targets));
 
     ui::TimelineModel& model = *shell.timeline();
-    Playback& playback = timeline.playback();
-    QObject::connect(&model, &ui::TimelineModel::weekChosen, &timeline, &Timeline::selectSingleWeek);
-    QObject::connect(&model, &ui::TimelineModel::monthChosen, &timeline, &Timeline::selectWholeMonth);
-    QObject::connect(&model, &ui::TimelineModel::wholeYearChosen, &timeline, &Timeline::selectWholeYear);
-    QObject::connect(&shell, &ui::Shell::yearChosen, &timeline, [&timeline](int year) {
-        timeline.stopPlayback();
-        timeline.buildTimeline(year);
+    timeline::Playback& playback = feature.playback();
+    QObject::connect(&model, &ui::TimelineModel::weekChosen, &feature, &Timeline::selectSingleWeek);
+    QObject::connect(&model, &ui::TimelineModel::monthChosen, &feature, &Timeline::selectWholeMonth);
+    QObject::connect(&model, &ui::TimelineModel::wholeYearChosen, &feature, &Timeline::selectWholeYear);
+    QObject::connect(&shell, &ui::Shell::yearChosen, &feature, [&feature](int year) {
+        feature.stopPlayback();
+        feature.buildTimeline(year);
     });
-    QObject::connect(&shell, &ui::Shell::feedChosen, &timeline, &Timeline::feedChosen);
-    QObject::connect(&shell, &ui::Shell::trailingWindowRequested, &timeline, &Timeline::showTrailingDays);
+    QObject::connect(&shell, &ui::Shell::feedChosen, &feature, &Timeline::feedChosen);
+    QObject::connect(&shell, &ui::Shell::trailingWindowRequested, &feature, &Timeline::showTrailingDays);
 
-    QObject::connect(&model, &ui::TimelineModel::playRequested, &playback, &Playback::play);
-    QObject::connect(&model, &ui::TimelineModel::pauseRequested, &playback, &Playback::stop);
-    QObject::connect(&model, &ui::TimelineModel::speedRequested, &playback, &Playback::setSpeed);
-    QObject::connect(&model, &ui::TimelineModel::latestRequested, &timeline, [&timeline, &shell] {
-        timeline.showTrailingDays(shell.settings()->dayTrailLength());
-    });
+    QObject::connect(&model, &ui::TimelineModel::playRequested, &playback, &timeline::Playback::play);
+    QObject::connect(&model, &ui::TimelineModel::pauseRequested, &playback, &timeline::Playback::stop);
+    QObject::connect(&model, &ui::TimelineModel::speedRequested, &playback, &timeline::Playback::setSpeed);
+    QObject::connect(&model, &ui::TimelineModel::latestRequested, &feature,
+                     [&feature, &shell] { feature.showTrailingDays(shell.settings()->dayTrailLength()); });
     QObject::connect(&view, &ViewControl::playKeyPressed, &playback, [&playback] { playback.play(1); });
-    QObject::connect(&playback, &Playback::stateChanged, &model, [&model, &playback, &shell] {
+    QObject::connect(&playback, &timeline::Playback::stateChanged, &model, [&model, &playback, &shell] {
         model.setPlayState(playback.direction(), playback.speed());
         shell.settings()->setPlaybackRunning(playback.running());
     });
-    QObject::connect(&shell, &ui::Shell::languageApplied, &timeline, [&timeline] { timeline.relabelPeriod(); });
+    QObject::connect(&shell, &ui::Shell::languageApplied, &feature, [&feature] { feature.relabelPeriod(); });
 }
 
 } // namespace app

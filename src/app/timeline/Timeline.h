@@ -4,10 +4,10 @@
 // (at start, from a second start, later from the guides and the headset). Range loads replace
 // the active set and report through Progress; playback shows days from the day cache as a trail.
 
-#include "app/timeline/Playback.h"
-#include "host/DeepLink.h"
-#include "quakes/Periods.h"
 #include "quakes/QuakeData.h"
+#include "timeline/DeepLink.h"
+#include "timeline/Periods.h"
+#include "timeline/Playback.h"
 
 #include <QObject>
 #include <QString>
@@ -43,8 +43,8 @@ class Timeline : public QObject
         std::function<void(double lat, double lon, double km)> flyToArea;
     };
 
-    Timeline(World& world, quakes::QuakeData& data, QuakeLayer& layer, const ui::I18n& i18n, Progress& progress,
-             QObject* parent = nullptr);
+    Timeline(World& world, quakes::QuakeData& data, QuakeLayer& layer, const ui::I18n& i18n,
+             Progress& progress, QObject* parent = nullptr);
 
     // The query of the start link ("" without one).
     void setStartLink(const QString& query) { m_startLink = query; }
@@ -67,21 +67,21 @@ class Timeline : public QObject
     void feedChosen(const QString& key);
 
     // Loads [period) into the active set and draws it as one layer; `settled` runs afterwards.
-    void loadCustomRange(const quakes::Period& period, const QString& label, std::optional<double> minMag = {},
-                         std::function<void()> settled = {});
+    void loadCustomRange(const timeline::Period& period, const QString& label,
+                         std::optional<double> minMag = {}, std::function<void()> settled = {});
     // The last `days` calendar days up to today, drawn as a day trail.
     void showTrailingDays(int days);
     // Shows one day from the day cache (fetching it when needed); `done` runs once it settled.
     void loadDayData(const QDate& day, int direction, std::function<void()> done = {});
 
     void stopPlayback() { m_playback.stop(); }
-    Playback& playback() { return m_playback; }
+    timeline::Playback& playback() { return m_playback; }
 
     // Applies a link query (the start link when `query` is empty): the range now when a query was
     // given, then after `delayMs` the layers, the flat map and the flight. True when it asked for
     // anything.
     bool applyDeepLink(std::optional<QString> query, int delayMs = DEEP_LINK_START_DELAY_MS);
-    void loadDeepLinkRange(const host::DeepLinkRange& range);
+    void loadDeepLinkRange(const timeline::DeepLinkRange& range);
 
     // What keeps the frame tick drawing: playback.
     void addMotion(FrameMotion& motion) const;
@@ -98,7 +98,7 @@ class Timeline : public QObject
     QuakeLayer& m_layer;
     const ui::I18n& m_i18n;
     Progress& m_progress;
-    Playback m_playback;
+    timeline::Playback m_playback;
     ui::Shell* m_shell = nullptr;
     ui::TimelineModel* m_model = nullptr;
     ViewTargets m_view;
@@ -109,6 +109,6 @@ class Timeline : public QObject
 
 // The bar, the player, the year list, the feed list's trailing window, the day-range release and
 // Space for playback; links act on `view`.
-void wireTimeline(ui::Shell& shell, Timeline& timeline, ViewControl& view);
+void wireTimeline(ui::Shell& shell, Timeline& feature, ViewControl& view);
 
 } // namespace app

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace quakes {
+namespace timeline {
 
 inline constexpr int TIMELINE_MIN_YEAR = 1970;
 
@@ -45,4 +45,4 @@ bool overlapsWindow(const Period& period, const QDateTime& from, const QDateTime
 // Whether the local calendar day lies in the period.
 bool containsDay(const Period& period, const QDate& day);
 
-} // namespace quakes
+} // namespace timeline

@@ -1,12 +1,12 @@
-#include "app/timeline/Playback.h"
+#include "timeline/Playback.h"
 
-#include "quakes/Periods.h"
+#include "timeline/Periods.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
-namespace app {
+namespace timeline {
 
 Playback::Playback(DayLoader loader, QObject* parent) : QObject(parent), m_loader(std::move(loader))
 {
@@ -64,7 +64,7 @@ void Playback::step(quint64 generation)
 {
     if (!current(generation)) return;
     const QDate day = *m_playDate;
-    if (day < QDate(quakes::TIMELINE_MIN_YEAR, 1, 1) || day > m_latest) {
+    if (day < QDate(TIMELINE_MIN_YEAR, 1, 1) || day > m_latest) {
         stop();
         return;
     }
@@ -84,4 +84,4 @@ void Playback::step(quint64 generation)
     });
 }
 
-} // namespace app
+} // namespace timeline

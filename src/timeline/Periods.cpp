@@ -1,6 +1,6 @@
-#include "quakes/Periods.h"
+#include "timeline/Periods.h"
 
-namespace quakes {
+namespace timeline {
 
 QString Period::startIso() const
 {
@@ -25,7 +25,8 @@ std::vector<WeekBox> weekBoxesOfMonth(int year, int month0)
     std::vector<WeekBox> boxes;
     for (int day = 1; day <= length; day += 7) {
         const int last = std::min(day + 6, length);
-        boxes.push_back({{QDate(year, month0 + 1, day), QDate(year, month0 + 1, last).addDays(1)}, day, last});
+        boxes.push_back(
+            {{QDate(year, month0 + 1, day), QDate(year, month0 + 1, last).addDays(1)}, day, last});
     }
     return boxes;
 }
@@ -56,4 +57,4 @@ bool containsDay(const Period& period, const QDate& day)
     return period.start <= day && day < period.end;
 }
 
-} // namespace quakes
+} // namespace timeline

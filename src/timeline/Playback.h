@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-namespace app {
+namespace timeline {
 
 inline constexpr int PLAY_DAY_BUDGET_MS = 1000;
 
@@ -61,4 +61,4 @@ class Playback : public QObject
     QDate m_latest; // fixed when a loop starts
 };
 
-} // namespace app
+} // namespace timeline

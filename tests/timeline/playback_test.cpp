@@ -1,4 +1,4 @@
-#include "app/timeline/Playback.h"
+#include "timeline/Playback.h"
 
 #include "QtPrint.h"
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ struct Driver
     }
 
     qint64 nowMs = 1000;
-    app::Playback playback;
+    timeline::Playback playback;
     std::vector<QDate> shown;
     std::vector<int> directions;
     std::vector<int> waits;

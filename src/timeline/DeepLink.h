@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace host {
+namespace timeline {
 
 inline constexpr double DEEP_LINK_DEFAULT_KM = 1500;
 inline constexpr int DEEP_LINK_MAX_DAYS = 365;
@@ -31,9 +31,9 @@ struct DeepLinkArea
 struct DeepLink
 {
     std::optional<DeepLinkRange> range;
-    int atParts = 0;                 // how many comma-separated parts `at` had
-    std::optional<DeepLinkArea> at;  // only when latitude and longitude are valid
-    QStringList layerSwitches;       // the switch ids of the known layer names, in order
+    int atParts = 0;                // how many comma-separated parts `at` had
+    std::optional<DeepLinkArea> at; // only when latitude and longitude are valid
+    QStringList layerSwitches;      // the switch ids of the known layer names, in order
     bool flat = false;
 
     // Whether the link asks for anything (an `at` of two parts counts even when out of range).
@@ -54,4 +54,4 @@ std::optional<QString> queryFromLinkArgument(const QString& argument);
 // The text of the range's period: "Last 30 days", then " · M4.5+" when the floor is above 0.
 QString deepLinkFloorSuffix(double minMag);
 
-} // namespace host
+} // namespace timeline

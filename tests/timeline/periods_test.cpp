@@ -1,10 +1,10 @@
-#include "quakes/Periods.h"
+#include "timeline/Periods.h"
 
 #include "QtPrint.h"
 #include <gtest/gtest.h>
 
-using quakes::Period;
-using quakes::WeekBox;
+using timeline::Period;
+using timeline::WeekBox;
 
 namespace {
 
@@ -42,28 +42,28 @@ TEST(Periods, WeekBoxesStartOnTheFirstEighthFifteenthTwentySecondAndTwentyNinth)
          "1999-12-29/2000-01-01"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(spans(quakes::weekBoxesOfMonth(c.year, c.month0)), QString::fromLatin1(c.expected))
+        EXPECT_EQ(spans(timeline::weekBoxesOfMonth(c.year, c.month0)), QString::fromLatin1(c.expected))
             << c.year << "-" << c.month0 + 1;
 
-    const auto march = quakes::weekBoxesOfMonth(2024, 2);
+    const auto march = timeline::weekBoxesOfMonth(2024, 2);
     EXPECT_EQ(march.back().firstDay, 29);
     EXPECT_EQ(march.back().lastDay, 31);
-    EXPECT_TRUE(quakes::weekBoxesOfMonth(2024, 12).empty());
+    EXPECT_TRUE(timeline::weekBoxesOfMonth(2024, 12).empty());
 }
 
 TEST(Periods, MonthsYearsAndTrailingWindows)
 {
-    EXPECT_EQ(quakes::monthPeriod(2024, 11).startIso(), "2024-12-01");
-    EXPECT_EQ(quakes::monthPeriod(2024, 11).endIso(), "2025-01-01");
-    EXPECT_EQ(quakes::yearPeriod(1970).startIso(), "1970-01-01");
-    EXPECT_EQ(quakes::yearPeriod(1970).endIso(), "1971-01-01");
+    EXPECT_EQ(timeline::monthPeriod(2024, 11).startIso(), "2024-12-01");
+    EXPECT_EQ(timeline::monthPeriod(2024, 11).endIso(), "2025-01-01");
+    EXPECT_EQ(timeline::yearPeriod(1970).startIso(), "1970-01-01");
+    EXPECT_EQ(timeline::yearPeriod(1970).endIso(), "1971-01-01");
 
     // Thirty calendar days including today, up to tomorrow.
-    const Period last30 = quakes::trailingDays(QDate(2024, 3, 10), 30);
+    const Period last30 = timeline::trailingDays(QDate(2024, 3, 10), 30);
     EXPECT_EQ(last30.startIso(), "2024-02-10");
     EXPECT_EQ(last30.endIso(), "2024-03-11");
     EXPECT_EQ(last30.start.daysTo(last30.end), 30);
-    EXPECT_EQ(quakes::trailingDays(QDate(2024, 3, 10), 1).startIso(), "2024-03-10");
+    EXPECT_EQ(timeline::trailingDays(QDate(2024, 3, 10), 1).startIso(), "2024-03-10");
 }
 
 TEST(Periods, WindowOverlapIsHalfOpen)
@@ -71,15 +71,15 @@ TEST(Periods, WindowOverlapIsHalfOpen)
     const Period week{QDate(2024, 3, 8), QDate(2024, 3, 15)};
     const QDateTime midnight15 = QDate(2024, 3, 15).startOfDay();
     // A window starting exactly where the box ends does not touch it.
-    EXPECT_FALSE(quakes::overlapsWindow(week, midnight15, midnight15.addDays(1)));
-    EXPECT_TRUE(quakes::overlapsWindow(week, midnight15.addSecs(-1), midnight15.addDays(1)));
+    EXPECT_FALSE(timeline::overlapsWindow(week, midnight15, midnight15.addDays(1)));
+    EXPECT_TRUE(timeline::overlapsWindow(week, midnight15.addSecs(-1), midnight15.addDays(1)));
     // The last 24 hours at noon on the 15th overlap this box and the next.
     const QDateTime noon = midnight15.addSecs(12 * 3600);
-    EXPECT_TRUE(quakes::overlapsWindow(week, noon.addDays(-1), noon));
-    EXPECT_TRUE(quakes::overlapsWindow({QDate(2024, 3, 15), QDate(2024, 3, 22)}, noon.addDays(-1), noon));
-    EXPECT_FALSE(quakes::overlapsWindow({QDate(2024, 3, 22), QDate(2024, 3, 29)}, noon.addDays(-1), noon));
+    EXPECT_TRUE(timeline::overlapsWindow(week, noon.addDays(-1), noon));
+    EXPECT_TRUE(timeline::overlapsWindow({QDate(2024, 3, 15), QDate(2024, 3, 22)}, noon.addDays(-1), noon));
+    EXPECT_FALSE(timeline::overlapsWindow({QDate(2024, 3, 22), QDate(2024, 3, 29)}, noon.addDays(-1), noon));
 
-    EXPECT_TRUE(quakes::containsDay(week, QDate(2024, 3, 8)));
-    EXPECT_TRUE(quakes::containsDay(week, QDate(2024, 3, 14)));
-    EXPECT_FALSE(quakes::containsDay(week, QDate(2024, 3, 15)));
+    EXPECT_TRUE(timeline::containsDay(week, QDate(2024, 3, 8)));
+    EXPECT_TRUE(timeline::containsDay(week, QDate(2024, 3, 14)));
+    EXPECT_FALSE(timeline::containsDay(week, QDate(2024, 3, 15)));
 }

@@ -1,4 +1,4 @@
-#include "host/DeepLink.h"
+#include "timeline/DeepLink.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace host {
+namespace timeline {
 
 namespace {
 
@@ -132,4 +132,4 @@ QString deepLinkFloorSuffix(double minMag)
     return QStringLiteral(" · M") + QString::number(minMag) + QLatin1Char('+');
 }
 
-} // namespace host
+} // namespace timeline
