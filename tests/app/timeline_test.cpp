@@ -161,6 +161,12 @@ TEST_F(TimelineWindow, AWeekBoxLoadsItsWeekAndPlaybackStartsOnItsFirstDay)
     EXPECT_EQ(model().weekMark(1, 4), ui::TimelineModel::Active); // the leap day's box
     EXPECT_EQ(model().weekMark(2, 1), ui::TimelineModel::None);
     saveShot("timeline-month");
+    // A language change relabels the bar and the period in place, keeping the marks.
+    vellora->shell().applyLanguage("tr");
+    EXPECT_EQ(period(), "Şubat 2024");
+    EXPECT_EQ(model().months()[1].toMap()["label"].toString(), "Şub");
+    EXPECT_TRUE(model().monthActive(1));
+    vellora->shell().applyLanguage("en");
     fake.clearRequests();
     timeline().loadCustomRange({QDate(2024, 1, 1), QDate(2024, 3, 1)}, "sixty days");
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }));
