@@ -161,9 +161,13 @@ TEST_F(TimelineWindow, AWeekBoxLoadsItsWeekAndPlaybackStartsOnItsFirstDay)
     EXPECT_EQ(model().weekMark(1, 4), ui::TimelineModel::Active); // the leap day's box
     EXPECT_EQ(model().weekMark(2, 1), ui::TimelineModel::None);
     saveShot("timeline-month");
-    // A language change relabels the bar and the period in place, keeping the marks.
+    // A language change relabels the bar in place, keeping the marks; the period line, written by
+    // the pick, keeps its text until the next one, and the status line asks for a pick.
     vellora->shell().applyLanguage("tr");
-    EXPECT_EQ(period(), "Şubat 2024");
+    EXPECT_EQ(period(), "February 2024");
+    EXPECT_EQ(status(), "Bir hafta ya da ay seçin");
+    EXPECT_EQ(model().months()[1].toMap()["title"].toString(), "Şubat 2024 — tüm ayı seç")
+        << model().months()[1].toMap()["title"].toString().toStdString();
     EXPECT_EQ(model().months()[1].toMap()["label"].toString(), "Şub");
     EXPECT_TRUE(model().monthActive(1));
     vellora->shell().applyLanguage("en");

@@ -51,10 +51,11 @@ QString Timeline::lastNDays(int days) const
     return m_i18n.t(QStringLiteral("last_n_days"), {{QStringLiteral("days"), days}});
 }
 
-void Timeline::setPeriod(std::function<QString()> text)
+void Timeline::setPeriod(const QString& label)
 {
-    m_periodText = std::move(text);
-    if (m_shell) m_shell->stats()->setPeriodLabel(m_periodText ? m_periodText() : QString());
+    // Written by an action, the label keeps its language until the next action writes it.
+    m_period = label;
+    if (m_shell) m_shell->stats()->setPeriodLabel(label);
 }
 
 void Timeline::setYear(int year)
@@ -67,7 +68,7 @@ void Timeline::buildTimeline(int year)
 {
     if (!m_model) return;
     m_model->buildTimeline(year);
-    setPeriod([] { return QStringLiteral("–"); });
+    setPeriod(QStringLiteral("–"));
 }
 
 int Timeline::beginSelection()
@@ -91,11 +92,8 @@ void Timeline::selectSingleWeek(int month0, int week)
     const int selection = beginSelection();
     const timeline::WeekBox box = boxes[std::size_t(week)];
     m_model->setWeekMark(month0, week, ui::TimelineModel::Loading);
-    const int year = m_model->year();
     const QString label = m_model->weekPeriodLabel(month0, week);
-    setPeriod([this, year, month0, box] {
-        return m_i18n.formatWeekRangeLabel(year, month0, box.firstDay, box.lastDay);
-    });
+    setPeriod(label);
     m_playback.setPlayDate(box.period.start);
     loadCustomRange(box.period, label, std::nullopt, [this, selection] { settleSelection(selection); });
 }
@@ -108,10 +106,10 @@ void Timeline::selectWholeMonth(int month0)
     m_model->setMonthActive(month0, true);
     for (std::size_t w = 0; w < m_model->weekBoxes(month0).size(); ++w)
         m_model->setWeekMark(month0, int(w), ui::TimelineModel::Loading);
-    setPeriod([this, year, month0] { return m_i18n.formatMonthYearLabel(year, month0); });
+    setPeriod(m_i18n.formatMonthYearLabel(year, month0));
     const timeline::Period period = timeline::monthPeriod(year, month0);
     m_playback.setPlayDate(period.start);
-    loadCustomRange(period, m_periodText(), std::nullopt, [this, selection] { settleSelection(selection); });
+    loadCustomRange(period, m_period, std::nullopt, [this, selection] { settleSelection(selection); });
 }
 
 void Timeline::selectWholeYear()
@@ -127,15 +125,13 @@ void Timeline::selectWholeYear()
     }
     // The label keeps the magnitude filter in force at the click.
     const quakes::MagnitudeFilter filter = m_layer.magnitudeFilter();
-    setPeriod([this, year, filter] {
-        return m_i18n.t(QStringLiteral("year_whole_label"),
-                        {{QStringLiteral("year"), QString::number(year)},
-                         {QStringLiteral("min"), QString::number(filter.first, 'f', 1)},
-                         {QStringLiteral("max"), QString::number(filter.second, 'f', 1)}});
-    });
+    setPeriod(m_i18n.t(QStringLiteral("year_whole_label"),
+                       {{QStringLiteral("year"), QString::number(year)},
+                        {QStringLiteral("min"), QString::number(filter.first, 'f', 1)},
+                        {QStringLiteral("max"), QString::number(filter.second, 'f', 1)}}));
     const timeline::Period period = timeline::yearPeriod(year);
     m_playback.setPlayDate(period.start);
-    loadCustomRange(period, m_periodText(), std::nullopt, [this, selection] { settleSelection(selection); });
+    loadCustomRange(period, m_period, std::nullopt, [this, selection] { settleSelection(selection); });
 }
 
 void Timeline::syncTimelineToRelativeRange(int days, const QString& label)
@@ -156,15 +152,7 @@ void Timeline::syncTimelineToRelativeRange(int days, const QString& label)
         }
         m_model->setMonthActive(m, all);
     }
-    if (label.isEmpty())
-        setPeriod([this, days] { return lastNDays(days); });
-    else
-        setPeriod([label] { return label; });
-}
-
-void Timeline::relabelPeriod()
-{
-    if (m_shell && m_periodText) m_shell->stats()->setPeriodLabel(m_periodText());
+    setPeriod(label.isEmpty() ? lastNDays(days) : label);
 }
 
 void Timeline::syncTimelineToDay(const QDate& day)
@@ -178,7 +166,7 @@ void Timeline::syncTimelineToDay(const QDate& day)
             if (timeline::containsDay(boxes[w].period, day))
                 m_model->setWeekMark(m, int(w), ui::TimelineModel::Active);
     }
-    setPeriod([this, day] { return m_i18n.formatDayLabel(day); });
+    setPeriod(m_i18n.formatDayLabel(day));
 }
 
 void Timeline::feedChosen(const QString& key)
@@ -310,8 +298,8 @@ void Timeline::loadDeepLinkRange(const timeline::DeepLinkRange& range)
     const timeline::Period period = timeline::trailingDays(QDate::currentDate(), range.days);
     const int days = range.days;
     const double floor = range.minMag;
-    setPeriod([this, days, floor] { return lastNDays(days) + timeline::deepLinkFloorSuffix(floor); });
-    loadCustomRange(period, m_periodText(), floor > 0 ? std::optional<double>(floor) : std::nullopt);
+    setPeriod(lastNDays(days) + timeline::deepLinkFloorSuffix(floor));
+    loadCustomRange(period, m_period, floor > 0 ? std::optional<double>(floor) : std::nullopt);
 }
 
 bool Timeline::applyDeepLink(std::optional<QString> query, int delayMs)
@@ -377,7 +365,6 @@ void wireTimeline(ui::Shell& shell, Timeline& feature, ViewControl& view)
         model.setPlayState(playback.direction(), playback.speed());
         shell.settings()->setPlaybackRunning(playback.running());
     });
-    QObject::connect(&shell, &ui::Shell::languageApplied, &feature, [&feature] { feature.relabelPeriod(); });
 }
 
 } // namespace app

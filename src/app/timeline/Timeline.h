@@ -61,8 +61,6 @@ class Timeline : public QObject
     void selectWholeYear();
     void syncTimelineToRelativeRange(int days, const QString& label = {});
     void syncTimelineToDay(const QDate& day);
-    // The period line again in the language now in force.
-    void relabelPeriod();
     // A live feed was chosen: the bar shows its trailing window.
     void feedChosen(const QString& key);
 
@@ -87,7 +85,7 @@ class Timeline : public QObject
     void addMotion(FrameMotion& motion) const;
 
   private:
-    void setPeriod(std::function<QString()> text);
+    void setPeriod(const QString& label);
     void setYear(int year);
     QString lastNDays(int days) const;
     int beginSelection();
@@ -103,8 +101,8 @@ class Timeline : public QObject
     ui::TimelineModel* m_model = nullptr;
     ViewTargets m_view;
     QString m_startLink;
-    std::function<QString()> m_periodText; // re-read on a language change
-    int m_selection = 0;                   // raised by every selection of the bar
+    QString m_period;    // the selected-period line
+    int m_selection = 0; // raised by every selection of the bar
 };
 
 // The bar, the player, the year list, the feed list's trailing window, the day-range release and
