@@ -7,6 +7,7 @@
 #include "host/SingleInstance.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
 #include <QtQml/qqmlextensionplugin.h>
@@ -52,6 +53,12 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QString::fromLatin1(host::PRODUCT_NAME));
     QApplication::setOrganizationDomain(QString::fromLatin1(host::ORGANIZATION_DOMAIN));
     QApplication::setApplicationVersion(QString::fromLatin1(host::VERSION));
+    // The desktop entry's name, so the desktop matches the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.vellora.Vellora"));
+    QIcon icon;
+    for (const char* size : {"32x32", "64x64", "256x256"})
+        icon.addFile(QStringLiteral(":/icons/%1/apps/app.vellora.Vellora.png").arg(QLatin1String(size)));
+    QApplication::setWindowIcon(icon);
 
     // One Vellora per settings store: a later start hands its link to the running one and ends.
     // A screenshot run is a batch job and always runs on its own.
