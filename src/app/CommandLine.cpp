@@ -1,9 +1,12 @@
 #include "app/CommandLine.h"
 
 #include "timeline/DeepLink.h"
+#include "ui/I18n.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace app {
 
@@ -84,6 +87,12 @@ CommandLine parseCommandLine(const QStringList& arguments)
     line.reducedMotion = parser.isSet(QStringLiteral("reduced-motion"));
     line.flat = parser.isSet(QStringLiteral("flat"));
     line.lang = parser.value(QStringLiteral("lang"));
+    if (parser.isSet(QStringLiteral("lang")) &&
+        std::none_of(ui::SUPPORTED_LANGS.begin(), ui::SUPPORTED_LANGS.end(),
+                     [&](QStringView code) { return code == line.lang; })) {
+        line.error = QStringLiteral("--lang needs one of tr, en, es, zh, hi, ru, pt, fr.");
+        return line;
+    }
     if (parser.isSet(QStringLiteral("size"))) {
         static const QRegularExpression pattern(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$"));
         const QRegularExpressionMatch match = pattern.match(parser.value(QStringLiteral("size")));

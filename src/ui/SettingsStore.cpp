@@ -3,6 +3,9 @@
 #include "ui/I18n.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 namespace ui {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStore, "vellora.settings")
 
 constexpr qsizetype MAX_VALUE_CHARS = 64;
 
@@ -59,7 +64,34 @@ std::optional<QString> validateStoredValue(QStringView key, const QString& value
     return value;
 }
 
-SettingsStore::SettingsStore(std::unique_ptr<QSettings> settings) : m_settings(std::move(settings)) {}
+SettingsStore::SettingsStore(std::unique_ptr<QSettings> settings) : m_settings(std::move(settings))
+{
+    recoverUnreadableFile();
+}
+
+void SettingsStore::recoverUnreadableFile()
+{
+    if (!m_settings || m_settings->status() != QSettings::FormatError) return;
+    // A file that cannot be parsed would refuse every later write: keep it for the user under
+    // another name and start again from the defaults.
+    const QString path = m_settings->fileName();
+    const QSettings::Format format = m_settings->format();
+    m_settings.reset();
+    const QString aside =
+        path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (QFile::rename(path, aside)) {
+        qCWarning(lcStore).noquote() << "the settings file" << path << "could not be read; it was moved to" << aside
+                                     << "and the settings start from their defaults";
+    } else if (QFile::remove(path)) {
+        qCWarning(lcStore).noquote() << "the settings file" << path
+                                     << "could not be read and was removed; the settings start from their defaults";
+    } else {
+        qCWarning(lcStore).noquote() << "the settings file" << path
+                                     << "can neither be read nor replaced; settings will not be kept";
+        return;
+    }
+    m_settings = std::make_unique<QSettings>(path, format);
+}
 
 SettingsStore SettingsStore::openDefault()
 {

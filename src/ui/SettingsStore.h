@@ -1,7 +1,8 @@
 #pragma once
 // The persistent key-value store: a few text values kept between runs. Every access is guarded:
 // a store that cannot be read or written behaves as an empty one, and a stored value outside its
-// key's documented range reads as absent, so the caller's default applies.
+// key's documented range reads as absent, so the caller's default applies. A file that cannot be
+// parsed is moved aside (with a line in the developer log) and the store starts from the defaults.
 
 #include <QSettings>
 #include <QString>
@@ -43,6 +44,7 @@ class SettingsStore
 
   private:
     bool readable() const;
+    void recoverUnreadableFile();
 
     std::unique_ptr<QSettings> m_settings;
 };

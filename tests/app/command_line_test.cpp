@@ -27,7 +27,8 @@ TEST(CommandLine, BadArgumentsAreReported)
     for (const QStringList& args :
          {QStringList{"vellora", "--bogus"}, QStringList{"vellora", "--screenshot"},
           QStringList{"vellora", "stray"}, QStringList{"vellora", "--screenshot-delay", "soon"},
-          QStringList{"vellora", "--screenshot-delay", "-5"}}) {
+          QStringList{"vellora", "--screenshot-delay", "-5"}, QStringList{"vellora", "--lang", "xx"},
+          QStringList{"vellora", "--lang", ""}}) {
         EXPECT_FALSE(parseCommandLine(args).error.isEmpty()) << args.join(' ').toStdString();
     }
 }

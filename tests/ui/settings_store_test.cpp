@@ -3,6 +3,7 @@
 #include "QtPrint.h"
 #include "ui/SettingsStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -96,4 +97,26 @@ TEST(SettingsStore, StoreThatCannotBeUsedBehavesAsEmpty)
     SettingsStore none;
     EXPECT_FALSE(none.write(ui::KEY_LANG, "fr"));
     EXPECT_FALSE(none.read(ui::KEY_LANG));
+}
+
+TEST(SettingsStore, AnUnreadableFileIsMovedAsideAndTheStoreStartsAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("store.ini");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General\nquakeLang=fr\n"); // the section never closes
+    file.close();
+
+    {
+        SettingsStore store = SettingsStore::openFile(path);
+        EXPECT_FALSE(store.read(ui::KEY_LANG));
+        EXPECT_TRUE(store.write(ui::KEY_LANG, "es")) << "later writes are kept again";
+    }
+    EXPECT_EQ(SettingsStore::openFile(path).read(ui::KEY_LANG), std::optional<QString>("es"));
+    const QStringList aside = QDir(dir.path()).entryList({"store.ini.unreadable-*"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dir.filePath(aside[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("[General\nquakeLang=fr\n")) << "the user's file is kept as it was";
 }
