@@ -26,9 +26,10 @@ HttpResponse responseOf(QNetworkReply* reply)
     if (reply->error() == QNetworkReply::InsecureRedirectError) {
         response.status = 0;
         response.error = QStringLiteral("refused a redirect from https to an insecure address");
-    } else if (response.status != 0 && (response.status < 200 || response.status > 299))
+    } else if (response.status != 0 && (response.status < 200 || response.status > 299)) {
         response.error = QStringLiteral("HTTP %1").arg(response.status);
-    else if (reply->error() != QNetworkReply::NoError)
+        response.errorBody = reply->read(MAX_ERROR_BODY_BYTES);
+    } else if (reply->error() != QNetworkReply::NoError)
         response.error = reply->errorString();
     else
         response.body = reply->readAll();
@@ -54,19 +55,36 @@ RequestId HttpClient::get(const QUrl& url, ResponseHandler onDone, RequestOption
     QNetworkReply* reply = m_manager.get(freshRequest(url));
     m_pending.emplace(id, Pending{reply, std::move(onDone)});
 
-    // Bounds the whole request, not only a silence (which is all a transfer time-out measures).
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, &m_manager, [this, id, timeoutMs = options.timeoutMs] {
-        complete(id, HttpResponse{0, {}, QStringLiteral("timed out after %1 ms").arg(timeoutMs)});
-    });
-    timer->start(options.timeoutMs);
+    // Bounds the whole request, not only a silence (which is what the stall time-out measures).
+    if (options.timeoutMs > 0) {
+        auto* timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, &m_manager, [this, id, timeoutMs = options.timeoutMs] {
+            complete(id, HttpResponse{0, {}, {}, QStringLiteral("timed out after %1 ms").arg(timeoutMs)});
+        });
+        timer->start(options.timeoutMs);
+    }
+    // A slow but steady answer may take as long as it needs; silence may not.
+    QTimer* stall = nullptr;
+    if (options.stallTimeoutMs > 0) {
+        stall = new QTimer(reply);
+        stall->setSingleShot(true);
+        QObject::connect(stall, &QTimer::timeout, &m_manager, [this, id, stallMs = options.stallTimeoutMs] {
+            complete(id, HttpResponse{0, {}, {}, QStringLiteral("no data for %1 ms").arg(stallMs)});
+        });
+        stall->start(options.stallTimeoutMs);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, stall, qOverload<>(&QTimer::start));
+    }
 
     QObject::connect(
         reply, &QNetworkReply::downloadProgress, &m_manager,
-        [this, id, max = options.maxBodyBytes](qint64 received, qint64 total) {
-            if (received > max || total > max)
-                complete(id, HttpResponse{0, {}, QStringLiteral("response larger than %1 bytes").arg(max)});
+        [this, id, stall, max = options.maxBodyBytes](qint64 received, qint64 total) {
+            if (received > max || total > max) {
+                complete(id,
+                         HttpResponse{0, {}, {}, QStringLiteral("response larger than %1 bytes").arg(max)});
+                return;
+            }
+            if (stall) stall->start();
         });
     QObject::connect(reply, &QNetworkReply::finished, &m_manager,
                      [this, id, reply] { complete(id, responseOf(reply)); });

@@ -22,12 +22,14 @@ namespace net {
 
 inline constexpr int DEFAULT_TIMEOUT_MS = 60000;
 inline constexpr qint64 DEFAULT_MAX_BODY_BYTES = qint64(256) * 1024 * 1024;
+inline constexpr qsizetype MAX_ERROR_BODY_BYTES = 4096;
 
 struct HttpResponse
 {
-    int status = 0;  // HTTP status code, 0 when no answer arrived
-    QByteArray body; // only for a success status
-    QString error;   // empty on success; "HTTP 503", the network error, or the time-out
+    int status = 0;       // HTTP status code, 0 when no answer arrived
+    QByteArray body;      // only for a success status
+    QByteArray errorBody; // the start of the body of an error status (what the service says)
+    QString error;        // empty on success; "HTTP 503", the network error, or the time-out
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -36,7 +38,8 @@ using RequestId = std::uint64_t;
 
 struct RequestOptions
 {
-    int timeoutMs = DEFAULT_TIMEOUT_MS; // whole request, from sending to the last byte
+    int timeoutMs = DEFAULT_TIMEOUT_MS; // whole request, from sending to the last byte; 0: no limit
+    int stallTimeoutMs = 0;             // longest wait for the next byte; 0: no limit
     qint64 maxBodyBytes = DEFAULT_MAX_BODY_BYTES;
 };
 
@@ -48,7 +51,8 @@ class HttpClient
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // A non-2xx status, a network error, an oversized body or the time-out is an error response.
+    // A non-2xx status, a network error, an oversized body, the time-out or a stall is an error
+    // response.
     RequestId get(const QUrl& url, ResponseHandler onDone, RequestOptions options = {});
     // Aborts a pending request without calling its handler; false when it already finished.
     bool cancel(RequestId id);

@@ -28,7 +28,10 @@
 namespace quakes {
 
 inline constexpr int EMSC_FETCH_TIMEOUT_MS = 10000;
-inline constexpr int USGS_FETCH_TIMEOUT_MS = 60000;
+// A USGS answer may take as long as it needs while bytes keep arriving (a year over a slow link).
+inline constexpr int USGS_STALL_TIMEOUT_MS = 30000;
+// The event service answers 400 for a query matching more events than this.
+inline constexpr int USGS_SEARCH_LIMIT = 20000;
 inline constexpr int RANGE_CHUNK_DAYS = 25;
 inline constexpr int PLAYBACK_PREFETCH_DAYS = 2;
 
@@ -36,7 +39,8 @@ inline constexpr int PLAYBACK_PREFETCH_DAYS = 2;
 struct FetchResult
 {
     FeatureList features = emptyFeatureList();
-    QString error; // empty on success
+    QString error;          // empty on success
+    bool overLimit = false; // the service refused the query for matching too many events
     bool ok() const { return error.isEmpty(); }
 };
 using FetchCallback = std::function<void(const FetchResult&)>;
@@ -53,7 +57,7 @@ struct QuakeData
     DayCache dayCache;
     QHash<QString, std::vector<FetchCallback>> dayFetchInFlight; // day key -> callers waiting
     quint64 loadGeneration = 0; // newest loadFeed / range load that may replace allFeatures
-    int usgsTimeoutMs = USGS_FETCH_TIMEOUT_MS;
+    int usgsStallTimeoutMs = USGS_STALL_TIMEOUT_MS;
     int emscTimeoutMs = EMSC_FETCH_TIMEOUT_MS;
     std::function<qint64()> nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
 };

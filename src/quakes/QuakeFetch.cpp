@@ -84,10 +84,18 @@ FetchResult mergeWithSupplement(const FetchResult& usgs, const FeatureList& emsc
 void fetchUsgsFeatures(QuakeData& data, const QUrl& url, FetchCallback onDone)
 {
     net::RequestOptions options;
-    options.timeoutMs = data.usgsTimeoutMs;
+    options.timeoutMs = 0;
+    options.stallTimeoutMs = data.usgsStallTimeoutMs;
     data.http.get(
         url,
         [url, onDone = std::move(onDone)](const net::HttpResponse& response) {
+            if (response.status == 400 && response.errorBody.contains("exceeds search limit")) {
+                FetchResult result{emptyFeatureList(),
+                                   QStringLiteral("more than %1 events").arg(USGS_SEARCH_LIMIT)};
+                result.overLimit = true;
+                onDone(result);
+                return;
+            }
             QString error = response.error;
             ParseResult parsed;
             if (error.isEmpty()) {
@@ -139,8 +147,39 @@ void fetchRangeFeaturesSingle(QuakeData& data, const QString& startIso, const QS
         [&data, startIso, endIso, minMag](std::function<void(const FeatureList&)> done) {
             fetchEmscRange(data, startIso, endIso, minMag, std::move(done));
         },
-        [onDone = std::move(onDone)](const FetchResult& usgs, const FeatureList& emsc) {
-            onDone(mergeWithSupplement(usgs, emsc));
+        [&data, startIso, endIso, minMag, onDone = std::move(onDone)](const FetchResult& usgs,
+                                                                      const FeatureList& emsc) {
+            const qint64 days = isoDaysBetween(startIso, endIso).value_or(0);
+            if (!usgs.overLimit || days <= 1) {
+                if (usgs.overLimit)
+                    qWarning().noquote() << "USGS: more than" << USGS_SEARCH_LIMIT << "events on" << startIso
+                                         << "alone; the day cannot be loaded";
+                onDone(mergeWithSupplement(usgs, emsc));
+                return;
+            }
+            // A busy period: ask for each half, down to single days, and join them in order.
+            const QString middle = isoDateAddDays(startIso, int(days / 2)).value_or(endIso);
+            qInfo().noquote() << "USGS: more than" << USGS_SEARCH_LIMIT << "events from" << startIso << "to"
+                              << endIso << "; asking for each half";
+            auto halves =
+                std::make_shared<std::pair<std::optional<FetchResult>, std::optional<FetchResult>>>();
+            auto settle = [halves, onDone] {
+                if (!halves->first || !halves->second) return;
+                if (!halves->first->ok()) return onDone(*halves->first);
+                if (!halves->second->ok()) return onDone(*halves->second);
+                std::vector<QuakeRecord> joined(*halves->first->features);
+                joined.insert(joined.end(), halves->second->features->begin(),
+                              halves->second->features->end());
+                onDone(FetchResult{makeFeatureList(std::move(joined)), {}});
+            };
+            fetchRangeFeaturesSingle(data, startIso, middle, minMag, [halves, settle](const FetchResult& r) {
+                halves->first = r;
+                settle();
+            });
+            fetchRangeFeaturesSingle(data, middle, endIso, minMag, [halves, settle](const FetchResult& r) {
+                halves->second = r;
+                settle();
+            });
         });
 }
 

@@ -36,7 +36,8 @@ void fetchWithSupplement(QuakeData& data, const QUrl& usgsUrl, const EmscStarter
 FetchResult mergeWithSupplement(const FetchResult& usgs, const FeatureList& emsc);
 
 // The USGS records of one query merged with the EMSC records of the same range; fails when the
-// USGS query fails.
+// USGS query fails. A range the service refuses for matching more than USGS_SEARCH_LIMIT events is
+// asked for again in halves, down to single days.
 void fetchRangeFeaturesSingle(QuakeData& data, const QString& startIso, const QString& endIso,
                               std::optional<double> minMag, FetchCallback onDone);
 

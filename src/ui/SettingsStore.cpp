@@ -77,14 +77,15 @@ void SettingsStore::recoverUnreadableFile()
     const QString path = m_settings->fileName();
     const QSettings::Format format = m_settings->format();
     m_settings.reset();
-    const QString aside =
-        path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString aside = path + QStringLiteral(".unreadable-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (QFile::rename(path, aside)) {
-        qCWarning(lcStore).noquote() << "the settings file" << path << "could not be read; it was moved to" << aside
-                                     << "and the settings start from their defaults";
+        qCWarning(lcStore).noquote() << "the settings file" << path << "could not be read; it was moved to"
+                                     << aside << "and the settings start from their defaults";
     } else if (QFile::remove(path)) {
-        qCWarning(lcStore).noquote() << "the settings file" << path
-                                     << "could not be read and was removed; the settings start from their defaults";
+        qCWarning(lcStore).noquote()
+            << "the settings file" << path
+            << "could not be read and was removed; the settings start from their defaults";
     } else {
         qCWarning(lcStore).noquote() << "the settings file" << path
                                      << "can neither be read nor replaced; settings will not be kept";

@@ -1,3 +1,4 @@
+#include "quakes/IsoDates.h"
 #include "quakes/QuakeFetch.h"
 
 #include "QuakeTestEnv.h"
@@ -100,6 +101,75 @@ TEST_F(RangeFetchTest, AYearIsFifteenConcurrentQueryPairs)
     EXPECT_EQ(maxInFlight, 30u);
 }
 
+TEST_F(RangeFetchTest, ABusyPeriodIsAskedForInHalvesDownToSingleDays)
+{
+    // The service refuses any query longer than 4 days, and 2024-01-10 alone.
+    fake.setHandler([](const FakeServices::Request& request) -> std::optional<Reply> {
+        if (request.service == Service::EmscQuery) return Reply::json(EMPTY_COLLECTION);
+        const QString start = request.queryValue(QStringLiteral("starttime"));
+        const qint64 days = *quakes::isoDaysBetween(start, request.queryValue(QStringLiteral("endtime")));
+        if (days > 4) return Reply::overSearchLimit();
+        return Reply::json(usgsBodyFor(request));
+    });
+    auto result = fetchRange(QStringLiteral("2024-01-01"), QStringLiteral("2024-01-11"));
+    ASSERT_TRUE(result && result->ok()) << (result ? result->error.toStdString() : "no answer");
+    // 10 days -> 5 + 5 -> (2 + 3) + (2 + 3), joined in date order.
+    EXPECT_EQ(ids(result->features), QStringList({"2024-01-01", "2024-01-03", "2024-01-06", "2024-01-08"}));
+
+    // A single day over the limit cannot be split: the range fails with the reason.
+    fake.setHandler([](const FakeServices::Request& request) -> std::optional<Reply> {
+        if (request.service == Service::EmscQuery) return Reply::json(EMPTY_COLLECTION);
+        if (request.queryValue(QStringLiteral("starttime")) == QLatin1String("2024-01-10") ||
+            *quakes::isoDaysBetween(request.queryValue(QStringLiteral("starttime")),
+                                    request.queryValue(QStringLiteral("endtime"))) > 1)
+            return Reply::overSearchLimit();
+        return Reply::json(usgsBodyFor(request));
+    });
+    result = fetchRange(QStringLiteral("2024-01-08"), QStringLiteral("2024-01-12"));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->ok());
+    EXPECT_EQ(result->error, "more than 20000 events");
+
+    // Any other refusal is not split.
+    fake.clearRequests();
+    fake.setHandler([](const FakeServices::Request& request) -> std::optional<Reply> {
+        if (request.service == Service::UsgsQuery) return Reply::error(400);
+        return std::nullopt;
+    });
+    result = fetchRange(QStringLiteral("2024-01-01"), QStringLiteral("2024-01-11"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error, "HTTP 400");
+    EXPECT_EQ(fake.requests(Service::UsgsQuery).size(), 1);
+}
+
+TEST_F(RangeFetchTest, ASlowButSteadyAnswerIsWaitedForAndASilentOneIsNot)
+{
+    data->usgsStallTimeoutMs = 400;
+    // About 9 KB a 256-byte piece every 60 ms: well over the stall time in all, never silent that long.
+    QByteArray body = "{\"type\":\"FeatureCollection\",\"features\":[";
+    for (int i = 0; i < 60; ++i)
+        body += QByteArray(i ? "," : "") +
+                "{\"type\":\"Feature\",\"properties\":{\"mag\":2.0,\"time\":1700000000000},"
+                "\"geometry\":{\"type\":\"Point\",\"coordinates\":[10,20,5]},\"id\":\"e" +
+                QByteArray::number(i) + "\"}";
+    body += "]}";
+    fake.setHandler([&](const FakeServices::Request& request) -> std::optional<Reply> {
+        if (request.service == Service::EmscQuery) return Reply::json(EMPTY_COLLECTION);
+        return Reply::trickle(60, body);
+    });
+    auto result = fetchRange(QStringLiteral("2024-01-01"), QStringLiteral("2024-01-02"));
+    ASSERT_TRUE(result && result->ok()) << (result ? result->error.toStdString() : "no answer");
+    EXPECT_EQ(result->features->size(), 60u);
+
+    fake.setHandler([](const FakeServices::Request& request) -> std::optional<Reply> {
+        if (request.service == Service::UsgsQuery) return Reply::noAnswer();
+        return std::nullopt;
+    });
+    result = fetchRange(QStringLiteral("2024-01-01"), QStringLiteral("2024-01-02"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error, "no data for 400 ms");
+}
+
 TEST_F(RangeFetchTest, AnyUsgsFailureFailsTheWholeRange)
 {
     struct Case
@@ -107,10 +177,10 @@ TEST_F(RangeFetchTest, AnyUsgsFailureFailsTheWholeRange)
         Reply reply;
         QString error;
     };
-    data->usgsTimeoutMs = 300;
+    data->usgsStallTimeoutMs = 300;
     const Case cases[] = {{Reply::error(500), QStringLiteral("HTTP 500")},
                           {Reply::broken(), QString()},
-                          {Reply::noAnswer(), QStringLiteral("timed out after 300 ms")}};
+                          {Reply::noAnswer(), QStringLiteral("no data for 300 ms")}};
     for (const Case& c : cases) {
         fake.setHandler([&c](const FakeServices::Request& request) -> std::optional<Reply> {
             if (request.service == Service::UsgsQuery &&

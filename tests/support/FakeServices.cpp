@@ -262,6 +262,23 @@ void FakeServices::serveNext(const std::shared_ptr<Connection>& connection)
             connection->socket->disconnectFromHost();
             return;
         }
+        if (reply.trickleMs > 0) {
+            connection->busy = true;
+            auto* pump = new QTimer(connection->socket.data());
+            auto rest = std::make_shared<QByteArray>(message);
+            QObject::connect(pump, &QTimer::timeout, connection->socket.data(),
+                             [this, connection, pump, rest] {
+                                 if (!connection->socket) return;
+                                 connection->socket->write(rest->left(TRICKLE_BYTES));
+                                 rest->remove(0, TRICKLE_BYTES);
+                                 if (!rest->isEmpty()) return;
+                                 pump->deleteLater();
+                                 connection->busy = false;
+                                 serveNext(connection);
+                             });
+            pump->start(reply.trickleMs);
+            return;
+        }
         if (reply.delayMs <= 0) {
             connection->socket->write(message);
             continue;

@@ -48,6 +48,8 @@ class FakeServices
         QStringList queryKeys() const;
     };
 
+    static constexpr int TRICKLE_BYTES = 256;
+
     struct Reply
     {
         int status = 200;
@@ -57,12 +59,26 @@ class FakeServices
         bool hang = false;        // never answer (the connection stays open)
         QByteArray location;      // sent as the Location header (a redirect with status 30x)
         bool interrupted = false; // announce the whole body, send half of it and close the connection
+        int trickleMs = 0;        // send the answer TRICKLE_BYTES at a time, this many ms apart
 
         static Reply error(int status) { return Reply{status, QByteArray("{\"error\":true}")}; }
         static Reply broken() { return Reply{200, std::nullopt, true}; }
         static Reply slow(int delayMs) { return Reply{200, std::nullopt, false, delayMs}; }
         static Reply noAnswer() { return Reply{200, std::nullopt, false, 0, true}; }
         static Reply json(QByteArray body) { return Reply{200, std::move(body)}; }
+        static Reply trickle(int intervalMs, std::optional<QByteArray> body = std::nullopt)
+        {
+            Reply reply{200, std::move(body)};
+            reply.trickleMs = intervalMs;
+            return reply;
+        }
+        // What the USGS event service answers for a query matching more than 20,000 events.
+        static Reply overSearchLimit()
+        {
+            return Reply{400,
+                         QByteArray("Error 400: Bad Request\n\n20001 matching events exceeds search limit of "
+                                    "20000. Modify the search to match fewer events.\n")};
+        }
         static Reply redirect(QByteArray location)
         {
             Reply reply{302, QByteArray()};

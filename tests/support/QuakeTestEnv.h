@@ -39,7 +39,7 @@ class QuakeServiceTest : public ::testing::Test
         endpoints.usgs = endpoints.emsc = endpoints.eonet = fake.baseUrl();
         endpoints.emscPage = QUrl(QStringLiteral("https://www.emsc-csem.org"));
         data = std::make_unique<quakes::QuakeData>(endpoints);
-        data->usgsTimeoutMs = 3000;
+        data->usgsStallTimeoutMs = 3000;
         data->emscTimeoutMs = 3000;
     }
 
