@@ -209,15 +209,20 @@ QString readTopology(od::document& doc, Topology& t)
         if (!error.isEmpty()) return error;
     }
     if (!t.isTopology) return QStringLiteral("not a TopoJSON topology");
-    if (!t.transform) return QStringLiteral("topology without a transform");
     if (!t.haveArcs) return QStringLiteral("topology without arcs");
     if (!t.haveObject) return QStringLiteral("topology without objects");
     return {};
 }
 
-// Undoes the delta encoding and applies the transform, in place.
+// Undoes the delta encoding and applies the transform, in place. Without a transform the arcs
+// already hold absolute positions (an unquantised topology).
 QString decodeArcs(Topology& t)
 {
+    if (!t.transform) {
+        for (double v : t.quantised)
+            if (!std::isfinite(v)) return QStringLiteral("an arc leaves the number range");
+        return {};
+    }
     const auto [sx, sy, tx, ty] = *t.transform;
     for (std::size_t arc = 0; arc + 1 < t.arcStarts.size(); ++arc) {
         double x = 0, y = 0;

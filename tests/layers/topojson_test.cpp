@@ -63,6 +63,18 @@ TEST(TopoJson, DeltaDecodingTransformSharedPointsAndReversedArcs)
               (std::vector<double>{11, 22, 11, 20, 10, 20}));
 }
 
+TEST(TopoJson, ATopologyWithoutTransformHoldsAbsolutePositions)
+{
+    const TopologyRings decoded = decodeTopologyLand(R"({"type":"Topology",
+ "objects":{"land":{"type":"Polygon","arcs":[[0,1]]}},
+ "arcs":[[[10.5,20],[11,20],[11,22.25]],[[11,22.25],[10,22],[10.5,20]]]})");
+    ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
+    ASSERT_EQ(decoded.rings.lineCount(), 1u);
+    const auto ring = decoded.rings.line(0);
+    EXPECT_EQ(std::vector<double>(ring.begin(), ring.end()),
+              (std::vector<double>{10.5, 20, 11, 20, 11, 22.25, 10, 22, 10.5, 20}));
+}
+
 TEST(TopoJson, MalformedTopologiesAreRejectedWithAReason)
 {
     const std::string arcs = R"("arcs":[[[0,0],[1,0],[0,1]]])";
@@ -82,9 +94,6 @@ TEST(TopoJson, MalformedTopologiesAreRejectedWithAReason)
          "out of range"},
         {"huge arc index", topology(R"({"land":{"type":"Polygon","arcs":[[9223372036854775807]]}})"),
          "out of range"},
-        {"missing transform",
-         R"({"type":"Topology",)" + arcs + R"(,"objects":{"land":{"type":"Polygon","arcs":[[0]]}}})",
-         "transform"},
         {"transform without translate",
          R"({"type":"Topology","transform":{"scale":[1,1]},)" + arcs + R"(,"objects":{}})", "transform"},
         {"transform scale not numbers",
