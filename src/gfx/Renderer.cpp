@@ -7,12 +7,21 @@
 #include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QPointer>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_map>
 
 #ifndef GL_PROGRAM_POINT_SIZE
 #define GL_PROGRAM_POINT_SIZE 0x8642
+#endif
+
+// From GL_EXT_texture_filter_anisotropic (core only from OpenGL 4.6).
+#ifndef GL_TEXTURE_MAX_ANISOTROPY
+#define GL_TEXTURE_MAX_ANISOTROPY 0x84FE
+#endif
+#ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY
+#define GL_MAX_TEXTURE_MAX_ANISOTROPY 0x84FF
 #endif
 
 namespace gfx {
@@ -113,6 +122,7 @@ struct Renderer::Impl
     RenderStats stats;
     std::uint64_t programSerial = 0;
     GLint maxTextureSize = 0;
+    float maxAnisotropy = 1; // 1 when the driver has no anisotropic filtering
 
     std::unordered_map<const Geometry*, GeometryEntry> geometries;
     std::unordered_map<const Texture*, TextureEntry> textures;
@@ -303,6 +313,9 @@ struct Renderer::Impl
                            texture->magFilter == Texture::Linear ? GL_LINEAR : GL_NEAREST);
         f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(wrapMode(texture->wrapS)));
         f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(wrapMode(texture->wrapT)));
+        if (maxAnisotropy > 1)
+            f->glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY,
+                               std::clamp(texture->maxAnisotropy, 1.0f, maxAnisotropy));
     }
 
     void createWhiteTexture()
@@ -499,6 +512,9 @@ bool Renderer::initialize()
         m_impl->context = context;
         m_impl->f = context->extraFunctions();
         m_impl->f->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_impl->maxTextureSize);
+        if (context->hasExtension("GL_EXT_texture_filter_anisotropic") ||
+            context->hasExtension("GL_ARB_texture_filter_anisotropic"))
+            m_impl->f->glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &m_impl->maxAnisotropy);
         m_impl->createWhiteTexture();
     }
     return true;

@@ -17,6 +17,8 @@ struct Texture
     Filter minFilter = Linear; // with generateMipmaps: trilinear
     Filter magFilter = Linear;
     bool generateMipmaps = true;
+    // Anisotropic filtering (sharper at grazing angles) where the driver offers it; 1 is off.
+    float maxAnisotropy = 1;
     // Image row 0 is the top; flipped so that texture coordinate v = 1 samples the top row.
     bool flipY = true;
     bool needsUpdate = true;

@@ -111,6 +111,8 @@ gfx::TexturePtr loadEarthTexture()
     auto texture = gfx::makeTexture(std::move(image));
     // The image wraps around the sphere: its left and right edges meet at the seam.
     texture->wrapS = gfx::Texture::Repeat;
+    // The globe is mostly seen at an angle toward its rim.
+    texture->maxAnisotropy = EARTH_TEXTURE_ANISOTROPY;
     return texture;
 }
 

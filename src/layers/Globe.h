@@ -16,6 +16,7 @@ namespace layers {
 inline constexpr double DEFAULT_GLOBE_OPACITY = 0.25;
 inline constexpr double DEFAULT_EARTH_TEX_OPACITY = 0.2;
 inline const QString EARTH_IMAGE_PATH = QStringLiteral("/data/earth.jpg");
+inline constexpr float EARTH_TEXTURE_ANISOTROPY = 4;
 
 // The settings the globe is built with (their stored values; the layer switches' states).
 struct GlobeSettings
