@@ -1,13 +1,15 @@
 #pragma once
 // The application object: owns the shared world and every feature, fixes the start-up order and
 // the order of the frame tick, and is the facade through which the headset module reaches the
-// application. Feature logic lives in the features (startup/, earth/, quakelayer/, view/).
+// application. Feature logic lives in the features (startup/, earth/, quakelayer/, view/,
+// selection/).
 
 #include "app/CommandLine.h"
 #include "app/LayerSwitches.h"
 #include "app/World.h"
 #include "app/earth/Earth.h"
 #include "app/quakelayer/QuakeLayer.h"
+#include "app/selection/Selection.h"
 #include "app/startup/Startup.h"
 #include "app/updater/Updater.h"
 #include "app/view/ViewControl.h"
@@ -61,6 +63,7 @@ class App : public QObject
     Earth& earth() { return m_earth; }
     QuakeLayer& quakeLayer() { return m_quakeLayer; }
     ViewControl& view() { return m_view; }
+    Selection& selection() { return m_selection; }
     Updater& updater() { return *m_updater; }
     quakes::QuakeData& quakeData() { return m_quakes; }
     const ui::I18n& i18n() const { return m_i18n; }
@@ -87,6 +90,7 @@ class App : public QObject
     Earth m_earth{m_world};
     QuakeLayer m_quakeLayer;
     ViewControl m_view{m_world};
+    Selection m_selection{m_world, m_quakeLayer, m_view, m_i18n};
     LayerSwitches m_switches{m_world};
     geo::MorphHooks m_morphHooks;
     std::unique_ptr<SceneInput> m_sceneInput;
