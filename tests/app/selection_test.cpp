@@ -43,11 +43,13 @@ TEST(Selection, ClickOnAQuakeOpensItsBoxInPlaceAndANewLoadClosesIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible(); }, WAIT_MS));
     const QPointF dot(run.box().dotX(), run.box().dotY());
     EXPECT_LT(QLineF(dot, run.screenPointOf(ridgecrest)).length(), 2.0);
-    const QPointF placed = interact::positionBubble(dot, run.vellora->selection().infoBox().measuredSize(),
-                                                    QSizeF(run.window()->size()));
-    EXPECT_DOUBLE_EQ(run.box().x(), placed.x());
-    EXPECT_DOUBLE_EQ(run.box().y(), placed.y());
-    EXPECT_NEAR(box->x(), placed.x(), 1.0);
+    // Once the box is measured, it hangs over the dot (the tail from its bottom centre).
+    const auto placed = [&] {
+        return interact::positionBubble(dot, run.vellora->selection().infoBox().measuredSize(),
+                                        QSizeF(run.window()->size()));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QPointF(run.box().x(), run.box().y()) == placed(); }, WAIT_MS));
+    EXPECT_NEAR(box->x(), placed().x(), 1.0);
     // Hovering the quake its box describes shows no tooltip.
     QTest::mouseMove(run.window(), run.screenPointOf(ridgecrest).toPoint());
     QTest::qWait(100);

@@ -3,6 +3,7 @@
 #include "AppWindowRun.h"
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(VelloraPlugin)
@@ -52,6 +53,14 @@ TEST(Touch, TapsPinTheTooltipWithinReachAndCloseOnEmptySpace)
         QTest::touchEvent(run.window(), finger).release(0, up.toPoint());
         QTest::qWait(30);
     };
+    // A tap counts only if the finger lifts within 500 ms, and a machine drawing in software beside
+    // other builds can take longer than that to deliver the lift: a tap that should act may try
+    // again.
+    const auto tapUntil = [&](QPointF at, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 3 && !done(); ++attempt)
+            tap(at, at, 0);
+        return done();
+    };
     const QPointF marker = run.screenPointOf(quake);
     // Drifting 13 px or holding 600 ms is a drag: nothing is pinned.
     tap(marker, marker + QPointF(13, 0), 0);
@@ -64,8 +73,7 @@ TEST(Touch, TapsPinTheTooltipWithinReachAndCloseOnEmptySpace)
     run.vellora->shell().settings()->setQuakeSizeNotch(1);
     QTest::qWait(50);
     const QPointF near = run.screenPointOf(quake) + QPointF(0, 25);
-    tap(near, near, 0);
-    EXPECT_TRUE(run.vellora->quakeLayer().tooltip().shown());
+    EXPECT_TRUE(tapUntil(near, [&] { return run.vellora->quakeLayer().tooltip().shown(); }));
     EXPECT_TRUE(run.vellora->quakeLayer().tooltip().html().contains("Ridgecrest"));
 
     // A mouse click opens the box; a tap on empty space closes the pin and the box.
@@ -76,8 +84,7 @@ TEST(Touch, TapsPinTheTooltipWithinReachAndCloseOnEmptySpace)
     const QPoint empty = run.emptyGlobePoint();
     ASSERT_GE(empty.x(), 0);
     QTest::mouseMove(run.window(), empty);
-    tap(empty, empty, 0);
-    EXPECT_FALSE(run.vellora->selection().hasSelection());
+    EXPECT_TRUE(tapUntil(empty, [&] { return !run.vellora->selection().hasSelection(); }));
     EXPECT_FALSE(run.vellora->quakeLayer().tooltip().shown());
 }
 

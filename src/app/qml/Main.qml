@@ -94,6 +94,8 @@ Window {
 
     InfoBoxView {
         anchors.fill: parent
+        // A dialog, or a narrow screen's full panel, goes over the globe and the box with it.
+        visible: root.panels.modal === "" && (root.width > 768 || root.panels.narrowPanel === "")
         infoBox: root.infoBox
         texts: root.language.texts
     }
