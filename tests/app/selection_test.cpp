@@ -121,6 +121,8 @@ TEST(Selection, ARowOfTheRecentListTurnsTheGlobeToItsQuake)
     EXPECT_LT((camera.position - cameraBefore).length(), 1e-3);
     EXPECT_NEAR(run.vellora->view().compass().needleAngle(), 0, 0.2) << "the compass reads north up";
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.box().dotShown(); }, WAIT_MS));
+    QTest::qWait(300);
+    run.grab("focused-wide.png");
     // A quake opened from a list still shows its tooltip on hover.
     // The first move only closes the row's own tooltip.
     QTest::mouseMove(run.window(), run.screenPointOf(kokopo).toPoint() + QPoint(2, 2));
