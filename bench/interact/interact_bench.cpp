@@ -1,5 +1,8 @@
-// The morph driver while the projection changes and once it has settled, and one rotate-drag step.
+// The morph driver while the projection changes and once it has settled, one rotate-drag step, one
+// camera-flight tick and one compass readout.
 #include "geo/MorphDriver.h"
+#include "interact/CameraFlight.h"
+#include "interact/Compass.h"
 #include "interact/RotateDrag.h"
 #include "interact/ZoomRails.h"
 
@@ -87,6 +90,47 @@ void rotateDragStep(benchmark::State& bench)
     }
 }
 BENCHMARK(rotateDragStep);
+
+// A camera flight mid-way, its destination an anchored point re-read every tick.
+void cameraFlightTick(benchmark::State& bench)
+{
+    gfx::PerspectiveCamera camera{50, 16.0f / 9, 0.1f, 1000};
+    camera.position = QVector3D(0, 4, 16);
+    camera.lookAt({});
+    interact::OrbitControls controls;
+    interact::CameraFlight flight;
+    const QQuaternion spin = QQuaternion::fromAxisAndAngle(0, 1, 0, 30);
+    for (auto _ : bench) {
+        if (!flight.running || flight.elapsed > 0.5) {
+            camera.position = QVector3D(0, 4, 16);
+            controls.target = {};
+            interact::beginCameraFlight(
+                flight, controls, camera, [&spin] { return spin.rotatedVector(QVector3D(0, 0, 5)); },
+                [](const QVector3D& t) { return t * 1.2f; }, false);
+        }
+        interact::updateCameraFlight(flight, controls, camera, 1.0 / 60);
+        benchmark::DoNotOptimize(camera.position);
+    }
+}
+BENCHMARK(cameraFlightTick);
+
+// The compass on a still view (the usual tick) and on a turning one.
+void compassTick(benchmark::State& bench)
+{
+    gfx::PerspectiveCamera camera{50, 16.0f / 9, 0.1f, 1000};
+    camera.position = QVector3D(0, 4, 16);
+    camera.lookAt({});
+    interact::NorthIndicator indicator;
+    const bool turning = bench.range(0) != 0;
+    QQuaternion globe;
+    const QQuaternion step = QQuaternion::fromAxisAndAngle(1, 0, 0, 0.5f);
+    for (auto _ : bench) {
+        if (turning) globe = step * globe;
+        benchmark::DoNotOptimize(
+            interact::updateNorthIndicator(indicator, interact::northAxis(globe, camera, 0)));
+    }
+}
+BENCHMARK(compassTick)->Arg(0)->Arg(1);
 
 } // namespace
 

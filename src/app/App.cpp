@@ -5,7 +5,9 @@
 #include "app/updater/UpdateDialogs.h"
 #include "app/view/SceneInput.h"
 #include "host/HostConfig.h"
+#include "ui/CompassModel.h"
 #include "ui/Shell.h"
+#include "ui/ViewLayoutModel.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -101,7 +103,10 @@ bool App::openWindow()
         {{QStringLiteral("bootConsole"), QVariant::fromValue(m_startup->console())},
          {QStringLiteral("sceneInput"), QVariant::fromValue(m_sceneInput.get())},
          {QStringLiteral("quakeLabels"), QVariant::fromValue<QObject*>(&m_quakeLayer.labels())},
-         {QStringLiteral("quakeTooltip"), QVariant::fromValue<QObject*>(&m_quakeLayer.tooltip())}});
+         {QStringLiteral("quakeTooltip"), QVariant::fromValue<QObject*>(&m_quakeLayer.tooltip())},
+         {QStringLiteral("infoBox"), QVariant::fromValue<QObject*>(&m_selection.infoBox())},
+         {QStringLiteral("compass"), QVariant::fromValue<QObject*>(&m_view.compass())},
+         {QStringLiteral("viewLayout"), QVariant::fromValue<QObject*>(&m_view.layout())}});
     m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Main.qml")));
     if (m_engine->rootObjects().isEmpty()) {
@@ -158,6 +163,7 @@ void App::wireUi()
     wireQuakeLayer(shell, m_quakeLayer, m_switches, *m_sceneInput);
     wireTimeline(shell, m_timeline, m_view);
     wireView(shell, m_view);
+    wireSelection(shell, m_selection, m_quakeLayer, *m_sceneInput);
     wireEarth(shell, m_earth, m_switches);
     wireUpdater(shell, *m_updater);
     m_switches.connect(shell, this);
@@ -238,18 +244,23 @@ void App::animate()
     m_view.updateDrag();
     m_quakeLayer.update(now, m_view.camera().controls);
 
-    if (m_startup->screenshotDue(!m_world.morph.moving() && !m_view.camera().globeFlight.running)) {
+    if (m_startup->screenshotDue(!m_world.morph.moving() && !m_view.flightRunning())) {
         m_startup->saveScreenshot(*m_sceneView);
         return;
     }
 
     m_view.updateOrbit();
+    // After the camera's last move of the tick, so the box and the dial never lag a frame behind.
+    if (!m_world.inXr) {
+        m_selection.updateCalloutLine();
+        m_view.updateNorthIndicator();
+    }
     m_earth.updateCoastlines();
     if (m_startup->dataPhaseDue()) m_timeline.loadStartData();
 
     FrameMotion motion;
     motion.morphMoving = m_world.morph.moving();
-    motion.flightRunning = m_view.camera().globeFlight.running;
+    motion.flightRunning = m_view.flightRunning();
     m_quakeLayer.addMotion(motion);
     m_timeline.addMotion(motion);
     if (!m_world.inXr && !frameNeeded(frame, now, motion, currentSignature())) return;

@@ -1,13 +1,15 @@
 #pragma once
 // The application object: owns the shared world and every feature, fixes the start-up order and
 // the order of the frame tick, and is the facade through which the headset module reaches the
-// application. Feature logic lives in the features (startup/, earth/, quakelayer/, view/).
+// application. Feature logic lives in the features (startup/, earth/, quakelayer/, view/,
+// selection/).
 
 #include "app/CommandLine.h"
 #include "app/LayerSwitches.h"
 #include "app/World.h"
 #include "app/earth/Earth.h"
 #include "app/quakelayer/QuakeLayer.h"
+#include "app/selection/Selection.h"
 #include "app/startup/Startup.h"
 #include "app/timeline/Timeline.h"
 #include "app/updater/Updater.h"
@@ -67,6 +69,7 @@ class App : public QObject
     // Whether the start link asked for anything (then the tour does not start by itself).
     bool startLinkApplied() const { return m_startLinkApplied; }
     ViewControl& view() { return m_view; }
+    Selection& selection() { return m_selection; }
     Updater& updater() { return *m_updater; }
     quakes::QuakeData& quakeData() { return m_quakes; }
     const ui::I18n& i18n() const { return m_i18n; }
@@ -94,6 +97,7 @@ class App : public QObject
     QuakeLayer m_quakeLayer;
     Timeline m_timeline;
     ViewControl m_view{m_world};
+    Selection m_selection{m_world, m_quakeLayer, m_view, m_i18n};
     LayerSwitches m_switches{m_world};
     geo::MorphHooks m_morphHooks;
     std::unique_ptr<SceneInput> m_sceneInput;

@@ -32,6 +32,7 @@ void PerspectiveCamera::updateProjection()
     const float halfFov = fov / 2 / degrees;
     const float effectiveFov = 2 * std::atan(std::tan(halfFov) / (zoom > 0 ? zoom : 1.0f)) * degrees;
     m_projection.setToIdentity();
+    if (viewOffsetY != 0.0f) m_projection.translate(0.0f, viewOffsetY, 0.0f);
     m_projection.perspective(effectiveFov, aspect > 0 ? aspect : 1.0f, near, far);
 }
 

@@ -34,6 +34,9 @@ struct PerspectiveCamera
     float near = 0.1f;
     float far = 2000.0f;
     float zoom = 1.0f; // > 1 narrows the field of view: tan(fov/2) / zoom
+    // Moves the image vertically by this much of NDC (+ up) without turning the camera: the view
+    // shifted on the window, with every projection, unprojection and ray following it.
+    float viewOffsetY = 0.0f;
     QVector3D position;
     QQuaternion quaternion;
 

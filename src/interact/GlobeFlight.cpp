@@ -1,5 +1,6 @@
 #include "interact/GlobeFlight.h"
 
+#include "geo/DepthScale.h"
 #include "geo/FlatMorph.h"
 
 #include <algorithm>
@@ -27,6 +28,23 @@ bool updateGlobeFlight(GlobeFlight& flight, const GlobeNodes& nodes, double delt
                         raw >= 1 ? flight.toQ : QQuaternion::slerp(flight.fromQ, flight.toQ, float(k)));
     if (raw >= 1) flight.running = false;
     return true;
+}
+
+QQuaternion focusOrientation(const QQuaternion& q, double lat, double lon,
+                             const gfx::PerspectiveCamera& camera)
+{
+    const QVector3D a = q.rotatedVector(geo::pointOnSphere(lat, lon, 1)).normalized();
+    if (camera.position.lengthSquared() < 1e-12f) return q;
+    const QVector3D c = camera.position.normalized();
+    QQuaternion d = QQuaternion::rotationTo(a, c);
+    return levelNorth((d * q).normalized(), camera);
+}
+
+QQuaternion northUpOrientation(const QQuaternion& q)
+{
+    // Qt's Euler angles compose as yaw (Y) · pitch (X) · roll (Z), the order Y, X, Z.
+    const QVector3D euler = q.normalized().toEulerAngles();
+    return QQuaternion::fromAxisAndAngle(0, 1, 0, euler.y());
 }
 
 } // namespace interact

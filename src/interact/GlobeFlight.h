@@ -1,7 +1,7 @@
 #pragma once
 // A scripted turn of the globe to a new orientation: spherical interpolation over 0.9 s with the
-// morph's smoothstep easing (0.01 s with reduced motion), the shorter way round. The projection
-// switch starts one; so will the focus flight and the compass.
+// morph's smoothstep easing (0.01 s with reduced motion), the shorter way round. Started by the
+// projection switch, the focus on a quake and the compass.
 
 #include "interact/GlobeOrientation.h"
 
@@ -28,5 +28,14 @@ void startGlobeFlight(GlobeFlight& flight, const QQuaternion& from, const QQuate
 // Per tick, after the camera flight. Writes the globe orientation (and the quake group's) while
 // the flight runs. Returns whether it was running this tick.
 bool updateGlobeFlight(GlobeFlight& flight, const GlobeNodes& nodes, double deltaS);
+
+// The focus flight's end: the globe turned from q until the surface point at (lat, lon) faces the
+// camera, then north levelled, so it lands north up as after a drag. The camera does not move.
+QQuaternion focusOrientation(const QQuaternion& q, double lat, double lon,
+                             const gfx::PerspectiveCamera& camera);
+
+// The compass's end: the tilt and roll removed (Euler angles in the order Y, X, Z with X and Z
+// set to 0), keeping the turn about the polar axis, so the longitude in view stays.
+QQuaternion northUpOrientation(const QQuaternion& q);
 
 } // namespace interact

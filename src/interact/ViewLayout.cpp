@@ -1,5 +1,7 @@
 #include "interact/ViewLayout.h"
 
+#include "geo/DepthScale.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -47,6 +49,38 @@ std::optional<QVector3D> panFlatMapToReveal(const gfx::PerspectiveCamera& camera
     const QVector3D inCamera(float(nx * h * camera.aspect), float(ny * h), float(-depth));
     const QVector3D centred = camera.position + camera.quaternion.rotatedVector(inCamera);
     return worldPoint - centred;
+}
+
+QVector3D fitCameraMobile(QSizeF windowSize, double fovDeg)
+{
+    const double aspect = windowSize.height() > 0 ? windowSize.width() / windowSize.height() : 1.0;
+    const double t = std::tan(fovDeg / 2 * std::numbers::pi / 180);
+    const double d = MOBILE_PULL_IN * geo::EARTH_RADIUS / ((0.5 - MOBILE_FIT_MARGIN) * t * aspect);
+    return QVector3D(0, float(0.25 * d), float(d));
+}
+
+int centerGlobeShift(double windowHeight, double freeTop, double freeBottom)
+{
+    const double shift = std::round((freeTop + freeBottom) / 2 - windowHeight / 2);
+    return std::isfinite(shift) ? int(shift) : 0;
+}
+
+float viewOffsetForShift(int shiftPx, double windowHeight)
+{
+    return windowHeight > 0 ? float(-2.0 * shiftPx / windowHeight) : 0.0f;
+}
+
+QPointF positionBubble(QPointF anchor, QSizeF box, QSizeF windowSize)
+{
+    const double bw = box.width() > 0 ? box.width() : INFO_BOX_FALLBACK_W;
+    const double bh = box.height() > 0 ? box.height() : INFO_BOX_FALLBACK_H;
+    const double left = anchor.x() - bw / 2;
+    const double top = anchor.y() - bh - INFO_BOX_TAIL_H - 2;
+    // The lower bound wins in a window too small for the box.
+    const double maxLeft = windowSize.width() - bw - INFO_BOX_MARGIN;
+    const double maxTop = windowSize.height() - bh - INFO_BOX_TAIL_H - INFO_BOX_MARGIN;
+    return QPointF(std::max(INFO_BOX_MARGIN, std::min(left, maxLeft)),
+                   std::max(INFO_BOX_MARGIN, std::min(top, maxTop)));
 }
 
 } // namespace interact

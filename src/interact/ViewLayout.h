@@ -1,6 +1,7 @@
 #pragma once
-// Where the view is free of panels, and the camera shift that brings a point on the flat map into
-// that free area.
+// Where the view is free of panels: the camera shift that brings a point on the flat map into the
+// free area, the vertical shift that centres the globe between the panels, the start framing of
+// narrow portrait windows, and where the selected quake's info box goes.
 
 #include "gfx/Camera.h"
 
@@ -29,5 +30,36 @@ constexpr double FREE_VIEW_MIN_WIDTH_PX = 120;
 // group's world matrix. The camera keeps its orientation and distance.
 std::optional<QVector3D> panFlatMapToReveal(const gfx::PerspectiveCamera& camera, QVector3D worldPoint,
                                             QRectF freeRect, QSizeF windowSize);
+
+inline constexpr double NARROW_BREAKPOINT_PX = 768;
+inline constexpr double MOBILE_FIT_MARGIN = 0.02; // share of the width left empty on each side
+inline constexpr double MOBILE_PULL_IN = 0.55;    // closer than the pure width fit
+inline constexpr double WIDE_TIMELINE_GAP_PX = 16;
+
+inline bool isNarrowWindow(double width)
+{
+    return width <= NARROW_BREAKPOINT_PX;
+}
+
+// Start framing of a window 768 px wide or less: the camera distance at which the globe's solid
+// surface fills the width but for the margins, pulled in by MOBILE_PULL_IN, at the wide start's
+// viewing angle (height = 0.25 × distance).
+QVector3D fitCameraMobile(QSizeF windowSize, double fovDeg);
+
+// Pixels to move the 3D view down (negative: up) so the globe sits in the middle of the band
+// [freeTop, freeBottom] of the window.
+int centerGlobeShift(double windowHeight, double freeTop, double freeBottom);
+// The camera's view offset (NDC, + up) that moves the image down by shiftPx.
+float viewOffsetForShift(int shiftPx, double windowHeight);
+
+inline constexpr double INFO_BOX_TAIL_H = 46; // the pointer tail below the box
+inline constexpr double INFO_BOX_MARGIN = 16; // kept from the window edges
+inline constexpr double INFO_BOX_FALLBACK_W = 220;
+inline constexpr double INFO_BOX_FALLBACK_H = 100;
+
+// Top-left corner of the info box whose tail points at (sx, sy), kept 16 px inside the window.
+// An empty box size (not yet measured) counts as 220 × 100. The tail no longer ends at the point
+// when the box had to be clamped.
+QPointF positionBubble(QPointF anchor, QSizeF box, QSizeF windowSize);
 
 } // namespace interact

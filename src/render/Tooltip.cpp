@@ -100,10 +100,17 @@ QString tideHtmlFor(std::optional<qint64> ms, const TextLookup& text)
     return QStringLiteral("<hr style=\"color:#26324a\"/>"
                           "<div style=\"font-size:11px;color:#8593ad\" title=\"%1\">"
                           "%2: %3 %4 (%5%)<br>"
-                          "%6:<table cellspacing=\"0\" cellpadding=\"0\"><tr>"
+                          // One line: the label, a 46 x 5 bar (a tiny font keeps its cells 5 px
+                          // tall) on the middle of the line, and the band word.
+                          "<table cellspacing=\"0\" cellpadding=\"0\"><tr>"
+                          "<td style=\"font-size:11px;color:#8593ad\">%6:&nbsp;</td>"
+                          "<td valign=\"middle\"><table cellspacing=\"0\" cellpadding=\"0\" "
+                          "style=\"font-size:2px\"><tr>"
                           "<td width=\"%7\" height=\"5\" bgcolor=\"#4fd1ff\"></td>"
                           "<td width=\"%8\" height=\"5\" bgcolor=\"#26324a\"></td>"
-                          "</tr></table> %9</div>")
+                          "</tr></table></td>"
+                          "<td style=\"font-size:11px;color:#8593ad\">&nbsp;%9</td>"
+                          "</tr></table></div>")
         .arg(lookup(text, "tide_hint", "Estimated from the Moon's phase and distance").toHtmlEscaped(),
              lookup(text, "moon_phase", "Moon phase").toHtmlEscaped(), QString::fromUcs4(&phase.glyph, 1),
              phaseName.toHtmlEscaped(), QString::number(std::lround(tide.illum * 100)),

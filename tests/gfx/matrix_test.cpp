@@ -134,4 +134,21 @@ TEST(Camera, RayFromNdcStartsAtTheCameraThroughThePixel)
     expectNear(edge.at(std::sqrt(200.0f)), {10, 0, 0}, 1e-3f);
 }
 
+TEST(Camera, ViewOffsetMovesTheImageAndTheRaysTogether)
+{
+    gfx::PerspectiveCamera camera(50, 1, 0.1f, 100);
+    camera.position = {0, 0, 10};
+    camera.lookAt({0, 0, 0});
+    camera.viewOffsetY = -0.2f; // the view moved down the window
+    camera.updateProjection();
+
+    EXPECT_NEAR(camera.project({0, 0, 0}).y(), -0.2f, 1e-5f);
+    EXPECT_NEAR(camera.project({0, 0, 0}).z(),
+                gfx::PerspectiveCamera(50, 1, 0.1f, 100).projectionMatrix().map(QVector3D(0, 0, -10)).z(),
+                1e-5f);
+    // The ray through the shifted centre still passes through the origin.
+    const gfx::Ray ray = camera.rayFromNdc({0, -0.2f});
+    expectNear(ray.at(10), {0, 0, 0}, 1e-3f);
+}
+
 } // namespace

@@ -61,3 +61,48 @@ TEST(FlatMapReveal, InClearViewNothingMovesBehindTheRightColumnItIsCentred)
     EXPECT_NEAR(shift->z(), 0, 1e-4) << "a sideways slide";
     EXPECT_FALSE(panFlatMapToReveal(camera, hidden, free, window).has_value()) << "now in clear view";
 }
+
+TEST(NarrowLayout, StartFramingOfAPhoneInPortrait)
+{
+    const QVector3D position = fitCameraMobile(QSizeF(390, 844), 50);
+    EXPECT_NEAR(position.z(), 26.6, 0.05);
+    EXPECT_NEAR(position.y(), 0.25 * position.z(), 1e-4) << "the wide start's viewing angle";
+    EXPECT_TRUE(isNarrowWindow(768));
+    EXPECT_FALSE(isNarrowWindow(769));
+}
+
+TEST(ViewShift, CentresTheGlobeInTheFreeBand)
+{
+    EXPECT_EQ(centerGlobeShift(900, 0, 900), 0);
+    EXPECT_EQ(centerGlobeShift(900, 0, 822), -39) << "a 46 px timeline over a 32 px footer";
+    EXPECT_EQ(centerGlobeShift(844, 66, 640), -69) << "between the panel buttons and the toolbox";
+    EXPECT_FLOAT_EQ(viewOffsetForShift(-39, 900), 78.0f / 900);
+}
+
+TEST(InfoBox, HangsOverThePointAndStaysInsideTheWindow)
+{
+    const QSizeF window(1000, 700);
+    const QSizeF box(200, 120);
+    struct Case
+    {
+        const char* name;
+        QPointF anchor;
+        QSizeF box;
+        QPointF expected;
+    };
+    const Case cases[] = {
+        {"free", {500, 400}, box, {400, 400 - 120 - 46 - 2}},
+        {"near the top: clamped 16 px down", {500, 60}, box, {400, 16}},
+        {"near the left edge", {30, 400}, box, {16, 232}},
+        {"near the right edge", {990, 400}, box, {1000 - 200 - 16, 232}},
+        {"near the bottom", {500, 699}, box, {400, 700 - 120 - 46 - 16}},
+        {"not yet measured: 220 x 100", {500, 400}, QSizeF(), {390, 400 - 100 - 46 - 2}},
+        {"window smaller than the box", {50, 50}, QSizeF(400, 400), {16, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointF at = positionBubble(c.anchor, c.box, window);
+        EXPECT_DOUBLE_EQ(at.x(), c.expected.x());
+        EXPECT_DOUBLE_EQ(at.y(), c.expected.y());
+    }
+}

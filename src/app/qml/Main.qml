@@ -19,6 +19,9 @@ Window {
     required property SceneInput sceneInput
     required property QtObject quakeLabels
     required property QtObject quakeTooltip
+    required property QtObject infoBox
+    required property QtObject compass
+    required property QtObject viewLayout
 
     color: "#05070d"
     visible: false
@@ -42,6 +45,30 @@ Window {
         onWheel: (wheel) => root.sceneInput.wheel(wheel.angleDelta.y)
     }
 
+    // Fingers on the view: taps, one-finger drags and two-finger pinch and pan. The mouse passes
+    // through to the area underneath.
+    MultiPointTouchArea {
+        objectName: "sceneTouch"
+        anchors.fill: parent
+        mouseEnabled: false
+        maximumTouchPoints: 2
+        touchPoints: [
+            TouchPoint { id: finger1 },
+            TouchPoint { id: finger2 }
+        ]
+        function report() {
+            root.sceneInput.touchUpdate(finger1.pressed, finger1.x, finger1.y,
+                                        finger2.pressed, finger2.x, finger2.y)
+        }
+        onPressed: {
+            sceneArea.forceActiveFocus()
+            report()
+        }
+        onUpdated: report()
+        onReleased: report()
+        onCanceled: root.sceneInput.touchUpdate(false, finger1.x, finger1.y, false, finger2.x, finger2.y)
+    }
+
     QuakeLabelsView {
         anchors.fill: parent
         model: root.quakeLabels
@@ -58,11 +85,21 @@ Window {
         yearChoice: root.yearChoice
         timeline: root.timeline
         dragMode: root.sceneInput.dragMode
+        compass: root.compass
+        viewLayout: root.viewLayout
         onToolActivated: (name) => root.sceneInput.tool(name)
     }
 
     QuakeTooltipView {
         tooltip: root.quakeTooltip
+    }
+
+    InfoBoxView {
+        anchors.fill: parent
+        // A dialog, or a narrow screen's full panel, goes over the globe and the box with it.
+        visible: root.panels.modal === "" && (root.width > 768 || root.panels.narrowPanel === "")
+        infoBox: root.infoBox
+        texts: root.language.texts
     }
 
     BootConsoleView {

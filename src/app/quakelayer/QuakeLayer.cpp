@@ -11,18 +11,96 @@
 #include "ui/Shell.h"
 
 #include <QQuickWindow>
+#include <QVector2D>
 
 namespace app {
 
 QuakeLayer::QuakeLayer(World& world, quakes::QuakeData& data, const ui::I18n& i18n, Progress& progress)
     : m_world(world), m_data(data), m_i18n(i18n), m_progress(progress)
 {
-    m_visuals.hooks.dismissPinnedQuake = [this] {
-        if (render::dismissPinnedQuake(m_hover, m_visuals.pulses)) {
-            m_tooltip.setShown(false);
-            m_tooltipModel.publish(m_tooltip);
-        }
-    };
+    m_visuals.hooks.dismissPinnedQuake = [this] { dismissPinnedQuake(); };
+}
+
+void QuakeLayer::dismissPinnedQuake()
+{
+    if (render::dismissPinnedQuake(m_hover, m_visuals.pulses)) {
+        m_tooltip.setShown(false);
+        m_tooltipModel.publish(m_tooltip);
+    }
+    if (m_onDismiss) m_onDismiss();
+    m_world.requestRedraw();
+}
+
+QRectF QuakeLayer::viewRect() const
+{
+    const QQuickWindow* window = m_world.window;
+    return window ? QRectF(0, 0, window->width(), window->height()) : QRectF();
+}
+
+render::QuakePickFrame QuakeLayer::pickFrame()
+{
+    m_world.scene.quakeGroup->updateWorldMatrix();
+    return {m_world.scene.quakeGroup->worldMatrix, m_visualScale, m_world.morph.flatMorph};
+}
+
+int QuakeLayer::pickAt(QPointF point)
+{
+    const QRectF rect = viewRect();
+    if (rect.isEmpty() || m_visuals.markers.quakeRecords.empty()) return -1;
+    const QVector2D ndc(float(point.x() / rect.width() * 2 - 1), float(1 - point.y() / rect.height() * 2));
+    return render::pickQuakeAtNdc(m_visuals.markers, pickFrame(), m_world.scene.camera, ndc);
+}
+
+bool QuakeLayer::tapAt(QPointF point)
+{
+    int record = pickAt(point);
+    if (record < 0)
+        record = render::quakeNearestToScreenPoint(m_visuals.markers, pickFrame().groupWorld,
+                                                   m_world.scene.camera, viewRect(), point);
+    const render::MarkerRecord* hit =
+        record >= 0 ? &m_visuals.markers.quakeRecords[std::size_t(record)] : nullptr;
+    if (!hit || !hit->quake) {
+        dismissPinnedQuake();
+        return false;
+    }
+    // Pinned beside the finger; hover stays inert on touch screens until the pin is dismissed.
+    m_hover.pinnedRecord = record;
+    m_hover.hoverLastRecord = -1;
+    m_hover.hoverLastVolcano = {};
+    m_tooltip.setHtml(tooltipHtmlFor(*hit->quake));
+    m_tooltip.setShown(true);
+    m_tooltip.setPosition(
+        render::positionTooltipWithin(point, m_tooltipModel.measuredSize(), viewRect().size()));
+    m_tooltipModel.publish(m_tooltip);
+    m_world.requestRedraw();
+    return true;
+}
+
+void QuakeLayer::setClickSelected(int record)
+{
+    m_hover.clickSelectedRecord = record;
+    if (record >= 0) {
+        m_tooltip.setShown(false);
+        m_tooltipModel.publish(m_tooltip);
+    }
+}
+
+void QuakeLayer::showSelectionPulse(const quakes::QuakeRecord* event)
+{
+    if (!event) {
+        render::clearSelectionPulse(m_visuals.pulses);
+        return;
+    }
+    render::showSelectionPulse(m_visuals.pulses, m_world.depthScale, event->lat, event->lon,
+                               quakes::magOrZero(*event), quakes::depthOrZero(*event),
+                               double(m_world.nowMs()));
+    m_world.requestRedraw();
+}
+
+QString QuakeLayer::tooltipHtmlFor(const quakes::QuakeRecord& event) const
+{
+    return render::tooltipHtmlFor(
+        event, [this](const QString& key) { return m_i18n.t(key); }, m_i18n.currentLocale());
 }
 
 void QuakeLayer::init()
@@ -145,6 +223,7 @@ void QuakeLayer::update(qint64 nowMs, const interact::OrbitControls& controls)
     scaleParams.maxDistance = controls.maxDistance;
     scaleParams.baseMinDistance = interact::BASE_MIN_DISTANCE;
     const double visualScale = render::computeQuakeVisualScale(scaleParams);
+    m_visualScale = visualScale;
 
     if (!inXr) {
         render::HoverFrame hoverFrame;

@@ -69,6 +69,23 @@ class QuakeLayer
     void pointerMoved(QPointF pointer);
     void pointerLeft();
 
+    // The marker under a window point (the ray pick), -1 for none.
+    int pickAt(QPointF point);
+    // A finger tap: the quake under it, or else the nearest marker within 30 px, gets its tooltip
+    // pinned beside the finger; a tap on nothing dismisses. True when a quake was picked.
+    bool tapAt(QPointF point);
+    // Marks the record whose info box a mouse click opened (the hover pass shows it no tooltip).
+    void setClickSelected(int record);
+    // Closes a tap-pinned tooltip and the selection: the info box's close button, a tap on empty
+    // space, and the markers being cleared.
+    void dismissPinnedQuake();
+    // Told whenever the pin and the selection are dismissed.
+    void setDismissHandler(std::function<void()> handler) { m_onDismiss = std::move(handler); }
+    // Starts the selection pulse for an event, or clears it (nullptr).
+    void showSelectionPulse(const quakes::QuakeRecord* event);
+    // The text of a quake's tooltip in the current language.
+    QString tooltipHtmlFor(const quakes::QuakeRecord& event) const;
+
     render::QuakeVisuals& visuals() { return m_visuals; }
     ui::TooltipModel& tooltip() { return m_tooltipModel; }
     ui::QuakeLabelModel& labels() { return m_labelModel; }
@@ -84,6 +101,8 @@ class QuakeLayer
 
   private:
     int draw(const quakes::FeatureList& features);
+    render::QuakePickFrame pickFrame();
+    QRectF viewRect() const;
 
     World& m_world;
     quakes::QuakeData& m_data;
@@ -96,6 +115,8 @@ class QuakeLayer
     render::TooltipView m_tooltip;
     ui::TooltipModel m_tooltipModel;
     ui::QuakeLabelModel m_labelModel;
+    double m_visualScale = 1; // as the last tick computed it
+    std::function<void()> m_onDismiss;
 };
 
 // The magnitude sliders, size, far-side darkening, the feed list, the quake switches and

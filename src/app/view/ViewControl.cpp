@@ -4,25 +4,38 @@
 #include "geo/DepthScale.h"
 #include "interact/Keyboard.h"
 #include "interact/Projection.h"
+#include "interact/ViewLayout.h"
 #include "interact/ZoomRails.h"
+#include "ui/CompassModel.h"
 #include "ui/Shell.h"
+#include "ui/ViewLayoutModel.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QVector2D>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
 
 namespace app {
 
-ViewControl::ViewControl(World& world, QObject* parent) : QObject(parent), m_world(world) {}
+ViewControl::ViewControl(World& world, QObject* parent)
+    : QObject(parent), m_world(world), m_compass(new ui::CompassModel(this)),
+      m_layout(new ui::ViewLayoutModel(this))
+{
+    connect(m_layout, &ui::ViewLayoutModel::viewShiftChanged, this, [this] { applyViewShift(); });
+}
 
 void ViewControl::init()
 {
     m_camera.controls.target = {};
-    interact::applyZoomRails(m_camera.controls, m_world.scene.camera, 0);
+    gfx::PerspectiveCamera& camera = m_world.scene.camera;
+    // A phone-sized portrait window starts closer, so the globe fills its width.
+    if (m_world.window && interact::isNarrowWindow(m_world.window->width()))
+        camera.position = interact::fitCameraMobile(m_world.window->size(), camera.fov);
+    interact::applyZoomRails(m_camera.controls, camera, 0);
     // Input anywhere in the window keeps it drawing for a while.
     m_world.window->installEventFilter(this);
 }
@@ -58,26 +71,100 @@ void ViewControl::setProjectionMode(bool flat)
 
 void ViewControl::stepZoom(int delta)
 {
-    m_world.scene.camera.position =
-        interact::stepZoomLevel(m_camera.controls, m_world.scene.camera, m_world.easedMorph(), delta);
-    interact::stopOrbitMotion(m_camera.controls);
+    gfx::PerspectiveCamera& camera = m_world.scene.camera;
+    interact::OrbitControls& controls = m_camera.controls;
+    const int level = std::clamp(interact::currentZoomLevel(controls, camera, m_world.easedMorph()) + delta,
+                                 1, interact::CAMERA_ZOOM_LEVELS);
+    QVector3D direction = camera.position - controls.target;
+    direction = direction.lengthSquared() < 1e-12f ? QVector3D(0, 0, 1) : direction.normalized();
+    const QVector3D target = controls.target;
+    // The level's distance is read every tick: a resize during the flight changes it.
+    interact::beginCameraFlight(
+        m_camera.cameraFlight, controls, camera, [target] { return target; },
+        [this, direction, level](const QVector3D& to) {
+            return to + direction * float(interact::distanceForZoomLevel(level, m_world.scene.camera,
+                                                                         m_world.easedMorph()));
+        },
+        m_world.reducedMotion);
     m_world.requestRedraw();
 }
 
-void ViewControl::levelNorth()
+void ViewControl::orientNorthUp()
 {
     const QQuaternion from = interact::globeOrientation(globeNodes());
-    interact::startGlobeFlight(m_camera.globeFlight, from, interact::levelNorth(from, m_world.scene.camera),
+    interact::startGlobeFlight(m_camera.globeFlight, from, interact::northUpOrientation(from),
                                m_world.reducedMotion);
     m_world.requestRedraw();
+}
+
+void ViewControl::startFocusFlight(double lat, double lon)
+{
+    const QQuaternion from = interact::globeOrientation(globeNodes());
+    interact::startGlobeFlight(m_camera.globeFlight, from,
+                               interact::focusOrientation(from, lat, lon, m_world.scene.camera),
+                               m_world.reducedMotion);
+    m_world.requestRedraw();
+}
+
+void ViewControl::flyToGlobePoint(const QVector3D& worldPoint, std::optional<double> keepDist)
+{
+    // Anchored on the globe, so a turning globe carries the destination along.
+    const QVector3D local = interact::globeOrientation(globeNodes()).conjugated().rotatedVector(worldPoint);
+    interact::beginCameraFlight(
+        m_camera.cameraFlight, m_camera.controls, m_world.scene.camera,
+        [this, local] { return interact::globeOrientation(globeNodes()).rotatedVector(local); },
+        [this, keepDist, start = m_world.scene.camera.position,
+         startTarget = m_camera.controls.target](const QVector3D& to) {
+            gfx::PerspectiveCamera from = m_world.scene.camera;
+            from.position = start;
+            return interact::cameraToolPosition(to, from, startTarget, keepDist);
+        },
+        m_world.reducedMotion);
+    m_world.requestRedraw();
+}
+
+void ViewControl::revealOnFlatMap(const QVector3D& worldPoint)
+{
+    const QQuickWindow* window = m_world.window;
+    if (!window) return;
+    const QSizeF size(window->width(), window->height());
+    const std::optional<QVector3D> shift =
+        interact::panFlatMapToReveal(m_world.scene.camera, worldPoint, m_layout->freeViewRect(), size);
+    if (!shift) return;
+    const QVector3D target = m_camera.controls.target + *shift;
+    const QVector3D offset = m_world.scene.camera.position - m_camera.controls.target;
+    interact::beginCameraFlight(
+        m_camera.cameraFlight, m_camera.controls, m_world.scene.camera, [target] { return target; },
+        [offset](const QVector3D& to) { return to + offset; }, m_world.reducedMotion);
+    m_world.requestRedraw();
+}
+
+std::optional<QVector3D> ViewControl::globeHitAt(QPointF windowPos) const
+{
+    const QQuickWindow* window = m_world.window;
+    if (!window || window->width() <= 0 || window->height() <= 0) return std::nullopt;
+    const QVector2D ndc(float(windowPos.x() / window->width() * 2 - 1),
+                        float(1 - windowPos.y() / window->height() * 2));
+    return interact::getGlobeHit(m_world.scene.camera, interact::globeOrientation(globeNodes()),
+                                 m_world.morph.flatMorph, ndc);
+}
+
+void ViewControl::interruptFlights()
+{
+    interact::cancelCameraFlight(m_camera.cameraFlight, m_camera.controls);
+    m_camera.globeFlight.running = false;
 }
 
 void ViewControl::setDragMode(interact::DragMode mode)
 {
     if (auto back = interact::setDragMode(m_camera.dragState, m_camera.controls, m_world.scene.camera,
                                           m_world.easedMorph(), mode)) {
-        m_world.scene.camera.position = *back;
-        interact::stopOrbitMotion(m_camera.controls);
+        // Back to the view saved on entering the camera tool; the target stays at the saved one.
+        const QVector3D target = m_camera.controls.target;
+        const QVector3D position = *back;
+        interact::beginCameraFlight(
+            m_camera.cameraFlight, m_camera.controls, m_world.scene.camera, [target] { return target; },
+            [position](const QVector3D&) { return position; }, m_world.reducedMotion);
     }
     m_world.requestRedraw();
 }
@@ -90,7 +177,15 @@ void ViewControl::spin()
 
 void ViewControl::updateFlight(double deltaS)
 {
+    interact::updateCameraFlight(m_camera.cameraFlight, m_camera.controls, m_world.scene.camera, deltaS);
     interact::updateGlobeFlight(m_camera.globeFlight, globeNodes(), deltaS);
+}
+
+void ViewControl::updateNorthIndicator()
+{
+    const interact::NorthAxis axis = interact::northAxis(interact::globeOrientation(globeNodes()),
+                                                         m_world.scene.camera, m_world.morph.flatMorph);
+    if (auto dial = interact::updateNorthIndicator(m_camera.north, axis)) m_compass->publish(*dial);
 }
 
 void ViewControl::updateDrag()
@@ -113,6 +208,19 @@ void ViewControl::onResized()
     camera.aspect = float(window->width()) / float(window->height());
     camera.updateProjection();
     interact::applyMaxZoomRail(m_camera.controls, camera, m_world.easedMorph());
+    applyViewShift();
+}
+
+void ViewControl::applyViewShift()
+{
+    const QQuickWindow* window = m_world.window;
+    if (!window) return;
+    gfx::PerspectiveCamera& camera = m_world.scene.camera;
+    const float offset = interact::viewOffsetForShift(m_layout->viewShift(), window->height());
+    if (offset == camera.viewOffsetY) return;
+    camera.viewOffsetY = offset;
+    camera.updateProjection();
+    m_world.requestRedraw();
 }
 
 bool ViewControl::handleKey(QKeyEvent* event)
@@ -186,31 +294,28 @@ void ViewControl::flyToArea(double lat, double lon, double radiusKm)
     const double altitudeKm = radiusKm * 1.3 / std::tan(qDegreesToRadians(camera.fov) / 2);
     const double minD = interact::baseZoomRailMin(m);
     const double maxD = interact::computeMaxZoomOutDistance(camera, m);
-    interact::OrbitControls& controls = m_camera.controls;
     if (m_world.morph.flatMorphTarget < 0.5) {
-        // Turn the globe until the point faces the camera, north up, and set the distance.
-        const QVector3D local = geo::pointOnSphere(lat, lon, 1).normalized();
-        QVector3D toCamera = (camera.position - controls.target).normalized();
-        if (toCamera.isNull()) toCamera = QVector3D(0, 0, 1);
-        const QQuaternion from = interact::globeOrientation(globeNodes());
-        const QQuaternion facing = QQuaternion::rotationTo(local, toCamera);
-        interact::startGlobeFlight(m_camera.globeFlight, from, interact::levelNorth(facing, camera),
-                                   m_world.reducedMotion);
+        // Turn the globe until the point faces the camera; the camera moves along its present
+        // direction to the distance that frames the circle (and a panned view comes back to the centre).
+        startFocusFlight(lat, lon);
         const double distance = std::clamp(5 * (1 + altitudeKm / 6371), minD, maxD);
-        controls.target = QVector3D();
-        camera.position = toCamera * float(distance);
+        QVector3D direction = camera.position - m_camera.controls.target;
+        direction = direction.length() < 1e-6f ? QVector3D(0, 0, 1) : direction.normalized();
+        interact::beginCameraFlight(
+            m_camera.cameraFlight, m_camera.controls, camera, [] { return QVector3D(); },
+            [direction, distance](const QVector3D&) { return direction * float(distance); }, m_world.reducedMotion);
     } else {
         m_world.scene.quakeGroup->updateWorldMatrix();
         const QVector3D p =
             m_world.scene.quakeGroup->worldMatrix.map(geo::flatPoint(m_world.depthScale, lat, lon, 0, 1));
         const double distance = std::clamp(altitudeKm / (40075 / geo::FLAT_W), minD, maxD);
-        QVector3D offset = camera.position - controls.target;
+        QVector3D offset = camera.position - m_camera.controls.target;
         offset = offset.length() < 1e-6f ? QVector3D(0, 0, 1) : offset.normalized();
-        controls.target = p;
-        camera.position = p + offset * float(distance);
+        interact::beginCameraFlight(
+            m_camera.cameraFlight, m_camera.controls, camera, [p] { return p; },
+            [offset, distance](const QVector3D& to) { return to + offset * float(distance); },
+            m_world.reducedMotion);
     }
-    camera.lookAt(controls.target);
-    interact::stopOrbitMotion(controls);
     m_world.requestRedraw();
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // View control: how the view is turned and zoomed. The camera and its orbit controller, the
-// rotate drag with inertia, globe flights, the ten zoom levels, levelling north, the drag modes,
-// the projection switch, window resizes and the globe's keyboard shortcuts. Input anywhere in the
-// window wakes the redraw rule for a while.
+// rotate drag with inertia, camera and globe flights (zoom steps, the camera tool's dive and
+// return, the focus on a point, north up), the ten zoom levels, the compass readout, the drag
+// modes, the projection switch, window resizes with the narrow start framing and the layout's
+// view shift, and the globe's keyboard shortcuts. Input anywhere in the window wakes the redraw
+// rule for a while.
 
+#include "interact/CameraFlight.h"
+#include "interact/Compass.h"
 #include "interact/DragMode.h"
 #include "interact/GlobeFlight.h"
 #include "interact/GlobeOrientation.h"
@@ -11,12 +15,16 @@
 #include "interact/RotateDrag.h"
 
 #include <QObject>
+#include <QPointF>
+#include <optional>
 
 class QKeyEvent;
 
 namespace ui {
+class CompassModel;
 class Shell;
-}
+class ViewLayoutModel;
+} // namespace ui
 
 namespace app {
 
@@ -32,6 +40,8 @@ class ViewControl : public QObject
         interact::DragState dragState;
         interact::RotateDragState rotateDrag;
         interact::GlobeFlight globeFlight;
+        interact::CameraFlight cameraFlight;
+        interact::NorthIndicator north;
         double userRotationSpeed = 0; // the rotation-speed setting; the globe spins only on the globe
     };
 
@@ -42,15 +52,30 @@ class ViewControl : public QObject
 
     // Unrolls the globe into the flat map (true) or rolls it back.
     void setProjectionMode(bool flat);
-    // Ten zoom levels: −1 closer, +1 farther.
+    // Ten zoom levels: −1 closer, +1 farther, as a camera flight.
     void stepZoom(int delta);
-    // Turns the globe so north points up on screen.
-    void levelNorth();
+    // The compass: removes the globe's tilt and roll with a globe flight, keeping the longitude.
+    void orientNorthUp();
+    // Turns the globe until (lat, lon) faces the camera, north up; the camera stays.
+    void startFocusFlight(double lat, double lon);
+    // The camera tool's dive to a world point on the surface (kept anchored to the turning globe);
+    // keepDist keeps that distance instead of diving to the closest zoom.
+    void flyToGlobePoint(const QVector3D& worldPoint, std::optional<double> keepDist = std::nullopt);
+    // The flat map slides (a camera flight) to bring a world point out from under the panels.
+    void revealOnFlatMap(const QVector3D& worldPoint);
+    // The first point of the globe (or the flat map) under a window position, in world space.
+    std::optional<QVector3D> globeHitAt(QPointF windowPos) const;
+    // A press on the view takes the camera back from any flight, which stops where it is.
+    void interruptFlights();
+    bool flightRunning() const { return m_camera.cameraFlight.running || m_camera.globeFlight.running; }
     // What the primary button does: turn the globe, pan, or orbit the camera.
     void setDragMode(interact::DragMode mode);
     void setModalOpen(bool open) { m_modalOpen = open; }
     // Frames a circle of `radiusKm` around a point, seen from straight above.
     void flyToArea(double lat, double lon, double radiusKm);
+    // The compass readout and the window layout (the view shift) as the overlay binds to them.
+    ui::CompassModel& compass() { return *m_compass; }
+    ui::ViewLayoutModel& layout() { return *m_layout; }
 
     Camera& camera() { return m_camera; }
     gfx::PerspectiveCamera& sceneCamera();
@@ -64,6 +89,8 @@ class ViewControl : public QObject
     void spin();
     void updateFlight(double deltaS);
     void updateDrag();
+    // The compass readout (not in a headset session).
+    void updateNorthIndicator();
     void updateOrbit();
 
   signals:
@@ -77,10 +104,13 @@ class ViewControl : public QObject
   private:
     bool handleKey(QKeyEvent* event);
     void onResized();
+    void applyViewShift();
 
     World& m_world;
     Camera m_camera;
     bool m_modalOpen = false;
+    ui::CompassModel* m_compass;
+    ui::ViewLayoutModel* m_layout;
 };
 
 // The rotation-speed setting, the modal dialogs and the projection's settings row (the toolbox

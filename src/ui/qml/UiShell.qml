@@ -19,6 +19,10 @@ Item {
     // The 3D view's drag mode, shown on the toolbox; a toolbox button asks the view to act.
     property string dragMode: "rotate"
     signal toolActivated(string name)
+    // The compass readout for the toolbox, and the layout object that moves the 3D view so the
+    // globe sits in the space the panels leave (both the application's; optional in previews).
+    property QtObject compass: null
+    property QtObject viewLayout: null
 
     readonly property bool narrow: Theme.isNarrow(width)
     readonly property var tx: language.texts
@@ -38,7 +42,30 @@ Item {
     }
 
     // On a narrow screen the legend shows once at start.
-    Component.onCompleted: if (narrow) panels.toggleLegend()
+    Component.onCompleted: {
+        if (narrow) panels.toggleLegend()
+        reportLayout()
+    }
+
+    // What the view shift and the flat map's reveal measure, reported whenever it moves.
+    readonly property var layoutInputs: [width, height, timelineBar.height, footer.height, toolbox.y,
+                                         panelButtons.y, panelButtons.height, topLeftStack.height,
+                                         rightColumn.height, statsCard.height, statsCard.y, narrow,
+                                         shell.panels.legendOpen]
+    onLayoutInputsChanged: reportLayout()
+    function reportLayout() {
+        if (!viewLayout) return
+        viewLayout.windowWidth = width
+        viewLayout.windowHeight = height
+        viewLayout.footerHeight = footer.height
+        // The timeline's reserved height; the view is centred in what is left above it.
+        viewLayout.timelineHeight = timelineBar.height
+        viewLayout.narrowTop = panelButtons.y + panelButtons.height
+        viewLayout.narrowBottom = toolbox.y
+        const rectOf = (item) => item.visible ? Qt.rect(item.x, item.y, item.width, item.height)
+                                              : Qt.rect(0, 0, 0, 0)
+        viewLayout.setSidePanels(rectOf(topLeftStack), rectOf(rightColumn), rectOf(statsCard))
+    }
 
     Text {
         objectName: "footer-hint"
@@ -136,6 +163,8 @@ Item {
         language: shell.language
         dragMode: shell.dragMode
         flatMode: shell.settings.flatMode
+        narrow: shell.narrow
+        compass: shell.compass
         onToolActivated: (name) => shell.toolActivated(name)
         x: shell.narrow ? 8 : (shell.width - width) / 2
         y: shell.narrow ? playInfo.y - height - 6 : Theme.margin
@@ -356,11 +385,10 @@ Item {
         onLicenseRequested: shell.panels.openModal("licenseModal")
     }
 
-    // Placeholders of the selection box, the aftershock bar and the tour (the hover tooltip is the
+    // Placeholders of the aftershock bar and the tour (the hover tooltip and the info box are the
     // window's own, over this shell).
     Repeater {
-        model: ["infoBox", "calloutSvg", "aftershockBar", "tourClickBlocker", "tourSpotlight",
-                "tourTooltip"]
+        model: ["aftershockBar", "tourClickBlocker", "tourSpotlight", "tourTooltip"]
         delegate: Item {
             required property string modelData
             objectName: modelData
@@ -409,6 +437,7 @@ Item {
     }
 
     Row {
+        id: panelButtons
         objectName: "panelButtons"
         visible: shell.narrow
         anchors.horizontalCenter: parent.horizontalCenter

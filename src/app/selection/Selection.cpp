@@ -1,0 +1,139 @@
+#include "app/selection/Selection.h"
+
+#include "app/World.h"
+#include "app/quakelayer/QuakeLayer.h"
+#include "app/view/SceneInput.h"
+#include "app/view/ViewControl.h"
+#include "geo/FlatMorph.h"
+#include "interact/ViewLayout.h"
+#include "render/Tooltip.h"
+#include "ui/I18n.h"
+#include "ui/Shell.h"
+
+#include <QQuickWindow>
+
+namespace app {
+
+Selection::Selection(World& world, QuakeLayer& quakes, ViewControl& view, const ui::I18n& i18n)
+    : m_world(world), m_quakes(quakes), m_view(view), m_i18n(i18n)
+{
+}
+
+QString Selection::boxHtml(const quakes::QuakeRecord& event) const
+{
+    return m_quakes.tooltipHtmlFor(event) +
+           render::tideHtmlFor(event.timeMs, [this](const QString& key) { return m_i18n.t(key); });
+}
+
+void Selection::focusOnQuake(const quakes::QuakeRecord& event)
+{
+    if (m_world.morph.flatMorphTarget < 0.5) {
+        m_view.startFocusFlight(event.lat, event.lon);
+    } else {
+        // Turning the slab would show its blank back: slide the map instead, if the quake is covered.
+        gfx::Node& group = *m_world.scene.quakeGroup;
+        group.updateWorldMatrix();
+        m_view.revealOnFlatMap(
+            group.worldMatrix.map(geo::flatPoint(m_world.depthScale, event.lat, event.lon, 0, 1)));
+    }
+    selectFocusedQuake(event);
+}
+
+void Selection::selectFocusedQuake(const quakes::QuakeRecord& event, int clickedRecord)
+{
+    PinnedCallout pinned;
+    pinned.event = event;
+    pinned.sphere = geo::latLonDepthToVector3(m_world.depthScale, event.lat, event.lon, 0);
+    pinned.flat = geo::flatPoint(m_world.depthScale, event.lat, event.lon, 0, 1);
+    pinned.html = boxHtml(event);
+    pinned.record = clickedRecord;
+    m_pinned = std::move(pinned);
+    m_quakes.setClickSelected(clickedRecord);
+    m_quakes.showSelectionPulse(&event);
+
+    // Centred on the window until the next tick's callout update moves it to the quake.
+    ui::InfoBoxView view = m_infoBox.view();
+    view.html = m_pinned->html;
+    view.shown = true;
+    view.dotShown = false;
+    view.aftershockShown = false; // the replay is not part of this build yet
+    if (const QQuickWindow* window = m_world.window) {
+        QSizeF box = m_infoBox.measuredSize();
+        if (box.isEmpty()) box = QSizeF(interact::INFO_BOX_FALLBACK_W, interact::INFO_BOX_FALLBACK_H);
+        view.pos = QPointF((window->width() - box.width()) / 2, (window->height() - box.height()) / 2);
+    }
+    m_infoBox.publish(view);
+    m_world.requestRedraw();
+}
+
+bool Selection::clickAt(QPointF point)
+{
+    const int record = m_quakes.pickAt(point);
+    if (record < 0) return false;
+    const render::MarkerRecord& hit = m_quakes.visuals().markers.quakeRecords[std::size_t(record)];
+    if (!hit.quake) return false;
+    selectFocusedQuake(*hit.quake, record);
+    return true;
+}
+
+void Selection::close()
+{
+    m_pinned.reset();
+    ui::InfoBoxView view = m_infoBox.view();
+    view.shown = false;
+    view.dotShown = false;
+    m_infoBox.publish(view);
+}
+
+void Selection::refreshText()
+{
+    if (!m_pinned) return;
+    m_pinned->html = boxHtml(m_pinned->event);
+    ui::InfoBoxView view = m_infoBox.view();
+    view.html = m_pinned->html;
+    m_infoBox.publish(view);
+}
+
+void Selection::updateCalloutLine()
+{
+    const QQuickWindow* window = m_world.window;
+    if (!m_pinned || !window) {
+        ui::InfoBoxView view = m_infoBox.view();
+        view.dotShown = false;
+        m_infoBox.publish(view);
+        return;
+    }
+    const double m = m_world.easedMorph();
+    const QVector3D local = m_pinned->sphere + (m_pinned->flat - m_pinned->sphere) * float(m);
+    gfx::Node& group = *m_world.scene.quakeGroup;
+    group.updateWorldMatrix();
+    const QVector3D ndc = m_world.scene.camera.project(group.worldMatrix.map(local));
+    ui::InfoBoxView view = m_infoBox.view();
+    if (!(ndc.z() <= 1)) {
+        // Behind the camera: both go until the point comes back into view.
+        view.shown = false;
+        view.dotShown = false;
+    } else {
+        const QSizeF windowSize(window->width(), window->height());
+        const QPointF dot((ndc.x() + 1) / 2 * windowSize.width(), (1 - ndc.y()) / 2 * windowSize.height());
+        view.dot = dot;
+        view.pos = interact::positionBubble(dot, m_infoBox.measuredSize(), windowSize);
+        view.shown = true;
+        view.dotShown = true;
+    }
+    m_infoBox.publish(view);
+}
+
+void wireSelection(ui::Shell& shell, Selection& selection, QuakeLayer& quakes, SceneInput& input)
+{
+    quakes.setDismissHandler([&selection] { selection.close(); });
+    QObject::connect(&shell, &ui::Shell::focusQuake, &shell,
+                     [&selection](const quakes::QuakeRecord& event) { selection.focusOnQuake(event); });
+    QObject::connect(&selection.infoBox(), &ui::InfoBoxModel::closeRequested, &shell,
+                     [&quakes] { quakes.dismissPinnedQuake(); });
+    QObject::connect(&shell, &ui::Shell::languageApplied, &shell, [&selection] { selection.refreshText(); });
+    input.setPickHandlers([&selection](QPointF point) { return selection.clickAt(point); },
+                          [&quakes](QPointF point) { return quakes.tapAt(point); });
+}
+
+} // namespace app
