@@ -303,7 +303,8 @@ void ViewControl::flyToArea(double lat, double lon, double radiusKm)
         direction = direction.length() < 1e-6f ? QVector3D(0, 0, 1) : direction.normalized();
         interact::beginCameraFlight(
             m_camera.cameraFlight, m_camera.controls, camera, [] { return QVector3D(); },
-            [direction, distance](const QVector3D&) { return direction * float(distance); }, m_world.reducedMotion);
+            [direction, distance](const QVector3D&) { return direction * float(distance); },
+            m_world.reducedMotion);
     } else {
         m_world.scene.quakeGroup->updateWorldMatrix();
         const QVector3D p =
