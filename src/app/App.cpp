@@ -36,7 +36,8 @@ App::App(CommandLine options, QObject* parent)
       // The console exists before anything else is loaded, so every later step can report to it.
       m_startup(std::make_unique<Startup>(m_world, m_status)),
       m_quakes(net::Endpoints::fromEnvironmentAndArgs(m_options.serviceArgs)),
-      m_quakeLayer(m_world, m_quakes, m_i18n, *m_startup)
+      m_quakeLayer(m_world, m_quakes, m_i18n, *m_startup),
+      m_geoLayers(m_world, m_earth, m_quakes, m_i18n, *m_startup)
 {
     m_sceneInput = std::make_unique<SceneInput>(m_view);
     if (!m_options.screenshotPath.isEmpty())
@@ -73,11 +74,14 @@ bool App::start()
     }
     for (const char* label : {"renderer + scene", "coastlines", "plate boundaries", "ui wiring"})
         startup.stepStarted(QString::fromLatin1(label));
+    startup.console()->note(QStringLiteral("noaa volcanoes + historical m6.5+ · baked in"));
 
     if (!openWindow()) return false;
     initScene();
     wireUi();
     if (m_options.flat) m_view.setProjectionMode(true);
+    for (const QString& switchId : m_options.switchesOn)
+        m_shell->layers()->setOn(switchId, true);
 
     startup.phase(QStringLiteral("data"));
     m_world.window->show();
@@ -124,6 +128,7 @@ void App::initScene()
     QQuickWindow* window = m_world.window;
     m_world.scene = app::initScene(window->size());
     m_earth.build(*m_startup);
+    m_geoLayers.build();
     m_quakeLayer.init();
     m_view.init();
 
@@ -152,6 +157,8 @@ void App::wireUi()
 {
     ui::Shell& shell = *m_shell;
     m_earth.setRebuildQuakes([this] { m_quakeLayer.rebuild(); });
+    m_earth.setRebuildSlabs([this] { m_geoLayers.rebuildSlabs(); });
+    wireGeoLayers(shell, m_geoLayers, m_switches, m_quakeLayer);
     wireQuakeLayer(shell, m_quakeLayer, m_switches, *m_sceneInput);
     wireView(shell, m_view);
     wireEarth(shell, m_earth, m_switches);
@@ -222,6 +229,7 @@ void App::animate()
     m_earth.updateSky();
     m_view.updateDrag();
     m_quakeLayer.update(now, m_view.camera().controls);
+    m_geoLayers.updateVolcanoScale(m_quakeLayer.visualScale());
 
     if (m_startup->screenshotDue(!m_world.morph.moving() && !m_view.camera().globeFlight.running)) {
         m_startup->saveScreenshot(*m_sceneView);
@@ -230,7 +238,11 @@ void App::animate()
 
     m_view.updateOrbit();
     m_earth.updateCoastlines();
-    if (m_startup->dataPhaseDue()) m_quakeLayer.loadFeed(QStringLiteral("all_week"));
+    m_geoLayers.refreshStaticLayerOpacities();
+    if (m_startup->dataPhaseDue()) {
+        m_geoLayers.loadVolcanoes();
+        m_quakeLayer.loadFeed(QStringLiteral("all_week"));
+    }
 
     FrameMotion motion;
     motion.morphMoving = m_world.morph.moving();

@@ -7,6 +7,7 @@
 #include "app/LayerSwitches.h"
 #include "app/World.h"
 #include "app/earth/Earth.h"
+#include "app/geolayers/GeoLayers.h"
 #include "app/quakelayer/QuakeLayer.h"
 #include "app/startup/Startup.h"
 #include "app/updater/Updater.h"
@@ -60,6 +61,7 @@ class App : public QObject
     Startup& startup() { return *m_startup; }
     Earth& earth() { return m_earth; }
     QuakeLayer& quakeLayer() { return m_quakeLayer; }
+    GeoLayers& geoLayers() { return m_geoLayers; }
     ViewControl& view() { return m_view; }
     Updater& updater() { return *m_updater; }
     quakes::QuakeData& quakeData() { return m_quakes; }
@@ -86,6 +88,7 @@ class App : public QObject
     quakes::QuakeData m_quakes;
     Earth m_earth{m_world};
     QuakeLayer m_quakeLayer;
+    GeoLayers m_geoLayers;
     ViewControl m_view{m_world};
     LayerSwitches m_switches{m_world};
     geo::MorphHooks m_morphHooks;

@@ -19,6 +19,7 @@ struct CommandLine
     QString screenshotPath;    // empty: no screenshot
     int screenshotDelayMs = 0; // extra wait after start-up has settled
     QStringList serviceArgs;   // the arguments, for the service endpoints
+    QStringList switchesOn;    // --layers: the layer switches to turn on at start (slabToggle, ...)
     QString error;             // set when the arguments cannot be understood
 };
 

@@ -103,7 +103,7 @@ Column {
 
             Row {
                 objectName: "graceYearRow"
-                visible: entry.modelData.switchId === "graceToggle" && entry.on
+                visible: entry.modelData.switchId === "graceToggle" && entry.on && content.layers.graceYearCount > 0
                 x: 34
                 width: parent.width - x
                 height: visible ? 28 : 0
@@ -113,7 +113,7 @@ Column {
                     width: parent.width - graceYearText.width - 12
                     anchors.verticalCenter: parent.verticalCenter
                     from: 0
-                    to: content.layers.graceYearCount - 1
+                    to: Math.max(0, content.layers.graceYearCount - 1)
                     stepSize: 1
                     snapMode: Slider.SnapAlways
                     value: content.layers.graceYearIndex
@@ -126,7 +126,7 @@ Column {
                     id: graceYearText
                     objectName: "graceYearValue"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: content.layers.graceYear
+                    text: content.layers.graceYearShown
                     color: Theme.accent
                     font.pixelSize: Theme.bodyPixelSize
                 }
