@@ -59,7 +59,8 @@ void paintGraceFrame(QImage& image, const GraceFrames& frames, int index)
 GraceLayer buildGraceLayer(gfx::Node& group, geo::MorphRegistry& registry, double easedMorph)
 {
     GraceLayer layer;
-    layer.mesh = makeGridSkin("grace", emptyGridImage(), GRACE_RADIUS_FACTOR, GRACE_OPACITY, registry, easedMorph);
+    layer.mesh =
+        makeGridSkin("grace", emptyGridImage(), GRACE_RADIUS_FACTOR, GRACE_OPACITY, registry, easedMorph);
     group.add(layer.mesh);
     return layer;
 }

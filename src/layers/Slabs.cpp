@@ -119,7 +119,8 @@ SlabFile parseSlabFile(QByteArrayView bytes)
     return file;
 }
 
-SlabMeshData buildSlabRegionMesh(const SlabGrid& grid, const geo::DepthScale& scale, const DepthColorFn& color)
+SlabMeshData buildSlabRegionMesh(const SlabGrid& grid, const geo::DepthScale& scale,
+                                 const DepthColorFn& color)
 {
     SlabMeshData mesh;
     const std::size_t nodes = std::size_t(grid.nx) * std::size_t(grid.ny);
@@ -144,7 +145,9 @@ SlabMeshData buildSlabRegionMesh(const SlabGrid& grid, const geo::DepthScale& sc
             mesh.colors.insert(mesh.colors.end(), {c.x(), c.y(), c.z()});
         }
     }
-    const auto at = [&](int i, int j) { return vertexOf[std::size_t(j) * std::size_t(grid.nx) + std::size_t(i)]; };
+    const auto at = [&](int i, int j) {
+        return vertexOf[std::size_t(j) * std::size_t(grid.nx) + std::size_t(i)];
+    };
     // A cell whose corners lie on both sides of the antimeridian would stretch across the map.
     const auto near = [&](std::uint32_t a, std::uint32_t b) { return std::abs(lonOf[a] - lonOf[b]) < 90; };
     for (int j = 0; j + 1 < grid.ny; ++j) {

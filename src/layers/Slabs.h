@@ -35,7 +35,10 @@ struct SlabGrid
     int ny = 0;
     std::vector<std::uint16_t> depths; // nx × ny, row-major from the south; 0.1 km; 0 = none
 
-    std::uint16_t depthAt(int i, int j) const { return depths[std::size_t(j) * std::size_t(nx) + std::size_t(i)]; }
+    std::uint16_t depthAt(int i, int j) const
+    {
+        return depths[std::size_t(j) * std::size_t(nx) + std::size_t(i)];
+    }
 };
 
 struct SlabFile
@@ -64,12 +67,13 @@ struct SlabMeshData
     std::size_t triangleCount() const { return index.size() / 3; }
 };
 
-SlabMeshData buildSlabRegionMesh(const SlabGrid& grid, const geo::DepthScale& scale, const DepthColorFn& color);
+SlabMeshData buildSlabRegionMesh(const SlabGrid& grid, const geo::DepthScale& scale,
+                                 const DepthColorFn& color);
 
 struct SlabLayer
 {
-    gfx::NodePtr group;         // child of the globe group; hidden until the layer is on
-    gfx::MaterialPtr material;  // shared by every region's mesh
+    gfx::NodePtr group;              // child of the globe group; hidden until the layer is on
+    gfx::MaterialPtr material;       // shared by every region's mesh
     std::optional<QByteArray> bytes; // the file, once read
     std::vector<geo::MorphEntryPtr> entries;
 };

@@ -44,7 +44,8 @@ gfx::NodePtr makeGridSkin(const char* name, QImage image, double radiusFactor, d
     material->opacity = float(opacity);
     material->depthWrite = false;
     material->side = gfx::Material::Double;
-    auto skin = gfx::makeMesh(gfx::makeSphereGeometry(float(geo::EARTH_RADIUS * radiusFactor), 96, 96), material);
+    auto skin =
+        gfx::makeMesh(gfx::makeSphereGeometry(float(geo::EARTH_RADIUS * radiusFactor), 96, 96), material);
     skin->name = name;
     skin->renderOrder = geo::BAND_SURFACE_GRIDS.renderOrder;
     skin->visible = false;

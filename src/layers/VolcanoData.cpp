@@ -78,7 +78,8 @@ simdjson::error_code readRow(od::value& v, RawRow& row)
             row.typeIndex = integer(field);
             break;
         case 4:
-            if (const auto year = integer(field); year && std::abs(*year) < 100000) row.volcano.lastEruption = int(*year);
+            if (const auto year = integer(field); year && std::abs(*year) < 100000)
+                row.volcano.lastEruption = int(*year);
             break;
         case 5:
             lat = finiteNumber(field).value_or(std::nan(""));
@@ -129,7 +130,8 @@ VolcanoCatalogue parseVolcanoCatalogue(QByteArrayView json)
         if (key != "t" && key != "v") continue;
         od::array array;
         if (value.get_array().get(array))
-            return failedCatalogue(QStringLiteral("`%1` is not an array").arg(QString::fromLatin1(key.data(), 1)));
+            return failedCatalogue(
+                QStringLiteral("`%1` is not an array").arg(QString::fromLatin1(key.data(), 1)));
         for (auto element : array) {
             od::value item;
             if (auto code = element.get(item)) return failedCatalogue(jsonError(code));
@@ -166,7 +168,8 @@ const VolcanoCatalogue& volcanoCatalogue()
         if (!bytes) return failedCatalogue(QStringLiteral("not embedded"));
         VolcanoCatalogue parsed = parseVolcanoCatalogue(*bytes);
         if (!parsed.ok())
-            qWarning().noquote() << QStringLiteral("Holocene volcano catalogue failed to parse: %1").arg(parsed.error);
+            qWarning().noquote()
+                << QStringLiteral("Holocene volcano catalogue failed to parse: %1").arg(parsed.error);
         return parsed;
     }();
     return catalogue;

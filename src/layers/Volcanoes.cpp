@@ -202,8 +202,8 @@ void buildDormantVolcanoes(VolcanoLayer& layer, const VolcanoCatalogue& catalogu
     geometry->setInstanceAttribute("instPos", std::move(positions), 3);
     geometry->setInstanceAttribute("instAxis", std::move(axes), 3);
     geometry->setInstanceAttribute("instScale", std::move(scales), 1);
-    auto material = gfx::makeShaderMaterial(DORMANT_VERTEX, DORMANT_FRAGMENT,
-                                            {{"color", gfx::rgb(DORMANT_COLOR)}, {"opacity", DORMANT_OPACITY}});
+    auto material = gfx::makeShaderMaterial(
+        DORMANT_VERTEX, DORMANT_FRAGMENT, {{"color", gfx::rgb(DORMANT_COLOR)}, {"opacity", DORMANT_OPACITY}});
     material->name = "dormantVolcanoes";
     material->transparent = true;
     material->depthTest = false;

@@ -116,7 +116,11 @@ TEST(SlabMesh, DropsTheAntimeridianColumnAndCellsWithoutSlab)
 {
     // Columns at 179.5, 179.7, 179.9 and −179.9 (180.1 wrapped): the last cell column straddles the
     // antimeridian. One node without depth removes the two triangles of each cell touching it.
-    const SlabGrid grid = parseSlabFile(slabFile({{179.5f, 10, 0.2f, 4, 3,
+    const SlabGrid grid = parseSlabFile(slabFile({{179.5f,
+                                                   10,
+                                                   0.2f,
+                                                   4,
+                                                   3,
                                                    {100, 100, 100, 100, //
                                                     100, 100, 100, 100, //
                                                     100, 100, 100, 0}}}))
@@ -135,7 +139,8 @@ TEST(SlabMesh, DropsTheAntimeridianColumnAndCellsWithoutSlab)
 
 TEST(SlabMesh, ColoursByDepthAndPlacesEachNodeAtItsDepth)
 {
-    const SlabGrid grid = parseSlabFile(slabFile({{140, -20, 0.2f, 2, 2, {7000, 7000, 7000, 7000}}})).regions.at(0);
+    const SlabGrid grid =
+        parseSlabFile(slabFile({{140, -20, 0.2f, 2, 2, {7000, 7000, 7000, 7000}}})).regions.at(0);
     double seenKm = 0;
     const SlabMeshData mesh = buildSlabRegionMesh(grid, geo::DepthScale{}, [&](double km) {
         seenKm = km;
@@ -177,14 +182,14 @@ TEST(SlabLayerLoad, ADepthScaleChangeRebuildsTheSheetsAtTheirNewDepths)
     SlabLayer layer = makeSlabLayer();
     geo::MorphRegistry registry;
     geo::DepthScale scale;
-    const QByteArray bytes = slabFile({{140, -20, 0.2f, 2, 2, {3500, 3500, 3500, 3500}},
-                                       {160, -20, 0.2f, 2, 2, {3500, 3500, 3500, 3500}}});
+    const QByteArray bytes = slabFile(
+        {{140, -20, 0.2f, 2, 2, {3500, 3500, 3500, 3500}}, {160, -20, 0.2f, 2, 2, {3500, 3500, 3500, 3500}}});
     const auto radius = [&] {
         const auto& position = layer.group->children.at(0)->geometry->attribute("position")->data;
         return QVector3D(position[0], position[1], position[2]).length();
     };
-    ASSERT_TRUE(loadSlabLayer(layer, [&](const QString&) { return std::optional(bytes); }, scale, registry, 0,
-                              white)
+    ASSERT_TRUE(loadSlabLayer(
+                    layer, [&](const QString&) { return std::optional(bytes); }, scale, registry, 0, white)
                     .isEmpty());
     const double exaggerated = radius();
     EXPECT_NEAR(exaggerated, geo::depthToRadius(scale, 350), 1e-4);

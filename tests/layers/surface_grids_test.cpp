@@ -26,11 +26,11 @@ TEST(HeatFlowColours, FollowTheStopsAndClampAtBothEnds)
         Rgb8 color;
     };
     const Case cases[] = {
-        {0, {30, 58, 138}},    // 0 mW/m²: below the first stop
-        {20, {30, 58, 138}},   // 19.7 mW/m²
-        {51, {54, 185, 227}},  // 50.2 mW/m²: a quarter of the way from 45 to 65
-        {254, {220, 38, 38}},  // 250 mW/m² and above
-        {203, {220, 38, 38}},  // 199.8 mW/m²: just below the last stop
+        {0, {30, 58, 138}},   // 0 mW/m²: below the first stop
+        {20, {30, 58, 138}},  // 19.7 mW/m²
+        {51, {54, 185, 227}}, // 50.2 mW/m²: a quarter of the way from 45 to 65
+        {254, {220, 38, 38}}, // 250 mW/m² and above
+        {203, {220, 38, 38}}, // 199.8 mW/m²: just below the last stop
     };
     for (const Case& c : cases) {
         const Rgb8 got = heatFlowColor(heatFlowOfByte(std::uint8_t(c.byte)));

@@ -62,7 +62,8 @@ TEST(VolcanoEvents, ReadsTheServiceAnswerByTheLastGeometryEntry)
     EXPECT_DOUBLE_EQ(fromFixture.events[0].lon, 14.999);
     EXPECT_EQ(fromFixture.events[0].link, "https://volcano.si.edu/volcano.cfm?vn=211060");
     ASSERT_TRUE(fromFixture.events[0].dateMs);
-    EXPECT_EQ(*fromFixture.events[0].dateMs, QDateTime::fromString("2024-03-05T00:00:00Z", Qt::ISODate).toMSecsSinceEpoch());
+    EXPECT_EQ(*fromFixture.events[0].dateMs,
+              QDateTime::fromString("2024-03-05T00:00:00Z", Qt::ISODate).toMSecsSinceEpoch());
 
     const VolcanoEventsResult read = parseVolcanoEvents(R"json({"events":[
         {"title":"Moving","sources":[{"url":"javascript:alert(1)"}],

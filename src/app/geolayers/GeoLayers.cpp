@@ -57,25 +57,27 @@ void GeoLayers::loadVolcanoes()
     m_volcanoesRequested = true;
     m_progress.beginLoad();
     m_progress.stepStarted(VOLCANO_STEP);
-    layers::fetchVolcanoEvents(m_data.http, m_data.endpoints.eonet, [this](const layers::VolcanoEventsResult& result) {
-        if (result.ok()) {
-            layers::setActiveVolcanoes(m_volcanoes, result.events);
-            const auto count = qulonglong(m_volcanoes.volcanoRecords.size());
-            if (count == 0)
-                m_progress.status(QStringLiteral("status_volcanoes_empty"));
-            else
-                m_progress.status(QStringLiteral("status_volcanoes"), {{QStringLiteral("count"), count}});
-            m_progress.stepDone(VOLCANO_STEP, QStringLiteral("%1 active").arg(count));
-        } else {
-            qWarning().noquote() << QStringLiteral("Volcano load failed, layer stays empty: %1").arg(result.error);
-            m_progress.stepFailed(VOLCANO_STEP);
-        }
-        layers::buildDormantVolcanoes(m_volcanoes, layers::volcanoCatalogue());
-        if (const double f = m_factors.value(QStringLiteral("volcanoes"), 1.0); f < 1)
-            m_opacity.apply(*m_volcanoes.group, f);
-        m_world.requestRedraw();
-        m_progress.endLoad();
-    });
+    layers::fetchVolcanoEvents(
+        m_data.http, m_data.endpoints.eonet, [this](const layers::VolcanoEventsResult& result) {
+            if (result.ok()) {
+                layers::setActiveVolcanoes(m_volcanoes, result.events);
+                const auto count = qulonglong(m_volcanoes.volcanoRecords.size());
+                if (count == 0)
+                    m_progress.status(QStringLiteral("status_volcanoes_empty"));
+                else
+                    m_progress.status(QStringLiteral("status_volcanoes"), {{QStringLiteral("count"), count}});
+                m_progress.stepDone(VOLCANO_STEP, QStringLiteral("%1 active").arg(count));
+            } else {
+                qWarning().noquote()
+                    << QStringLiteral("Volcano load failed, layer stays empty: %1").arg(result.error);
+                m_progress.stepFailed(VOLCANO_STEP);
+            }
+            layers::buildDormantVolcanoes(m_volcanoes, layers::volcanoCatalogue());
+            if (const double f = m_factors.value(QStringLiteral("volcanoes"), 1.0); f < 1)
+                m_opacity.apply(*m_volcanoes.group, f);
+            m_world.requestRedraw();
+            m_progress.endLoad();
+        });
 }
 
 void GeoLayers::updateVolcanoScale(double visualScale)
@@ -97,7 +99,8 @@ void GeoLayers::refreshStaticLayerOpacities()
 
 void GeoLayers::rebuildSlabs()
 {
-    layers::rebuildSlabMeshes(m_slabs, m_world.depthScale, m_world.morphRegistry, m_world.easedMorph(), slabColor);
+    layers::rebuildSlabMeshes(m_slabs, m_world.depthScale, m_world.morphRegistry, m_world.easedMorph(),
+                              slabColor);
     m_world.requestRedraw();
 }
 
@@ -110,8 +113,8 @@ void GeoLayers::setShowSlab(bool on)
 {
     m_showSlab = on;
     if (on && !m_slabs.bytes) {
-        const QString error = layers::loadSlabLayer(m_slabs, slabReader, m_world.depthScale, m_world.morphRegistry,
-                                                    m_world.easedMorph(), slabColor);
+        const QString error = layers::loadSlabLayer(m_slabs, slabReader, m_world.depthScale,
+                                                    m_world.morphRegistry, m_world.easedMorph(), slabColor);
         if (!error.isEmpty()) {
             qWarning().noquote() << QStringLiteral("Slab2 data failed to load: %1").arg(error);
             m_showSlab = false;
@@ -226,8 +229,8 @@ QString GeoLayers::volcanoTooltip(const render::VolcanoHit& hit) const
     tip.country = v.country;
     tip.type = v.type;
     tip.lastEruption = v.lastEruption;
-    return render::tooltipHtmlForVolcano(tip, [this](const QString& key) { return m_i18n.t(key); },
-                                         m_i18n.currentLocale());
+    return render::tooltipHtmlForVolcano(
+        tip, [this](const QString& key) { return m_i18n.t(key); }, m_i18n.currentLocale());
 }
 
 void wireGeoLayers(ui::Shell& shell, GeoLayers& geo, LayerSwitches& switches, QuakeLayer& quakeLayer)
@@ -249,7 +252,8 @@ void wireGeoLayers(ui::Shell& shell, GeoLayers& geo, LayerSwitches& switches, Qu
     // Sliders that start below 100 (the slabs' 45) take effect as the user's moves would.
     for (const QVariant& row : model->rows()) {
         const QString key = row.toMap().value(QStringLiteral("layerKey")).toString();
-        if (key == SLAB_KEY || STATIC_LAYER_KEYS.end() != std::find(STATIC_LAYER_KEYS.begin(), STATIC_LAYER_KEYS.end(), key))
+        if (key == SLAB_KEY ||
+            STATIC_LAYER_KEYS.end() != std::find(STATIC_LAYER_KEYS.begin(), STATIC_LAYER_KEYS.end(), key))
             geo.setLayerOpacity(key, model->opacityPercent(key) / 100.0);
     }
 }

@@ -102,14 +102,16 @@ Column {
             }
 
             Row {
-                objectName: "graceYearRow"
-                visible: entry.modelData.switchId === "graceToggle" && entry.on && content.layers.graceYearCount > 0
+                readonly property bool isGrace: entry.modelData.switchId === "graceToggle"
+                // Only the water-storage row has a year; the names belong to it alone.
+                objectName: isGrace ? "graceYearRow" : ""
+                visible: isGrace && entry.on && content.layers.graceYearCount > 0
                 x: 34
                 width: parent.width - x
                 height: visible ? 28 : 0
                 spacing: 8
                 ThemedSlider {
-                    objectName: "graceYearSlider"
+                    objectName: parent.isGrace ? "graceYearSlider" : ""
                     width: parent.width - graceYearText.width - 12
                     anchors.verticalCenter: parent.verticalCenter
                     from: 0
@@ -124,7 +126,7 @@ Column {
                 }
                 Text {
                     id: graceYearText
-                    objectName: "graceYearValue"
+                    objectName: parent.isGrace ? "graceYearValue" : ""
                     anchors.verticalCenter: parent.verticalCenter
                     text: content.layers.graceYearShown
                     color: Theme.accent
