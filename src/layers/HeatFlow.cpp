@@ -42,22 +42,22 @@ QImage heatFlowImage(QByteArrayView grid)
     return image;
 }
 
-gfx::NodePtr buildHeatFlowLayer(gfx::Node& group, geo::MorphRegistry& registry, double easedMorph,
-                                const HeatFlowReader& readFile)
+GridSkin buildHeatFlowLayer(gfx::Node& group, geo::MorphRegistry& registry, double easedMorph,
+                            const HeatFlowReader& readFile)
 {
     const std::optional<QByteArray> text = readFile ? readFile(HEAT_FLOW_PATH) : std::nullopt;
     const std::optional<QByteArray> grid = text ? decodeHeatFlowGrid(*text) : std::nullopt;
     if (!grid) {
         qWarning().noquote() << "heat flow grid failed to decode";
-        return nullptr;
+        return {};
     }
     if (grid->size() != GRID_CELLS)
         qWarning().noquote() << QStringLiteral("heat flow grid holds %1 of %2 cells; the rest stay empty")
                                     .arg(grid->size())
                                     .arg(GRID_CELLS);
-    auto skin = makeGridSkin("heatFlow", heatFlowImage(*grid), HEAT_FLOW_RADIUS_FACTOR, HEAT_FLOW_OPACITY,
-                             registry, easedMorph);
-    group.add(skin);
+    GridSkin skin = makeGridSkin("heatFlow", heatFlowImage(*grid), HEAT_FLOW_RADIUS_FACTOR, HEAT_FLOW_OPACITY,
+                                 registry, easedMorph);
+    group.add(skin.mesh);
     return skin;
 }
 

@@ -43,7 +43,7 @@ using HeatFlowReader = std::function<std::optional<QByteArray>(const QString& se
 
 // Decodes the embedded block into the hidden skin; nothing (with a warning) when the block is
 // missing or broken.
-gfx::NodePtr buildHeatFlowLayer(gfx::Node& group, geo::MorphRegistry& registry, double easedMorph,
-                                const HeatFlowReader& readFile);
+GridSkin buildHeatFlowLayer(gfx::Node& group, geo::MorphRegistry& registry, double easedMorph,
+                            const HeatFlowReader& readFile);
 
 } // namespace layers

@@ -59,8 +59,10 @@ void paintGraceFrame(QImage& image, const GraceFrames& frames, int index)
 GraceLayer buildGraceLayer(gfx::Node& group, geo::MorphRegistry& registry, double easedMorph)
 {
     GraceLayer layer;
-    layer.mesh =
+    GridSkin skin =
         makeGridSkin("grace", emptyGridImage(), GRACE_RADIUS_FACTOR, GRACE_OPACITY, registry, easedMorph);
+    layer.mesh = skin.mesh;
+    layer.morph = skin.morph;
     group.add(layer.mesh);
     return layer;
 }

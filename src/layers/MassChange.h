@@ -66,6 +66,7 @@ using GraceFileReader = std::function<std::optional<QByteArray>(const QString& s
 struct GraceLayer
 {
     gfx::NodePtr mesh; // the hidden skin, its texture painted on demand
+    geo::MorphEntryPtr morph;
     std::optional<GraceFrames> frames;
     int drawnIndex = -1; // the frame the texture holds
 };

@@ -195,6 +195,18 @@ void rebuildSlabMeshes(SlabLayer& layer, const geo::DepthScale& scale, geo::Morp
     if (!layer.bytes || !layer.group) return;
     const QString error = buildSlabMeshes(layer, *layer.bytes, scale, registry, easedMorph, color);
     if (!error.isEmpty()) qWarning().noquote() << QStringLiteral("Slab2 rebuild failed: %1").arg(error);
+    for (const auto& entry : layer.entries)
+        entry->dormant = !layer.group->visible;
+}
+
+void showSlabs(SlabLayer& layer, bool on, double easedMorph)
+{
+    if (!layer.group) return;
+    layer.group->visible = on;
+    for (const auto& entry : layer.entries) {
+        entry->dormant = !on;
+        if (on) geo::applyMorphTo(*entry, easedMorph);
+    }
 }
 
 void setSlabOpacity(SlabLayer& layer, double opacity)

@@ -96,4 +96,7 @@ void rebuildSlabMeshes(SlabLayer& layer, const geo::DepthScale& scale, geo::Morp
 
 void setSlabOpacity(SlabLayer& layer, double opacity);
 
+// Shows or hides the sheets; hidden ones sit out the morph and catch up when shown again.
+void showSlabs(SlabLayer& layer, bool on, double easedMorph);
+
 } // namespace layers

@@ -30,8 +30,8 @@ QImage emptyGridImage()
     return image;
 }
 
-gfx::NodePtr makeGridSkin(const char* name, QImage image, double radiusFactor, double opacity,
-                          geo::MorphRegistry& registry, double easedMorph)
+GridSkin makeGridSkin(const char* name, QImage image, double radiusFactor, double opacity,
+                      geo::MorphRegistry& registry, double easedMorph)
 {
     auto texture = gfx::makeTexture(std::move(image));
     texture->generateMipmaps = false;
@@ -49,8 +49,19 @@ gfx::NodePtr makeGridSkin(const char* name, QImage image, double radiusFactor, d
     skin->name = name;
     skin->renderOrder = geo::BAND_SURFACE_GRIDS.renderOrder;
     skin->visible = false;
-    geo::registerSphereSurfaceMorph(registry, geo::DepthScale{}, skin->geometry, easedMorph);
-    return skin;
+    GridSkin result{skin,
+                    geo::registerSphereSurfaceMorph(registry, geo::DepthScale{}, skin->geometry, easedMorph)};
+    if (result.morph) result.morph->dormant = true;
+    return result;
+}
+
+void showGridSkin(const GridSkin& skin, bool on, double easedMorph)
+{
+    if (!skin.mesh) return;
+    skin.mesh->visible = on;
+    if (!skin.morph) return;
+    skin.morph->dormant = !on;
+    if (on) geo::applyMorphTo(*skin.morph, easedMorph);
 }
 
 } // namespace layers

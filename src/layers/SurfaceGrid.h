@@ -37,10 +37,20 @@ Rgb8 rampColor(std::span<const ColorStop> stops, double value);
 // A fully transparent grid-sized RGBA image.
 QImage emptyGridImage();
 
+struct GridSkin
+{
+    gfx::NodePtr mesh;
+    geo::MorphEntryPtr morph; // dormant while the skin is hidden
+    explicit operator bool() const { return mesh != nullptr; }
+};
+
 // The skin: a 96 × 96 sphere of radius EARTH_RADIUS × radiusFactor showing `image` (top row at the
 // north pole, left column at 180° W) at `opacity` times each texel's alpha, registered for the
 // sphere-flat morph. Hidden until its layer is switched on.
-gfx::NodePtr makeGridSkin(const char* name, QImage image, double radiusFactor, double opacity,
-                          geo::MorphRegistry& registry, double easedMorph);
+GridSkin makeGridSkin(const char* name, QImage image, double radiusFactor, double opacity,
+                      geo::MorphRegistry& registry, double easedMorph);
+
+// Shows or hides the skin; a hidden skin sits out the morph and catches up when shown again.
+void showGridSkin(const GridSkin& skin, bool on, double easedMorph);
 
 } // namespace layers

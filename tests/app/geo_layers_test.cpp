@@ -315,3 +315,32 @@ TEST_F(GeoLayersWindow, HoveringAVolcanoShowsItsTooltip)
     }
     FAIL() << "no volcano in view";
 }
+
+TEST_F(GeoLayersWindow, VolcanoConesFollowTheMarkerSizeOnScreen)
+{
+    start();
+    const layers::VolcanoLayer& volcanoes = geo().volcanoes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !volcanoes.dormantRecords.empty(); }, 10000));
+    dismissConsole();
+    vellora->shell().settings()->setQuakeSizeNotch(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return volcanoes.lastScale > 1; }, 5000));
+    QTest::qWait(400); // the next drawn frame
+
+    QQuickWindow* window = vellora->window();
+    const QImage image = window->grabWindow();
+    if (qEnvironmentVariableIsSet("VELLORA_TEST_GRAB")) image.save(qEnvironmentVariable("VELLORA_TEST_GRAB"));
+    const gfx::PerspectiveCamera& camera = vellora->world().scene.camera;
+    const double ratio = double(image.width()) / window->width();
+    int checked = 0;
+    for (std::size_t i = 0; i < volcanoes.dormantRecords.size() && checked < 5; ++i) {
+        const QVector3D ndc = camera.project(volcanoes.group->worldMatrix.map(volcanoes.dormantPositions[i]));
+        if (std::abs(ndc.x()) > 0.3 || std::abs(ndc.y()) > 0.3 || ndc.z() > 1 || ndc.z() < -1) continue;
+        const QPoint p(int((ndc.x() + 1) / 2 * window->width() * ratio),
+                       int((1 - ndc.y()) / 2 * window->height() * ratio));
+        const QColor c = image.pixelColor(p);
+        EXPECT_GT(c.red(), c.blue() + 25)
+            << "the greyed orange of a catalogue cone at " << p.x() << "," << p.y();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no catalogue volcano in view";
+}

@@ -91,9 +91,14 @@ TEST(HeatFlowGrid, ABrokenOrShortBlockNeverReadsPastItsBytes)
 
     auto skin = buildHeatFlowLayer(*group, registry, 0, host::readEmbeddedFile);
     ASSERT_TRUE(skin);
-    EXPECT_FALSE(skin->visible) << "off until switched on";
-    EXPECT_FLOAT_EQ(skin->material->opacity, float(HEAT_FLOW_OPACITY));
+    EXPECT_FALSE(skin.mesh->visible) << "off until switched on";
+    EXPECT_FLOAT_EQ(skin.mesh->material->opacity, float(HEAT_FLOW_OPACITY));
     EXPECT_EQ(registry.morphTargets.size(), 1u) << "it unrolls with the flat map";
+    EXPECT_TRUE(skin.morph->dormant) << "while hidden it sits out the morph";
+    showGridSkin(skin, true, 1);
+    EXPECT_FALSE(skin.morph->dormant);
+    const auto& position = skin.mesh->geometry->attribute("position")->data;
+    EXPECT_FLOAT_EQ(position[2], 0.0f) << "shown on the flat map, it lies on the map face at once";
 }
 
 TEST(GraceColours, SignedSquareRootScaleAndAlpha)

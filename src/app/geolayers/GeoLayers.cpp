@@ -118,26 +118,27 @@ void GeoLayers::setShowSlab(bool on)
         if (!error.isEmpty()) {
             qWarning().noquote() << QStringLiteral("Slab2 data failed to load: %1").arg(error);
             m_showSlab = false;
-            m_slabs.group->visible = false;
+            layers::showSlabs(m_slabs, false, m_world.easedMorph());
             untick(SLAB_TOGGLE);
             return;
         }
         layers::setSlabOpacity(m_slabs, m_factors.value(SLAB_KEY, layers::SLAB_DEFAULT_OPACITY));
     }
-    m_slabs.group->visible = m_showSlab;
+    layers::showSlabs(m_slabs, m_showSlab, m_world.easedMorph());
     m_world.requestRedraw();
 }
 
 void GeoLayers::setShowHeatFlow(bool on)
 {
     m_showHeatFlow = on;
-    if (m_heatFlowSkin) m_heatFlowSkin->visible = on;
+    layers::showGridSkin(m_heatFlowSkin, on, m_world.easedMorph());
     m_world.requestRedraw();
 }
 
 void GeoLayers::updateGraceVisibility()
 {
-    if (m_grace.mesh) m_grace.mesh->visible = m_showGrace && m_grace.frames.has_value();
+    layers::showGridSkin({m_grace.mesh, m_grace.morph}, m_showGrace && m_grace.frames.has_value(),
+                         m_world.easedMorph());
     m_world.requestRedraw();
 }
 
@@ -188,7 +189,7 @@ gfx::NodePtr GeoLayers::opacityRoot(const QString& layerKey) const
     if (layerKey == u"continents") return globe.coasts.group;
     if (layerKey == u"graticule") return globe.nodes.graticule;
     if (layerKey == u"volcanoes") return m_volcanoes.group;
-    if (layerKey == u"heatFlow") return m_heatFlowSkin;
+    if (layerKey == u"heatFlow") return m_heatFlowSkin.mesh;
     if (layerKey == u"grace") return m_grace.mesh;
     return nullptr;
 }

@@ -73,7 +73,7 @@ class GeoLayers
     void attachLayersModel(ui::LayersModel* model) { m_layersModel = model; }
 
     layers::SlabLayer& slabs() { return m_slabs; }
-    const gfx::NodePtr& heatFlowSkin() const { return m_heatFlowSkin; }
+    const gfx::NodePtr& heatFlowSkin() const { return m_heatFlowSkin.mesh; }
     layers::GraceLayer& grace() { return m_grace; }
     layers::VolcanoLayer& volcanoes() { return m_volcanoes; }
 
@@ -93,7 +93,7 @@ class GeoLayers
     ui::LayersModel* m_layersModel = nullptr;
 
     layers::SlabLayer m_slabs;
-    gfx::NodePtr m_heatFlowSkin;
+    layers::GridSkin m_heatFlowSkin;
     layers::GraceLayer m_grace;
     layers::VolcanoLayer m_volcanoes;
     layers::LayerOpacity m_opacity;
