@@ -119,6 +119,25 @@ VolcanoLayer makeVolcanoLayer(bool showVolcanoes)
     cone->depthTest = false;
     cone->depthWrite = true;
     layer.coneMaterial = std::move(cone);
+
+    // The catalogue cones' mesh exists from the start, without instances, so its shader is ready
+    // long before the live answer fills it.
+    auto geometry = makeConeGeometry(DORMANT_CONE_RADIUS, DORMANT_CONE_HEIGHT, CONE_SIDES);
+    geometry->setInstanceAttribute("instPos", {}, 3);
+    geometry->setInstanceAttribute("instAxis", {}, 3);
+    geometry->setInstanceAttribute("instScale", {}, 1);
+    auto material = gfx::makeShaderMaterial(
+        DORMANT_VERTEX, DORMANT_FRAGMENT, {{"color", gfx::rgb(DORMANT_COLOR)}, {"opacity", DORMANT_OPACITY}});
+    material->name = "dormantVolcanoes";
+    material->transparent = true;
+    material->depthTest = false;
+    material->depthWrite = true;
+    material->side = gfx::Material::Double;
+    layer.dormantMesh = gfx::makeInstancedMesh(std::move(geometry), std::move(material));
+    layer.dormantMesh->name = "dormantVolcanoes";
+    layer.dormantMesh->renderOrder = geo::BAND_DORMANT_VOLCANOES.renderOrder;
+    layer.dormantMesh->frustumCulled = false;
+    layer.group->add(layer.dormantMesh);
     return layer;
 }
 
@@ -171,7 +190,6 @@ void buildDormantVolcanoes(VolcanoLayer& layer, const VolcanoCatalogue& catalogu
         if (!layer.activeVolcanoNumbers.contains(row.number)) rows.push_back(&row);
     if (rows.empty()) return;
 
-    if (layer.dormantMesh) layer.group->remove(layer.dormantMesh);
     layer.dormantRecords.clear();
     layer.dormantPositions.clear();
 
@@ -198,22 +216,10 @@ void buildDormantVolcanoes(VolcanoLayer& layer, const VolcanoCatalogue& catalogu
         layer.dormantPositions.push_back(v.pos);
         layer.dormantRecords.push_back(std::move(v));
     }
-    auto geometry = makeConeGeometry(DORMANT_CONE_RADIUS, DORMANT_CONE_HEIGHT, CONE_SIDES);
-    geometry->setInstanceAttribute("instPos", std::move(positions), 3);
-    geometry->setInstanceAttribute("instAxis", std::move(axes), 3);
-    geometry->setInstanceAttribute("instScale", std::move(scales), 1);
-    auto material = gfx::makeShaderMaterial(
-        DORMANT_VERTEX, DORMANT_FRAGMENT, {{"color", gfx::rgb(DORMANT_COLOR)}, {"opacity", DORMANT_OPACITY}});
-    material->name = "dormantVolcanoes";
-    material->transparent = true;
-    material->depthTest = false;
-    material->depthWrite = true;
-    material->side = gfx::Material::Double;
-    layer.dormantMesh = gfx::makeInstancedMesh(std::move(geometry), std::move(material));
-    layer.dormantMesh->name = "dormantVolcanoes";
-    layer.dormantMesh->renderOrder = geo::BAND_DORMANT_VOLCANOES.renderOrder;
-    layer.dormantMesh->frustumCulled = false;
-    layer.group->add(layer.dormantMesh);
+    gfx::Geometry& geometry = *layer.dormantMesh->geometry;
+    geometry.setInstanceAttribute("instPos", std::move(positions), 3);
+    geometry.setInstanceAttribute("instAxis", std::move(axes), 3);
+    geometry.setInstanceAttribute("instScale", std::move(scales), 1);
     invalidateVolcanoScale(layer);
 }
 

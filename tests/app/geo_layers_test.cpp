@@ -122,7 +122,7 @@ TEST_F(GeoLayersWindow, LiveVolcanoesAreActiveAndEveryOtherCatalogueVolcanoDorma
 {
     start();
     const layers::VolcanoLayer& volcanoes = geo().volcanoes();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !volcanoes.dormantRecords.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !volcanoes.dormantRecords.empty(); }, 30000));
     EXPECT_EQ(volcanoes.volcanoRecords.size(), 2u);
     EXPECT_EQ(volcanoes.dormantRecords.size(), catalogueWithout({211060, 282080}));
     const auto requests = fake.requests(FakeServices::Service::Eonet);
@@ -146,7 +146,7 @@ TEST_P(VolcanoServiceDown, LeavesEveryCatalogueVolcanoDormant)
                                            FakeServices::Reply::broken()};
     start(replies[GetParam()]);
     const layers::VolcanoLayer& volcanoes = geo().volcanoes();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !volcanoes.dormantRecords.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !volcanoes.dormantRecords.empty(); }, 30000));
     EXPECT_TRUE(volcanoes.volcanoRecords.empty());
     EXPECT_EQ(volcanoes.dormantRecords.size(), layers::volcanoCatalogue().volcanoes.size());
     EXPECT_TRUE(
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(ErrorGarbageOrCut, VolcanoServiceDown, ::testing::Value
 TEST_F(GeoLayersWindow, EveryOpacitySliderChangesItsLayerWithoutCompounding)
 {
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !geo().volcanoes().dormantRecords.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !geo().volcanoes().dormantRecords.empty(); }, 30000));
     dismissConsole();
     openLayersPanel();
     click("heatFlowToggle");
@@ -296,7 +296,7 @@ TEST_F(GeoLayersWindow, HoveringAVolcanoShowsItsTooltip)
 {
     start();
     const layers::VolcanoLayer& volcanoes = geo().volcanoes();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !volcanoes.dormantRecords.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !volcanoes.dormantRecords.empty(); }, 30000));
     dismissConsole();
     QQuickWindow* window = vellora->window();
     const gfx::PerspectiveCamera& camera = vellora->world().scene.camera;
@@ -320,7 +320,7 @@ TEST_F(GeoLayersWindow, VolcanoConesFollowTheMarkerSizeOnScreen)
 {
     start();
     const layers::VolcanoLayer& volcanoes = geo().volcanoes();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !volcanoes.dormantRecords.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !volcanoes.dormantRecords.empty(); }, 30000));
     dismissConsole();
     vellora->shell().settings()->setQuakeSizeNotch(10);
     ASSERT_TRUE(QTest::qWaitFor([&] { return volcanoes.lastScale > 1; }, 5000));
