@@ -1,6 +1,10 @@
-// Reading and building the coastline levels and the plate boundaries from the embedded files.
+// Reading and building the coastline levels, the plate boundaries, the slab sheets and the two
+// surface skins from the embedded files.
 #include "layers/Coastlines.h"
+#include "layers/HeatFlow.h"
+#include "layers/MassChange.h"
 #include "layers/PlateBoundaries.h"
+#include "layers/Slabs.h"
 #include "layers/TopoJson.h"
 
 #include "host/EmbeddedFiles.h"
@@ -69,8 +73,53 @@ void plateBoundaries(benchmark::State& state)
     }
 }
 
+// The whole slab layer as the first switch-on (and every depth-scale change) builds it: the file
+// read, every region's sheet, the meshes and their morph entries.
+void slabMeshes(benchmark::State& state)
+{
+    const QByteArray bytes = embedded("/data/slab2.bin");
+    const geo::DepthScale scale;
+    const layers::DepthColorFn color = [](double km) { return QVector3D(float(km / 700), 0.5f, 0.5f); };
+    std::size_t meshes = 0;
+    for (auto _ : state) {
+        layers::SlabLayer layer = layers::makeSlabLayer();
+        geo::MorphRegistry registry;
+        const QString error = layers::loadSlabLayer(
+            layer, [&](const QString&) { return std::optional(bytes); }, scale, registry, 0, color);
+        meshes = layer.group->children.size();
+        benchmark::DoNotOptimize(error);
+    }
+    state.counters["meshes"] = double(meshes);
+}
+
+// Decoding the Base64 block and painting its 64,800 cells.
+void heatFlowTexture(benchmark::State& state)
+{
+    const QByteArray text = embedded("/data/heatflow-grid.b64");
+    for (auto _ : state) {
+        const QImage image = layers::heatFlowImage(layers::decodeHeatFlowGrid(text).value_or(QByteArray()));
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// One step of the year slider: one frame painted into the image.
+void graceYearTexture(benchmark::State& state)
+{
+    const layers::GraceRead read = layers::readGraceFrames(embedded("/data/grace-annual.bin"));
+    QImage image = layers::emptyGridImage();
+    int year = 0;
+    for (auto _ : state) {
+        layers::paintGraceFrame(image, *read.frames, year);
+        year = (year + 1) % int(read.frames->years.size());
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 } // namespace
 
+BENCHMARK(slabMeshes)->Unit(benchmark::kMillisecond);
+BENCHMARK(heatFlowTexture)->Unit(benchmark::kMillisecond);
+BENCHMARK(graceYearTexture)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeLevel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(buildLevel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(addLevelToScene)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

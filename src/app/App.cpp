@@ -39,7 +39,8 @@ App::App(CommandLine options, QObject* parent)
       m_startup(std::make_unique<Startup>(m_world, m_status)),
       m_quakes(net::Endpoints::fromEnvironmentAndArgs(m_options.serviceArgs)),
       m_quakeLayer(m_world, m_quakes, m_i18n, *m_startup),
-      m_timeline(m_world, m_quakes, m_quakeLayer, m_i18n, *m_startup)
+      m_timeline(m_world, m_quakes, m_quakeLayer, m_i18n, *m_startup),
+      m_geoLayers(m_world, m_earth, m_quakes, m_i18n, *m_startup)
 {
     m_timeline.setStartLink(m_options.link);
     m_sceneInput = std::make_unique<SceneInput>(m_view);
@@ -77,11 +78,14 @@ bool App::start()
     }
     for (const char* label : {"renderer + scene", "coastlines", "plate boundaries", "ui wiring"})
         startup.stepStarted(QString::fromLatin1(label));
+    startup.console()->note(QStringLiteral("noaa volcanoes + historical m6.5+ · baked in"));
 
     if (!openWindow()) return false;
     initScene();
     wireUi();
     if (m_options.flat) m_view.setProjectionMode(true);
+    for (const QString& switchId : m_options.switchesOn)
+        m_shell->layers()->setOn(switchId, true);
 
     startup.phase(QStringLiteral("data"));
     m_world.window->show();
@@ -132,6 +136,7 @@ void App::initScene()
     QQuickWindow* window = m_world.window;
     m_world.scene = app::initScene(window->size());
     m_earth.build(*m_startup);
+    m_geoLayers.build();
     m_quakeLayer.init();
     m_view.init();
 
@@ -160,6 +165,8 @@ void App::wireUi()
 {
     ui::Shell& shell = *m_shell;
     m_earth.setRebuildQuakes([this] { m_quakeLayer.rebuild(); });
+    m_earth.setRebuildSlabs([this] { m_geoLayers.rebuildSlabs(); });
+    wireGeoLayers(shell, m_geoLayers, m_switches, m_quakeLayer);
     wireQuakeLayer(shell, m_quakeLayer, m_switches, *m_sceneInput);
     wireTimeline(shell, m_timeline, m_view);
     wireView(shell, m_view);
@@ -243,6 +250,7 @@ void App::animate()
     m_earth.updateSky();
     m_view.updateDrag();
     m_quakeLayer.update(now, m_view.camera().controls);
+    m_geoLayers.updateVolcanoScale(m_quakeLayer.visualScale());
 
     if (m_startup->screenshotDue(!m_world.morph.moving() && !m_view.flightRunning())) {
         m_startup->saveScreenshot(*m_sceneView);
@@ -256,7 +264,11 @@ void App::animate()
         m_view.updateNorthIndicator();
     }
     m_earth.updateCoastlines();
-    if (m_startup->dataPhaseDue()) m_timeline.loadStartData();
+    m_geoLayers.refreshStaticLayerOpacities();
+    if (m_startup->dataPhaseDue()) {
+        m_geoLayers.loadVolcanoes();
+        m_timeline.loadStartData();
+    }
 
     FrameMotion motion;
     motion.morphMoving = m_world.morph.moving();

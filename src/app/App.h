@@ -8,6 +8,7 @@
 #include "app/LayerSwitches.h"
 #include "app/World.h"
 #include "app/earth/Earth.h"
+#include "app/geolayers/GeoLayers.h"
 #include "app/quakelayer/QuakeLayer.h"
 #include "app/selection/Selection.h"
 #include "app/startup/Startup.h"
@@ -68,6 +69,7 @@ class App : public QObject
     Timeline& timeline() { return m_timeline; }
     // Whether the start link asked for anything (then the tour does not start by itself).
     bool startLinkApplied() const { return m_startLinkApplied; }
+    GeoLayers& geoLayers() { return m_geoLayers; }
     ViewControl& view() { return m_view; }
     Selection& selection() { return m_selection; }
     Updater& updater() { return *m_updater; }
@@ -96,6 +98,7 @@ class App : public QObject
     Earth m_earth{m_world};
     QuakeLayer m_quakeLayer;
     Timeline m_timeline;
+    GeoLayers m_geoLayers;
     ViewControl m_view{m_world};
     Selection m_selection{m_world, m_quakeLayer, m_view, m_i18n};
     LayerSwitches m_switches{m_world};

@@ -2,9 +2,11 @@
 
 #include "timeline/DeepLink.h"
 #include "ui/I18n.h"
+#include "ui/LayersModel.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include <algorithm>
 
@@ -45,6 +47,11 @@ void addOptions(QCommandLineParser& parser)
          QStringLiteral("Wait this long after start-up has settled before the screenshot (the start-up "
                         "console has faded away after 1600 ms)."),
          QStringLiteral("ms")});
+    parser.addOption(
+        {QStringLiteral("layers"),
+         QStringLiteral("Switch these layers on at start, comma-separated: slab, heatFlow, grace, "
+                        "volcanoes, quakes, pulses, depthLines, plates, continents, graticule."),
+         QStringLiteral("list")});
     parser.addOption({QStringLiteral("usgs-url"),
                       QStringLiteral("Base address of the USGS earthquake service."), QStringLiteral("url")});
     parser.addOption({QStringLiteral("emsc-url"), QStringLiteral("Base address of the EMSC seismic portal."),
@@ -114,6 +121,18 @@ CommandLine parseCommandLine(const QStringList& arguments)
                 QStringLiteral("--screenshot-delay needs a number of milliseconds from 0 to 600000.");
         else
             line.screenshotDelayMs = delay;
+    }
+    const QStringList keys =
+        parser.value(QStringLiteral("layers")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& key : keys) {
+        const auto row =
+            std::find_if(ui::LAYER_ROWS.begin(), ui::LAYER_ROWS.end(),
+                         [&](const ui::LayerRow& r) { return key.trimmed() == QLatin1String(r.layerKey); });
+        if (key.trimmed().isEmpty() || row == ui::LAYER_ROWS.end()) {
+            line.error = QStringLiteral("--layers does not know the layer '%1'.").arg(key.trimmed());
+            break;
+        }
+        line.switchesOn.append(QString::fromLatin1(row->switchId));
     }
     return line;
 }

@@ -11,13 +11,16 @@
 //     0,  -1        star shell
 //     0,   0        atmosphere rim and halo, core shells, quake markers and connectors
 //     0,   1        ocean sphere, flat-map prism body
-//     0,   2        photographic skin
+//     0,   2        photographic skin, heat-flow and water-storage skins
+//     0,   3        subducting slab sheets
 //     0,   4        fresh-quake beams
 //     0,   5        prism outline, pulse shells
 //     0,   6        pulse rings
 //     2,   0        graticule
 //     3,   0        coastlines (every detail level)
 //     4,   0        plate boundaries
+//     6,   0        active-volcano glows (their cones are opaque: drawn before all of this)
+//     6,   5        catalogue (dormant) volcano cones
 //
 // A layer that joins the scene adds its band here, so the whole order stays readable in one place.
 
@@ -40,5 +43,9 @@ inline constexpr DrawBand BAND_PULSE_RINGS{0, 6};
 inline constexpr DrawBand BAND_GRATICULE{2, 0};
 inline constexpr DrawBand BAND_COASTLINES{3, 0};
 inline constexpr DrawBand BAND_PLATE_BOUNDARIES{4, 0};
+inline constexpr DrawBand BAND_SURFACE_GRIDS{0, 2};
+inline constexpr DrawBand BAND_SLABS{0, 3};
+inline constexpr DrawBand BAND_VOLCANOES{6, 0};
+inline constexpr DrawBand BAND_DORMANT_VOLCANOES{6, 5};
 
 } // namespace geo

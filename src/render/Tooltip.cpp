@@ -1,6 +1,7 @@
 #include "render/Tooltip.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,68 @@ QString tooltipHtmlFor(const quakes::QuakeRecord& e, const TextLookup& text, con
                           "<div style=\"font-size:11px;color:#8593ad\">%3: %4 km<br>%5</div>")
         .arg(mag, place.toHtmlEscaped(), lookup(text, "tooltip_depth", "Depth").toHtmlEscaped(), depth,
              when.toHtmlEscaped());
+}
+
+namespace {
+
+QString withYear(QString pattern, int year)
+{
+    return pattern.replace(QStringLiteral("{year}"), QString::number(year));
+}
+
+QString coordinateText(double lat, double lon)
+{
+    return QStringLiteral("%1\u00b0 %2, %3\u00b0 %4")
+        .arg(QString::number(std::abs(lat), 'f', 2), lat < 0 ? QStringLiteral("S") : QStringLiteral("N"),
+             QString::number(std::abs(lon), 'f', 2), lon < 0 ? QStringLiteral("W") : QStringLiteral("E"));
+}
+
+} // namespace
+
+QString tooltipHtmlForVolcano(const VolcanoTooltip& v, const TextLookup& text, const QLocale& locale)
+{
+    const QString name =
+        v.name.isEmpty() ? lookup(text, "tooltip_unknown_place", "Unknown location") : v.name;
+    const QString where = coordinateText(v.lat, v.lon);
+    QString html;
+    if (v.active) {
+        html = QStringLiteral("<div style=\"font-weight:bold;color:#ff6622\">\u25b2 ") +
+               lookup(text, "tooltip_volcano_label", "Active Volcano").toHtmlEscaped() +
+               QStringLiteral("</div>");
+        html += QStringLiteral("<div>") + name.toHtmlEscaped() + QStringLiteral("</div>");
+        const QString when = v.dateMs
+                                 ? locale.toString(QDateTime::fromMSecsSinceEpoch(*v.dateMs).toLocalTime(),
+                                                   QLocale::ShortFormat)
+                                 : DASH;
+        html += QStringLiteral("<div style=\"font-size:11px;color:#8593ad\">") + where +
+                QStringLiteral("<br>") + when.toHtmlEscaped();
+        if (!v.link.isEmpty())
+            html += QStringLiteral("<br><a style=\"color:#4fd1ff\" href=\"") + v.link.toHtmlEscaped() +
+                    QStringLiteral("\">") + lookup(text, "tooltip_volcano_source", "Source").toHtmlEscaped() +
+                    QStringLiteral("</a>");
+        return html + QStringLiteral("</div>");
+    }
+    html = QStringLiteral("<div style=\"font-weight:bold;color:#b08464\">\u25b2 ") +
+           lookup(text, "tooltip_volcano_dormant_label", "Volcano").toHtmlEscaped() +
+           QStringLiteral("</div>");
+    html += QStringLiteral("<div>") + name.toHtmlEscaped() + QStringLiteral("</div>");
+    QStringList meta;
+    if (!v.country.isEmpty()) meta.append(v.country);
+    if (v.type && !v.type->isEmpty()) meta.append(*v.type);
+    html += QStringLiteral("<div style=\"font-size:11px;color:#8593ad\">");
+    if (!meta.isEmpty())
+        html += meta.join(QStringLiteral(" \u00b7 ")).toHtmlEscaped() + QStringLiteral("<br>");
+    html += where + QStringLiteral("<br>");
+    if (!v.lastEruption)
+        html += lookup(text, "tooltip_volcano_no_eruption", "No recorded eruption").toHtmlEscaped();
+    else if (*v.lastEruption < 0)
+        html +=
+            withYear(lookup(text, "tooltip_volcano_last_bce", "Last eruption: {year} BCE"), -*v.lastEruption)
+                .toHtmlEscaped();
+    else
+        html += withYear(lookup(text, "tooltip_volcano_last", "Last eruption: {year}"), *v.lastEruption)
+                    .toHtmlEscaped();
+    return html + QStringLiteral("</div>");
 }
 
 Tide tideAt(qint64 ms)

@@ -25,6 +25,24 @@ inline constexpr double TOOLTIP_MAX_WIDTH_PX = 220;
 // Magnitude line, place line, then depth and local date-time; "—" for what is missing.
 QString tooltipHtmlFor(const quakes::QuakeRecord& event, const TextLookup& text, const QLocale& locale);
 
+// What a volcano's tooltip shows (an active one: the live report; a catalogue one: its row).
+struct VolcanoTooltip
+{
+    bool active = false;
+    QString name; // empty: the unknown-place text
+    double lat = 0;
+    double lon = 0;
+    std::optional<qint64> dateMs; // active: the report's date
+    QString link;                 // active: the report's address, empty for none
+    QString country;              // catalogue
+    std::optional<QString> type;
+    std::optional<int> lastEruption; // negative = BCE
+};
+
+// Header, name, country and type, position (|lat|° N/S, |lon|° E/W), then the report date and
+// source link (active) or the last eruption (catalogue).
+QString tooltipHtmlForVolcano(const VolcanoTooltip& volcano, const TextLookup& text, const QLocale& locale);
+
 struct Tide
 {
     int phaseIndex = 0; // 0 new moon, 2 first quarter, 4 full moon, 6 last quarter

@@ -83,8 +83,34 @@ void LayersModel::setOpacityPercent(const QString& layerKey, int percent)
     emit layerOpacityChanged(layerKey, next / 100.0);
 }
 
+int LayersModel::graceYear() const
+{
+    if (m_graceYears.empty()) return 0;
+    return m_graceYears[static_cast<std::size_t>(std::clamp(m_graceYearIndex, 0, graceYearCount() - 1))];
+}
+
+QString LayersModel::graceYearShown() const
+{
+    return m_graceYearDrawn > 0 ? QString::number(m_graceYearDrawn) : QStringLiteral("\u2014");
+}
+
+void LayersModel::setGraceYears(std::vector<int> years)
+{
+    m_graceYears = std::move(years);
+    m_graceYearIndex = std::max(0, graceYearCount() - 1);
+    emit graceYearChanged();
+}
+
+void LayersModel::setGraceYearDrawn(int year)
+{
+    if (year == m_graceYearDrawn) return;
+    m_graceYearDrawn = year;
+    emit graceYearChanged();
+}
+
 void LayersModel::setGraceYearIndex(int index)
 {
+    if (m_graceYears.empty()) return;
     const int next = std::clamp(index, 0, graceYearCount() - 1);
     if (next == m_graceYearIndex) return;
     m_graceYearIndex = next;

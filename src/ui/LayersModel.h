@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <vector>
 
 namespace ui {
 
@@ -33,10 +34,6 @@ inline constexpr std::array<LayerRow, 11> LAYER_ROWS{{
     {"slabToggle", "layer_slab_label", "slab", false, 45},
 }};
 
-inline constexpr std::array<int, 23> GRACE_YEARS{2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009,
-                                                 2010, 2011, 2012, 2013, 2014, 2015, 2016, 2019,
-                                                 2020, 2021, 2022, 2023, 2024, 2025, 2026};
-
 class LayersModel : public QObject
 {
     Q_OBJECT
@@ -49,9 +46,12 @@ class LayersModel : public QObject
     Q_PROPERTY(bool platesOn READ platesOn NOTIFY layersChanged)
     Q_PROPERTY(bool heatFlowOn READ heatFlowOn NOTIFY layersChanged)
     Q_PROPERTY(bool graceOn READ graceOn NOTIFY layersChanged)
+    // The years the water-storage frames offer (none until they are read) and the one chosen.
     Q_PROPERTY(int graceYearIndex READ graceYearIndex NOTIFY graceYearChanged)
-    Q_PROPERTY(int graceYearCount READ graceYearCount CONSTANT)
+    Q_PROPERTY(int graceYearCount READ graceYearCount NOTIFY graceYearChanged)
     Q_PROPERTY(int graceYear READ graceYear NOTIFY graceYearChanged)
+    // The year the skin shows, "—" until one is drawn.
+    Q_PROPERTY(QString graceYearShown READ graceYearShown NOTIFY graceYearChanged)
 
   public:
     // With reduced motion the pulses start switched off.
@@ -63,8 +63,14 @@ class LayersModel : public QObject
     bool heatFlowOn() const { return isOn(QStringLiteral("heatFlowToggle")); }
     bool graceOn() const { return isOn(QStringLiteral("graceToggle")); }
     int graceYearIndex() const { return m_graceYearIndex; }
-    int graceYearCount() const { return static_cast<int>(GRACE_YEARS.size()); }
-    int graceYear() const { return GRACE_YEARS[static_cast<std::size_t>(m_graceYearIndex)]; }
+    int graceYearCount() const { return static_cast<int>(m_graceYears.size()); }
+    // 0 while no year is offered.
+    int graceYear() const;
+    QString graceYearShown() const;
+    // The years on offer; the choice moves to the last of them.
+    void setGraceYears(std::vector<int> years);
+    // The year the skin now shows.
+    void setGraceYearDrawn(int year);
 
     Q_INVOKABLE bool isOn(const QString& switchId) const;
     Q_INVOKABLE int opacityPercent(const QString& layerKey) const;
@@ -87,7 +93,9 @@ class LayersModel : public QObject
 
     std::array<bool, LAYER_ROWS.size()> m_on{};
     std::array<int, LAYER_ROWS.size()> m_opacity{};
-    int m_graceYearIndex = static_cast<int>(GRACE_YEARS.size()) - 1;
+    std::vector<int> m_graceYears;
+    int m_graceYearIndex = 0;
+    int m_graceYearDrawn = 0;
     int m_revision = 0;
 };
 

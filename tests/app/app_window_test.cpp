@@ -30,7 +30,7 @@ class AppWindow : public ::testing::Test
         fake.answer(FakeServices::Service::EmscQuery, FakeServices::Reply::noAnswer());
         const QString base = fake.baseUrl().toString();
         app::CommandLine options;
-        options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base};
+        options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base, "--eonet-url", base};
         vellora = std::make_unique<app::App>(options);
         ASSERT_TRUE(vellora->start());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(vellora->window()));
@@ -129,7 +129,7 @@ TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
     ASSERT_TRUE(fake.start());
     const QString base = fake.baseUrl().toString();
     app::CommandLine options;
-    options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base};
+    options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base, "--eonet-url", base};
     app::App vellora(options);
     ASSERT_TRUE(vellora.start());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(vellora.window()));
@@ -200,7 +200,7 @@ struct FreshRun
         const QString base = fake.baseUrl().toString();
         app::CommandLine options;
         options.reducedMotion = reducedMotion;
-        options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base};
+        options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base, "--eonet-url", base};
         vellora = std::make_unique<app::App>(options);
         if (!vellora->start()) vellora.reset();
     }

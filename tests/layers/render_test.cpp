@@ -1,6 +1,7 @@
 // Drawing the layers for real: the far-side darkening of the line material, its pixel offset,
 // and the whole globe's draw order.
 #include "layers/Globe.h"
+#include "layers/Volcanoes.h"
 
 #include "gfx/Gfx.h"
 
@@ -139,4 +140,30 @@ TEST_F(LayerRender, GlobeDrawsEveryLayerWithCoastsOverTheGraticule)
     EXPECT_GE(gfx::buildRenderList(scene, camera).items.size(), list.items.size());
     frame();
     EXPECT_EQ(renderer.stats().drawCalls, int(gfx::buildRenderList(scene, camera).items.size()));
+}
+
+TEST_F(LayerRender, VolcanoConesShowThroughTheGlobeAndSkinsLeaveGapsClear)
+{
+    auto group = gfx::makeGroup();
+    scene.root->add(group);
+    // An opaque body in front of the far-side volcano: cones test no depth, so it still shows.
+    auto body = gfx::makeMesh(gfx::makeSphereGeometry(float(geo::EARTH_RADIUS), 32, 16),
+                              gfx::makeMaterial(gfx::Material::Basic, gfx::rgb(0x202020)));
+    group->add(body);
+    VolcanoLayer volcanoes = makeVolcanoLayer();
+    group->add(volcanoes.group);
+    VolcanoEvent farSide;
+    farSide.lat = 0;
+    farSide.lon = 90; // 90° E lies on −Z, behind the globe
+    setActiveVolcanoes(volcanoes, std::vector<VolcanoEvent>{farSide});
+    buildDormantVolcanoes(volcanoes, parseVolcanoCatalogue(R"({"t":[],"v":[[1,"Near","",0,null,20,-90]]})"));
+    ASSERT_TRUE(updateVolcanoScale(volcanoes, 8, 0));
+
+    const QImage image = frame();
+    const QColor active = image.pixelColor(pixelOf(volcanoes.volcanoRecords[0].pos));
+    EXPECT_GT(active.red(), 200) << "the active cone through the globe";
+    EXPECT_LT(active.blue(), 90);
+    const QColor dormant = image.pixelColor(pixelOf(volcanoes.dormantRecords[0].pos));
+    EXPECT_GT(dormant.red(), 100);
+    EXPECT_GT(dormant.red(), dormant.blue() + 30) << "the greyed orange of a catalogue cone";
 }

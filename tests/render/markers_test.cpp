@@ -334,6 +334,64 @@ TEST(Tooltip, MissingFieldsShowDashesAndTheUnknownPlace)
     EXPECT_TRUE(tooltipHtmlFor(r, {}, QLocale::c()).contains("&lt;b&gt;"));
 }
 
+TEST(Tooltip, VolcanoesTellTheirKindPositionAndEruption)
+{
+    VolcanoTooltip active;
+    active.active = true;
+    active.name = "Etna <Italy>";
+    active.lat = 37.748;
+    active.lon = 14.999;
+    active.link = "https://volcano.si.edu/volcano.cfm?vn=211060&x=\"y";
+    QString html = tooltipHtmlForVolcano(active, {}, QLocale::c());
+    EXPECT_TRUE(html.contains(QStringLiteral("\u25b2 Active Volcano")));
+    EXPECT_TRUE(html.contains("Etna &lt;Italy&gt;"));
+    EXPECT_TRUE(html.contains(QStringLiteral("37.75\u00b0 N, 15.00\u00b0 E")));
+    EXPECT_TRUE(html.contains(QStringLiteral("\u2014"))) << "no report date";
+    EXPECT_TRUE(
+        html.contains("href=\"https://volcano.si.edu/volcano.cfm?vn=211060&amp;x=&quot;y\">Source</a>"))
+        << html.toStdString();
+    active.link.clear();
+    EXPECT_FALSE(tooltipHtmlForVolcano(active, {}, QLocale::c()).contains("Source"));
+
+    struct Case
+    {
+        std::optional<int> lastEruption;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2024, "Last eruption: 2024"},
+        {-1750, "Last eruption: 1750 BCE"},
+        {std::nullopt, "No recorded eruption"},
+    };
+    VolcanoTooltip dormant;
+    dormant.name = "Veniaminof";
+    dormant.country = "United States";
+    dormant.type = "Stratovolcano";
+    dormant.lat = 56.17;
+    dormant.lon = -159.38;
+    for (const Case& c : cases) {
+        dormant.lastEruption = c.lastEruption;
+        html = tooltipHtmlForVolcano(dormant, {}, QLocale::c());
+        EXPECT_TRUE(html.contains(c.text)) << html.toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("\u25b2 Volcano")));
+        EXPECT_TRUE(html.contains(QStringLiteral("United States \u00b7 Stratovolcano")));
+        EXPECT_TRUE(html.contains(QStringLiteral("56.17\u00b0 N, 159.38\u00b0 W")));
+    }
+    dormant.country.clear();
+    dormant.type.reset();
+    dormant.name.clear();
+    dormant.lastEruption = -1750;
+    html = tooltipHtmlForVolcano(
+        dormant,
+        [](const QString& key) {
+            return key == "tooltip_volcano_last_bce" ? QStringLiteral("Son püskürme: MÖ {year}") : QString();
+        },
+        QLocale::c());
+    EXPECT_TRUE(html.contains("Son püskürme: MÖ 1750")) << "the year goes into the translated text";
+    EXPECT_TRUE(html.contains("Unknown location"));
+    EXPECT_FALSE(html.contains(QStringLiteral(" \u00b7 ")));
+}
+
 TEST(Pulses, StagesFollowDepthAndScale)
 {
     const geo::DepthScale exaggerated;

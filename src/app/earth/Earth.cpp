@@ -40,6 +40,7 @@ void Earth::setDepthScaleMode(geo::DepthScaleMode mode)
     geo::DepthScaleHooks hooks;
     hooks.updateCoreVisuals = [this] { updateCoreVisuals(); };
     hooks.scalePrism = [this](double z) { layers::scalePrism(m_globe.nodes, z); };
+    hooks.rebuildSlabs = m_rebuildSlabs;
     hooks.rebuildCurrentQuakes = m_rebuildQuakes;
     if (geo::setDepthScaleMode(m_world.depthScale, mode, hooks)) m_world.requestRedraw();
 }

@@ -32,6 +32,8 @@ class Earth
     // The depth-scale switch; rebuildQuakes redraws the loaded quakes at their new depths.
     void setDepthScaleMode(geo::DepthScaleMode mode);
     void setRebuildQuakes(std::function<void()> rebuild) { m_rebuildQuakes = std::move(rebuild); }
+    // The slab sheets carry their depths in their vertices: rebuilt at every change of scale.
+    void setRebuildSlabs(std::function<void()> rebuild) { m_rebuildSlabs = std::move(rebuild); }
     void updateCoreVisuals();
     void setGlobeOpacity(double opacity);
     void setEarthTexture(double opacity);
@@ -48,6 +50,7 @@ class Earth
     World& m_world;
     layers::Globe m_globe;
     std::function<void()> m_rebuildQuakes;
+    std::function<void()> m_rebuildSlabs;
 };
 
 // Globe opacity, skin, far-side darkening, depth scale; the continents, graticule and plate

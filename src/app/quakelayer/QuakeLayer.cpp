@@ -231,6 +231,10 @@ void QuakeLayer::update(qint64 nowMs, const interact::OrbitControls& controls)
         hoverFrame.pick = {groupWorld, visualScale, m_world.morph.flatMorph};
         hoverFrame.text = [this](const QString& key) { return m_i18n.t(key); };
         hoverFrame.locale = m_i18n.currentLocale();
+        if (m_volcanoPickSet) {
+            hoverFrame.volcanoes = m_volcanoPickSet();
+            hoverFrame.volcanoTooltip = m_volcanoTooltip;
+        }
         render::checkHover(m_hover, m_visuals.markers, hoverFrame, &m_tooltip);
         m_tooltipModel.publish(m_tooltip);
     }
@@ -266,6 +270,13 @@ void QuakeLayer::update(qint64 nowMs, const interact::OrbitControls& controls)
         render::updateQuakeLabels(m_visuals.labels, m_visuals.markers.quakeRecords, labels);
     }
     m_labelModel.publish(m_visuals.labels.pool);
+}
+
+void QuakeLayer::setVolcanoHover(std::function<render::VolcanoPickSet()> pickSet,
+                                 std::function<QString(const render::VolcanoHit&)> tooltip)
+{
+    m_volcanoPickSet = std::move(pickSet);
+    m_volcanoTooltip = std::move(tooltip);
 }
 
 void QuakeLayer::addMotion(FrameMotion& motion) const

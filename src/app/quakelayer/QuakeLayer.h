@@ -91,6 +91,12 @@ class QuakeLayer
     ui::QuakeLabelModel& labels() { return m_labelModel; }
     render::QuakeBuildContext buildContext() const;
 
+    // Volcanoes join hover picking and the tooltip through the layer that draws them.
+    void setVolcanoHover(std::function<render::VolcanoPickSet()> pickSet,
+                         std::function<QString(const render::VolcanoHit&)> tooltip);
+    // The marker size multiplier of the last tick (volcano markers ride it too).
+    double visualScale() const { return m_visualScale; }
+
     // Every drawn set goes to the statistics and lists.
     void setDrawnHandler(std::function<void(const quakes::FeatureList&)> handler);
 
@@ -115,6 +121,8 @@ class QuakeLayer
     render::TooltipView m_tooltip;
     ui::TooltipModel m_tooltipModel;
     ui::QuakeLabelModel m_labelModel;
+    std::function<render::VolcanoPickSet()> m_volcanoPickSet;
+    std::function<QString(const render::VolcanoHit&)> m_volcanoTooltip;
     double m_visualScale = 1; // as the last tick computed it
     std::function<void()> m_onDismiss;
 };

@@ -102,18 +102,20 @@ Column {
             }
 
             Row {
-                objectName: "graceYearRow"
-                visible: entry.modelData.switchId === "graceToggle" && entry.on
+                readonly property bool isGrace: entry.modelData.switchId === "graceToggle"
+                // Only the water-storage row has a year; the names belong to it alone.
+                objectName: isGrace ? "graceYearRow" : ""
+                visible: isGrace && entry.on && content.layers.graceYearCount > 0
                 x: 34
                 width: parent.width - x
                 height: visible ? 28 : 0
                 spacing: 8
                 ThemedSlider {
-                    objectName: "graceYearSlider"
+                    objectName: parent.isGrace ? "graceYearSlider" : ""
                     width: parent.width - graceYearText.width - 12
                     anchors.verticalCenter: parent.verticalCenter
                     from: 0
-                    to: content.layers.graceYearCount - 1
+                    to: Math.max(0, content.layers.graceYearCount - 1)
                     stepSize: 1
                     snapMode: Slider.SnapAlways
                     value: content.layers.graceYearIndex
@@ -124,9 +126,9 @@ Column {
                 }
                 Text {
                     id: graceYearText
-                    objectName: "graceYearValue"
+                    objectName: parent.isGrace ? "graceYearValue" : ""
                     anchors.verticalCenter: parent.verticalCenter
-                    text: content.layers.graceYear
+                    text: content.layers.graceYearShown
                     color: Theme.accent
                     font.pixelSize: Theme.bodyPixelSize
                 }

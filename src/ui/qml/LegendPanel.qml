@@ -129,9 +129,13 @@ PanelCard {
             spacing: 4
             ShadowText { text: legend.tx.legend_heatflow; width: parent.width; wrapMode: Text.Wrap }
             GradientBar {
-                GradientStop { position: 0; color: "#2b4c9a" }
-                GradientStop { position: 0.5; color: "#f2e35c" }
-                GradientStop { position: 1; color: "#e0452c" }
+                objectName: "heatFlowGradient"
+                GradientStop { position: 0; color: "#1e3a8a" }
+                GradientStop { position: 0.2; color: "#0ea5e9" }
+                GradientStop { position: 0.4; color: "#a7f3d0" }
+                GradientStop { position: 0.6; color: "#fbbf24" }
+                GradientStop { position: 0.8; color: "#f97316" }
+                GradientStop { position: 1; color: "#dc2626" }
             }
             LabelRow { leftText: "20"; middleText: "65"; rightText: "200+" }
         }
@@ -142,16 +146,19 @@ PanelCard {
             spacing: 4
             Row {
                 width: parent.width
-                spacing: 6
-                ShadowText { text: legend.tx.legend_grace }
-                ShadowText { objectName: "legendGraceYear"; text: legend.layers.graceYear; color: Theme.accent }
+                spacing: 0
+                ShadowText { text: legend.tx.legend_grace + " · " }
+                ShadowText { objectName: "legendGraceYear"; text: legend.layers.graceYearShown; color: Theme.accent }
             }
             GradientBar {
-                GradientStop { position: 0; color: "#c2362b" }
-                GradientStop { position: 0.25; color: "#f08a3c" }
-                GradientStop { position: 0.5; color: "#33405a" }
-                GradientStop { position: 0.75; color: "#4f9be8" }
-                GradientStop { position: 1; color: "#1f4fbf" }
+                objectName: "graceGradient"
+                GradientStop { position: 0; color: "#7f1d1d" }
+                GradientStop { position: 1 / 6; color: "#ea580c" }
+                GradientStop { position: 2 / 6; color: "#fde68a" }
+                GradientStop { position: 3 / 6; color: "#e5e7eb" }
+                GradientStop { position: 4 / 6; color: "#7dd3fc" }
+                GradientStop { position: 5 / 6; color: "#2563eb" }
+                GradientStop { position: 1; color: "#1e3a8a" }
             }
             LabelRow { leftText: "−50"; middleText: legend.tx.legend_grace_mid; rightText: "+50" }
         }
