@@ -43,6 +43,8 @@ TEST(Touch, TapsPinTheTooltipWithinReachAndCloseOnEmptySpace)
 {
     Window run;
     ASSERT_TRUE(run.ready());
+    // Volcano cones answer taps too; the taps below are about quakes and empty space.
+    run.vellora->shell().layers()->setOn("volcanoesToggle", false);
     QPointingDevice* finger = QTest::createTouchDevice();
     const int quake = run.recordOf("Ridgecrest");
     ASSERT_GE(quake, 0);
