@@ -249,7 +249,7 @@ void App::animate()
     m_world.xrPaused = m_xr && m_xr->paused && m_xr->paused();
     m_earth.updateSky();
     m_view.updateDrag();
-    m_quakeLayer.update(now, m_view.camera().controls);
+    m_quakeLayer.update(now);
     m_geoLayers.updateVolcanoScale(m_quakeLayer.visualScale());
 
     if (m_startup->screenshotDue(!m_world.morph.moving() && !m_view.flightRunning())) {

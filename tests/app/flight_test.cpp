@@ -1,6 +1,8 @@
 // Camera and globe flights through the real window: zoom steps, a resize during a flight, a press
 // that stops one, the camera tool and the compass.
 #include "AppWindowRun.h"
+#include "interact/ZoomRails.h"
+#include "ui/SettingsModel.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
@@ -57,6 +59,16 @@ TEST(Flights, CameraToolDivesAt45DegreesAndFliesBackOnRotate)
     EXPECT_NEAR(offset.length(), (interact::BASE_MIN_DISTANCE - geo::EARTH_RADIUS) / std::sin(M_PI / 4),
                 1e-2);
     EXPECT_NEAR(QVector3D::dotProduct(offset.normalized(), target.normalized()), std::cos(M_PI / 4), 1e-2);
+
+    // Dollying far out with the tool's relaxed rails: the markers stop growing at the outer rail
+    // of the ordinary view.
+    camera.position = target + offset.normalized() * 80.0f;
+    run.vellora->animate();
+    ASSERT_GT(camera.position.length(), interact::computeMaxZoomOutDistance(camera, 0) + 1);
+    EXPECT_NEAR(run.vellora->quakeLayer().visualScale(),
+                run.vellora->shell().settings()->quakeSizeScale() *
+                    interact::computeMaxZoomOutDistance(camera, 0) / interact::BASE_MIN_DISTANCE,
+                1e-6);
 
     QTest::mouseClick(run.window(), Qt::LeftButton, {}, run.centreOf("toolRotate"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.flightRunning(); }, WAIT_MS));

@@ -206,7 +206,7 @@ void QuakeLayer::pointerLeft()
     m_tooltipModel.publish(m_tooltip);
 }
 
-void QuakeLayer::update(qint64 nowMs, const interact::OrbitControls& controls)
+void QuakeLayer::update(qint64 nowMs)
 {
     const double m = m_world.easedMorph();
     const bool inXr = m_world.inXr;
@@ -219,8 +219,10 @@ void QuakeLayer::update(qint64 nowMs, const interact::OrbitControls& controls)
     scaleParams.inXr = inXr;
     scaleParams.hasCamera = true;
     scaleParams.cameraDistance = camera.position.length();
-    scaleParams.minDistance = controls.minDistance;
-    scaleParams.maxDistance = controls.maxDistance;
+    // The canonical rails, not the camera tool's relaxed ones: markers must not grow without limit
+    // while the camera tool dollies out.
+    scaleParams.minDistance = interact::baseZoomRailMin(m);
+    scaleParams.maxDistance = interact::computeMaxZoomOutDistance(camera, m);
     scaleParams.baseMinDistance = interact::BASE_MIN_DISTANCE;
     const double visualScale = render::computeQuakeVisualScale(scaleParams);
     m_visualScale = visualScale;

@@ -61,7 +61,7 @@ class QuakeLayer
     // The morph driver's step: markers to the eased morph value m.
     void applyMorph(double m);
     // Per tick, after the camera and globe moved: hover, facing, pulses, labels.
-    void update(qint64 nowMs, const interact::OrbitControls& controls);
+    void update(qint64 nowMs);
     // What keeps the frame tick drawing: fresh events flashing, pulses showing.
     void addMotion(FrameMotion& motion) const;
 
