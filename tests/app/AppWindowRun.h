@@ -3,6 +3,7 @@
 // real window: console dismissed, markers drawn at their largest size.
 
 #include "FakeServices.h"
+#include "QuickItems.h"
 #include "app/App.h"
 #include "interact/ViewLayout.h"
 #include "interact/ZoomRails.h"
@@ -23,14 +24,6 @@ namespace apptest {
 // Generous: these tests draw in software, often beside other builds.
 inline constexpr int WAIT_MS = 60000;
 inline constexpr QSize SMALL_WINDOW(900, 600);
-
-inline QQuickItem* findItem(QQuickItem* root, const QString& objectName)
-{
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, objectName)) return found;
-    return nullptr;
-}
 
 struct Window
 {

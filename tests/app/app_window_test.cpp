@@ -1,4 +1,5 @@
 #include "FakeServices.h"
+#include "QuickItems.h"
 #include "app/App.h"
 #include "app/SceneView.h"
 #include "ui/SettingsModel.h"
@@ -77,14 +78,6 @@ TEST_F(AppWindow, InputAnywhereWakesTheFrameLoop)
 }
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* root, const QString& objectName)
-{
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, objectName)) return found;
-    return nullptr;
-}
 
 QPoint centreOf(QQuickWindow* window, const char* objectName)
 {

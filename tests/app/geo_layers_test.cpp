@@ -2,6 +2,7 @@
 // switches and opacity sliders of the layers panel, the legend keys, and volcano hover.
 #include "FakeServices.h"
 #include "LogCapture.h"
+#include "QuickItems.h"
 #include "app/App.h"
 #include "app/SceneView.h"
 #include "ui/SettingsModel.h"
@@ -16,14 +17,6 @@
 Q_IMPORT_QML_PLUGIN(VelloraPlugin)
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* root, const QString& objectName)
-{
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, objectName)) return found;
-    return nullptr;
-}
 
 std::size_t catalogueWithout(std::initializer_list<qint64> numbers)
 {

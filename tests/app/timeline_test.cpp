@@ -2,6 +2,7 @@
 // every range query with one event per day at noon (UTC) of each day asked for.
 
 #include "FakeServices.h"
+#include "QuickItems.h"
 #include "app/App.h"
 #include "quakes/IsoDates.h"
 #include "ui/SettingsModel.h"
@@ -41,14 +42,6 @@ QByteArray eventsOfDays(const QString& startIso, const QString& endIso)
                             .toUtf8();
         }
     return R"({"type":"FeatureCollection","features":[)" + features.join(',') + "]}";
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& objectName)
-{
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, objectName)) return found;
-    return nullptr;
 }
 
 class TimelineWindow : public ::testing::Test
