@@ -2,7 +2,6 @@
 
 #include "app/ReducedMotion.h"
 #include "app/SceneView.h"
-#include "app/updater/UpdateDialogs.h"
 #include "app/view/SceneInput.h"
 #include "host/HostConfig.h"
 #include "ui/CompassModel.h"
@@ -57,15 +56,12 @@ App::~App()
 
 bool App::start()
 {
-    // An updater that cannot verify what it would install must not run at all.
-    auto updateConfig = host::update::builtInConfig(m_quakes.endpoints.update);
-    if (const auto* error = std::get_if<QString>(&updateConfig)) {
-        writeError(QStringLiteral("invalid updater configuration: ") + *error);
+    auto updater = Updater::forThisProgram(m_quakes.endpoints.update, m_i18n);
+    if (const auto* error = std::get_if<QString>(&updater)) {
+        writeError(*error);
         return false;
     }
-    m_updater =
-        std::make_unique<Updater>(std::get<host::update::UpdateConfig>(std::move(updateConfig)),
-                                  std::make_unique<MessageBoxDialogs>(), UpdaterProcess::current(), m_i18n);
+    m_updater = std::move(std::get<std::unique_ptr<Updater>>(updater));
 
     Startup& startup = *m_startup;
     startup.phase(QStringLiteral("ui"));

@@ -35,6 +35,16 @@ UpdaterProcess UpdaterProcess::current()
     return process;
 }
 
+std::variant<std::unique_ptr<Updater>, QString> Updater::forThisProgram(const QUrl& manifest,
+                                                                        const ui::I18n& i18n)
+{
+    auto config = host::update::builtInConfig(manifest);
+    if (const auto* error = std::get_if<QString>(&config))
+        return QStringLiteral("invalid updater configuration: ") + *error;
+    return std::make_unique<Updater>(std::get<host::update::UpdateConfig>(std::move(config)),
+                                     std::make_unique<MessageBoxDialogs>(), UpdaterProcess::current(), i18n);
+}
+
 Updater::Updater(host::update::UpdateConfig config, std::unique_ptr<UpdateDialogs> dialogs,
                  UpdaterProcess process, const ui::I18n& i18n, QObject* parent)
     : QObject(parent), m_service(std::move(config)), m_dialogs(std::move(dialogs)),

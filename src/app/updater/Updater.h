@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace ui {
 class I18n;
@@ -41,6 +42,12 @@ class Updater : public QObject
     Updater(host::update::UpdateConfig config, std::unique_ptr<UpdateDialogs> dialogs, UpdaterProcess process,
             const ui::I18n& i18n, QObject* parent = nullptr);
     ~Updater() override;
+
+    // This program's updater: the built-in configuration with `manifest` (the endpoints' update
+    // address), message-box dialogs and this process. The error text when the configuration is
+    // unusable (an updater that cannot verify what it would install must not run at all).
+    static std::variant<std::unique_ptr<Updater>, QString> forThisProgram(const QUrl& manifest,
+                                                                          const ui::I18n& i18n);
 
     const QString& installedVersion() const { return m_service.config().installedVersion; }
 
