@@ -311,7 +311,7 @@ bool Timeline::applyDeepLink(std::optional<QString> query, int delayMs)
     auto apply = [this, link] {
         if (m_shell)
             for (const QString& id : link.layerSwitches)
-                if (!m_shell->layers()->isOn(id)) m_shell->layers()->setOn(id, true);
+                m_shell->layers()->setOn(id, true); // a layer already on stays as it is
         if (link.flat && m_view.setProjection) m_view.setProjection(true);
         if (link.at && m_view.flyToArea) {
             const timeline::DeepLinkArea area = *link.at;
