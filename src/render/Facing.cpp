@@ -96,8 +96,10 @@ FacingResult updateQuakeFacing(QuakeVisuals& q, const FacingInput& in)
     q.quakeGroup->updateWorldMatrix();
     const QMatrix4x4& world = q.quakeGroup->worldMatrix;
 
-    for (MarkerLayer& layer : markers.quakeLayers)
+    for (MarkerLayer& layer : markers.quakeLayers) {
         layer.mesh->material->uniforms["visualScale"] = float(in.visualScale);
+        layer.mesh->material->uniforms["minRadiusPerDepth"] = float(in.minRadiusPerDepth);
+    }
 
     BeamFrame beamFrame{in.visualScale,         in.backMin,          in.camPos, in.clockMs, in.easedMorph,
                         markers.showDepthLines, in.depthLinesOpacity};

@@ -20,8 +20,9 @@ struct FacingInput
     double backMin = 0.1;     // effective far-side brightness: b + (1 − b) × eased morph
     double quakesOpacity = 1; // layer opacities
     double depthLinesOpacity = 1;
-    double visualScale = 1; // computeQuakeVisualScale()
-    double clockMs = 0;     // monotonic clock
+    double visualScale = 1;       // computeQuakeVisualScale()
+    double minRadiusPerDepth = 0; // markerMinRadiusPerDepth(); 0 draws markers at their own size
+    double clockMs = 0;           // monotonic clock
 };
 
 struct FacingResult

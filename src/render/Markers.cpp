@@ -1,5 +1,7 @@
 #include "render/Markers.h"
 
+#include <cmath>
+
 namespace render {
 
 namespace {
@@ -11,6 +13,7 @@ in float instRadius;
 in vec3 instColor;
 in float instAlpha;
 uniform float visualScale;
+uniform float minRadiusPerDepth;
 out vec3 vColor;
 out float vAlpha;
 out vec2 vCorner;
@@ -18,7 +21,8 @@ out vec2 vCorner;
 void main()
 {
     vec4 mvPosition = modelViewMatrix * vec4(instPos, 1.0);
-    mvPosition.xy += position.xy * (instRadius * visualScale);
+    float radius = max(instRadius * visualScale, minRadiusPerDepth * max(-mvPosition.z, 0.0));
+    mvPosition.xy += position.xy * radius;
     vColor = instColor;
     vAlpha = instAlpha;
     vCorner = position.xy;
@@ -75,9 +79,15 @@ void main()
 
 } // namespace
 
+double markerMinRadiusPerDepth(double fovDegrees, double viewportHeightPx)
+{
+    if (!(viewportHeightPx > 0)) return 0;
+    return MARKER_MIN_DIAMETER_PX / 2 * 2 * std::tan(fovDegrees * M_PI / 360) / viewportHeightPx;
+}
+
 gfx::MaterialPtr makeMarkerMaterial()
 {
-    auto material = gfx::makeShaderMaterial(MARKER_VERTEX, MARKER_FRAGMENT, {{"visualScale", 1.0f}});
+    auto material = gfx::makeShaderMaterial(MARKER_VERTEX, MARKER_FRAGMENT, {{"visualScale", 1.0f}, {"minRadiusPerDepth", 0.0f}});
     material->name = "quakeMarkers";
     material->transparent = true;
     material->depthTest = true;

@@ -26,6 +26,13 @@ inline constexpr float QUAKE_LINE_OPACITY = 0.35f;
 // and the connectors' 2 vertices an event far below any driver's buffer limit.
 inline constexpr int MAX_INSTANCES_PER_BATCH = 1 << 20;
 inline constexpr double HOVER_SWELL = 1.35;
+// The smallest marker drawn, in device pixels across (a small quake far away stays a visible dot);
+// picking uses the same floor, so what is seen can be pointed at.
+inline constexpr double MARKER_MIN_DIAMETER_PX = 2;
+
+// View-space radius that MARKER_MIN_DIAMETER_PX spans at unit depth in front of a perspective
+// camera with this vertical field of view over a viewport this many device pixels high.
+double markerMinRadiusPerDepth(double fovDegrees, double viewportHeightPx);
 
 struct MarkerLayer
 {

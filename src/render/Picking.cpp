@@ -71,12 +71,14 @@ int pickQuakeOnRay(const MarkerState& markers, const QuakePickFrame& frame, cons
     const float R = float(geo::EARTH_RADIUS);
     const float scale = float(frame.visualScale);
     const float minRadius = float(minR);
+    const float perDistance = float(frame.minRadiusPerDistance);
     int best = -1;
     float bestDistance = 0;
     for (std::size_t i = 0; i < markers.quakeRecords.size(); ++i) {
         const MarkerRecord& r = markers.quakeRecords[i];
         if (r.baseOpacity <= 0) continue;
-        const float radius = std::max(r.radius * scale, minRadius);
+        const float drawnFloor = perDistance > 0 ? perDistance * (r.pos - local->origin).length() : 0;
+        const float radius = std::max({r.radius * scale, minRadius, drawnFloor});
         if (rayDistanceSquared(*local, r.pos) > radius * radius) continue;
         if (globe && QVector3D::dotProduct(r.pos, local->origin) < R * r.pos.length()) continue;
         const float distance = (r.pos - local->origin).lengthSquared();

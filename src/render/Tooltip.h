@@ -23,6 +23,10 @@ inline constexpr double TOOLTIP_MARGIN_PX = 10;
 inline constexpr double TOOLTIP_MAX_WIDTH_PX = 220;
 
 // Magnitude line, place line, then depth and local date-time; "—" for what is missing.
+// A moment as a local date and time in the locale's own short form, but always with the whole
+// year and the seconds ("12/15/2026 3:04:05 PM", "15.12.2026 15:04:05").
+QString localDateTimeText(qint64 ms, const QLocale& locale);
+
 QString tooltipHtmlFor(const quakes::QuakeRecord& event, const TextLookup& text, const QLocale& locale);
 
 // What a volcano's tooltip shows (an active one: the live report; a catalogue one: its row).

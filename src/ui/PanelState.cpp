@@ -65,6 +65,25 @@ void PanelState::closeModal()
     emit modalChanged();
 }
 
+void PanelState::layoutChanged(bool narrow)
+{
+    if (narrow) return;
+    QString carried;
+    if (m_modal == u"helpModal") {
+        closeModal();
+        carried = QStringLiteral("helpPanel");
+    }
+    if (!m_narrow.isEmpty()) {
+        // The recent list has its own place on wide screens; the others expand in the column.
+        if (m_narrow != u"recentPanel") carried = m_narrow;
+        closeNarrowPanels();
+    }
+    if (!carried.isEmpty() && m_expanded != carried) {
+        m_expanded = carried;
+        emit expandedPanelChanged();
+    }
+}
+
 void PanelState::setSupportEnabled(bool on)
 {
     if (on == m_supportEnabled) return;

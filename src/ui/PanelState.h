@@ -41,6 +41,11 @@ class PanelState : public QObject
     Q_INVOKABLE void toggleLegend();
     Q_INVOKABLE void openModal(const QString& modal);
     Q_INVOKABLE void closeModal();
+    // The window crossed the narrow breakpoint. What only the other layout can show is carried
+    // over: help open as a narrow-screen dialog becomes the expanded help panel of the wide layout
+    // (a dialog nobody can see would keep every shortcut off), and a narrow-screen panel dialog
+    // becomes that panel expanded in the right column.
+    Q_INVOKABLE void layoutChanged(bool narrow);
     void setSupportEnabled(bool on);
 
   signals:

@@ -2,6 +2,8 @@
 // its depth colour.
 #include "RenderTestUtil.h"
 #include "render/Facing.h"
+#include "render/Markers.h"
+#include "render/Picking.h"
 #include "render/QuakeStyle.h"
 
 #include "GlScene.h"
@@ -111,4 +113,41 @@ TEST_F(MarkerPixelTest, PulsesAndBeamsDrawWithoutGlErrors)
         EXPECT_GE(renderer.stats().drawCalls, 2) << phase; // marker + beam, plus ring and/or shell
     }
     EXPECT_EQ(v.quakes.beams.drawn, 1);
+}
+
+TEST_F(MarkerPixelTest, AFarSmallMarkerStillDrawsTwoPixelsAcross)
+{
+    setShowDepthLines(v.quakes.markers, false);
+    v.build({rendertest::quake(20, 30, 10, 1)});
+    const MarkerRecord& r = v.quakes.markers.quakeRecords[0];
+    camera.position = r.pos + r.pos.normalized() * 40;
+    camera.lookAt(r.pos);
+    FacingInput in;
+    in.camPos = camera.position;
+    in.visualScale = 0.05; // far below a pixel at this distance
+    in.backMin = 0.1;
+    const auto litPixels = [&] {
+        const QImage image = frame();
+        int lit = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                lit += !near(image.pixelColor(x, y), BACKGROUND, 6);
+        return lit;
+    };
+    updateQuakeFacing(v.quakes, in);
+    EXPECT_EQ(litPixels(), 0) << "without the floor the marker is a sub-pixel speck";
+
+    in.minRadiusPerDepth = markerMinRadiusPerDepth(camera.fov, SIZE);
+    updateQuakeFacing(v.quakes, in);
+    EXPECT_GE(litPixels(), 2);
+
+    // Picking uses the drawn size: a ray a pixel off the centre still finds the marker.
+    QuakePickFrame pick;
+    pick.visualScale = in.visualScale;
+    pick.minRadiusPerDistance = in.minRadiusPerDepth;
+    const QVector3D ndc = camera.project(r.pos);
+    const QVector2D offPixel(ndc.x() + 0.8f * 2 / SIZE, ndc.y());
+    EXPECT_EQ(pickQuakeAtNdc(v.quakes.markers, pick, camera, offPixel), 0);
+    pick.minRadiusPerDistance = 0;
+    EXPECT_EQ(pickQuakeAtNdc(v.quakes.markers, pick, camera, offPixel), -1);
 }

@@ -143,9 +143,13 @@ Item {
         onRunningChanged: if (!running) on = true
     }
 
+    // A click dismisses the console; nothing on it reaches the globe underneath.
     MouseArea {
         anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: view.console.dismiss()
+        onWheel: wheel => wheel.accepted = true
     }
 }

@@ -32,15 +32,25 @@ Item {
                 Repeater {
                     model: [magText, placeText]
                     Text {
+                        id: labelText
                         required property string modelData
                         required property int index
                         text: modelData
                         color: index === 0 ? "#4fd1ff" : "white"
                         font.pointSize: labels.narrow ? 7.125 : 7.875
                         font.weight: Font.DemiBold
-                        style: Text.Outline
-                        styleColor: Qt.rgba(0, 0, 0, 0.75)
                         textFormat: Text.PlainText
+                        // The dark shadow: a blurred-looking copy a pixel lower, behind the text.
+                        Text {
+                            z: -1
+                            y: 1
+                            text: labelText.text
+                            font: labelText.font
+                            textFormat: Text.PlainText
+                            color: Qt.rgba(0, 0, 0, 0.8)
+                            style: Text.Outline
+                            styleColor: Qt.rgba(0, 0, 0, 0.35)
+                        }
                     }
                 }
             }

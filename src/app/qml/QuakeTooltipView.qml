@@ -1,12 +1,14 @@
 import QtQuick
 
-// The hover tooltip of a quake: rich text from the application, placed where it fits.
+// The hover tooltip of a quake: rich text from the application (outside texts escaped in it),
+// placed where it fits; it never takes pointer input.
 Rectangle {
     id: box
 
     required property QtObject tooltip
 
     objectName: "tooltip"
+    enabled: false
     x: Math.round(tooltip.x)
     y: Math.round(tooltip.y)
     width: content.width + 24
@@ -16,6 +18,22 @@ Rectangle {
     color: Qt.rgba(0x0a / 255, 0x0f / 255, 0x1c / 255, 0.96)
     border.width: 1
     border.color: Qt.rgba(0x4f / 255, 0xd1 / 255, 1, 0.35)
+
+    // A soft drop shadow: rings fading outwards, a little lower than the box.
+    Repeater {
+        model: 3
+        Rectangle {
+            required property int index
+            z: -1
+            anchors.fill: parent
+            anchors.margins: -(index + 1) * 2
+            anchors.topMargin: -(index + 1) * 2 + 4
+            radius: box.radius + (index + 1) * 2
+            color: "transparent"
+            border.width: 2
+            border.color: Qt.rgba(0, 0, 0, 0.22 - index * 0.06)
+        }
+    }
 
     onWidthChanged: tooltip.setMeasuredSize(width, height)
     onHeightChanged: tooltip.setMeasuredSize(width, height)

@@ -37,10 +37,18 @@ QRectF QuakeLayer::viewRect() const
     return window ? QRectF(0, 0, window->width(), window->height()) : QRectF();
 }
 
+double QuakeLayer::minRadiusPerDepth() const
+{
+    const QQuickWindow* window = m_world.window;
+    if (!window || m_world.inXr) return 0;
+    return render::markerMinRadiusPerDepth(m_world.scene.camera.fov,
+                                           window->height() * window->effectiveDevicePixelRatio());
+}
+
 render::QuakePickFrame QuakeLayer::pickFrame()
 {
     m_world.scene.quakeGroup->updateWorldMatrix();
-    return {m_world.scene.quakeGroup->worldMatrix, m_visualScale, m_world.morph.flatMorph};
+    return {m_world.scene.quakeGroup->worldMatrix, m_visualScale, m_world.morph.flatMorph, minRadiusPerDepth()};
 }
 
 int QuakeLayer::pickAt(QPointF point)
@@ -230,7 +238,7 @@ void QuakeLayer::update(qint64 nowMs)
     if (!inXr) {
         render::HoverFrame hoverFrame;
         hoverFrame.camera = &camera;
-        hoverFrame.pick = {groupWorld, visualScale, m_world.morph.flatMorph};
+        hoverFrame.pick = {groupWorld, visualScale, m_world.morph.flatMorph, minRadiusPerDepth()};
         hoverFrame.text = [this](const QString& key) { return m_i18n.t(key); };
         hoverFrame.locale = m_i18n.currentLocale();
         if (m_volcanoPickSet) {
@@ -247,6 +255,7 @@ void QuakeLayer::update(qint64 nowMs)
     facing.easedMorph = m;
     facing.backMin = geo::effectiveBackMinBrightness(backDarken, m);
     facing.visualScale = visualScale;
+    facing.minRadiusPerDepth = minRadiusPerDepth();
     facing.quakesOpacity = quakesOpacity;
     facing.depthLinesOpacity = depthLinesOpacity;
     facing.clockMs = double(nowMs);

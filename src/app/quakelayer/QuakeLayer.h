@@ -108,6 +108,8 @@ class QuakeLayer
   private:
     int draw(const quakes::FeatureList& features);
     render::QuakePickFrame pickFrame();
+    // The smallest drawn marker's radius per unit of depth in this window (none in a headset).
+    double minRadiusPerDepth() const;
     QRectF viewRect() const;
 
     World& m_world;

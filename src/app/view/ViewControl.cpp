@@ -38,6 +38,9 @@ void ViewControl::init()
     interact::applyZoomRails(m_camera.controls, camera, 0);
     // Input anywhere in the window keeps it drawing for a while.
     m_world.window->installEventFilter(this);
+    // The globe's shortcuts see a key only after the focused control and its parents passed it
+    // on: a key that climbs to the root item is one no control wanted.
+    m_world.window->contentItem()->installEventFilter(this);
 }
 
 std::function<void(double, std::optional<double>)> ViewControl::railsHook()
@@ -265,23 +268,26 @@ bool ViewControl::handleKey(QKeyEvent* event)
 
 bool ViewControl::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::TouchBegin:
-        wakeForInput(m_world.frame, m_world.nowMs());
-        break;
-    case QEvent::Resize:
-        wakeForInput(m_world.frame, m_world.nowMs());
-        onResized();
-        break;
-    default:
-        break;
+    // The window's own events wake the tick; the root item's are the keys no control took.
+    if (watched == m_world.window) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::TouchBegin:
+            wakeForInput(m_world.frame, m_world.nowMs());
+            break;
+        case QEvent::Resize:
+            wakeForInput(m_world.frame, m_world.nowMs());
+            onResized();
+            break;
+        default:
+            break;
+        }
     }
-    if (event->type() == QEvent::KeyPress && watched == m_world.window &&
+    if (event->type() == QEvent::KeyPress && watched == m_world.window->contentItem() &&
         handleKey(static_cast<QKeyEvent*>(event)))
         return true;
     return QObject::eventFilter(watched, event);

@@ -50,6 +50,7 @@ FocusScope {
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
             onClicked: dialog.closeRequested()
             onWheel: wheel => wheel.accepted = true
         }

@@ -1,6 +1,6 @@
 import QtQuick
 
-// The translucent floating panel every block is drawn on.
+// The translucent floating panel every block is drawn on. Pointer input on it stays with it.
 Rectangle {
     color: Theme.panelBackground
     radius: Theme.panelRadius
@@ -18,4 +18,6 @@ Rectangle {
         radius: parent.radius + 2
         color: Qt.rgba(0, 0, 0, 0.35)
     }
+
+    PointerShield {}
 }

@@ -89,10 +89,13 @@ PanelCard {
             rightPadding: 6
             topPadding: 4
             bottomPadding: 4
-            ToolTip.visible: hovered
-            ToolTip.text: modelData.tooltip
-            ToolTip.delay: 500
             Accessible.name: modelData.tooltip
+            PlainToolTip {
+                objectName: "recentRowTip"
+                visible: row.hovered
+                delay: 500
+                text: row.modelData.tooltip
+            }
             onClicked: panel.stats.focusRow(modelData.index)
             background: Rectangle {
                 radius: 6
@@ -106,6 +109,7 @@ PanelCard {
                     width: 34
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.modelData.magText
+                    textFormat: Text.PlainText
                     color: row.modelData.color
                     font.pixelSize: 11
                     font.bold: true
@@ -114,7 +118,9 @@ PanelCard {
                     anchors.left: mag.right
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
+                    objectName: "recentRowPlace"
                     text: row.modelData.place
+                    textFormat: Text.PlainText
                     color: Theme.mutedText
                     font.pixelSize: 11
                     elide: Text.ElideRight

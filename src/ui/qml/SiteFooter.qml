@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vellora.Ui
 
-// The footer: the ownership notice and the link to the legal notice.
+// The footer: the ownership notice, the link to the legal notice and the handling hint.
 Rectangle {
     id: footer
 
@@ -14,6 +14,8 @@ Rectangle {
 
     color: Theme.windowBackground
     implicitHeight: Math.max(Theme.footerMinHeight, row.implicitHeight + 10)
+
+    PointerShield {}
 
     Flow {
         id: row
@@ -46,5 +48,20 @@ Rectangle {
                 targetRadius: 3
             }
         }
+    }
+
+    // How the globe is handled, at the right end of the footer where it never covers the view.
+    Text {
+        objectName: "footer-hint"
+        visible: !footer.narrow && width > 60
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(implicitWidth, parent.width - row.x - row.childrenRect.width - 36)
+        horizontalAlignment: Text.AlignRight
+        elide: Text.ElideRight
+        text: footer.tx.footer_hint
+        color: Theme.mutedText
+        font.pixelSize: 11
     }
 }

@@ -58,6 +58,7 @@ PanelCard {
                 objectName: "status"
                 width: parent.width
                 text: card.stats.statusText
+                textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: Theme.smallPixelSize
                 wrapMode: Text.Wrap
@@ -73,6 +74,7 @@ PanelCard {
                     objectName: "periodLabel"
                     width: parent.width - x
                     text: card.stats.periodLabel
+                    textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: Theme.smallPixelSize
                     wrapMode: Text.Wrap
@@ -84,6 +86,7 @@ PanelCard {
                 Text {
                     objectName: "statDepth"
                     text: card.stats.statDepth
+                    textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: Theme.smallPixelSize
                 }

@@ -22,6 +22,8 @@ Rectangle {
     color: Theme.panelBackground
     implicitHeight: narrow ? months.height + controls.height + 22 : Math.max(controls.height, months.height) + 16
 
+    PointerShield {}
+
     Rectangle {
         width: parent.width
         height: 1

@@ -33,6 +33,18 @@ Item {
 
     signal tourRequested
 
+    // Wide layout: the space between the left sidebar and the right column that the toolbox, the
+    // search field and the player share. They stay centred on the window while they fit in it, and
+    // shrink to fit it in a small window rather than slide under the side panels.
+    readonly property real centreLeft: Theme.margin + Theme.sidebarWidth + 8
+    readonly property real centreWidth: Math.max(120, width - Theme.margin - Theme.rightColumnWidth - 8 - centreLeft)
+    function centreX(itemWidth, drawnWidth) {
+        const centre = Math.min(Math.max(width / 2, centreLeft + drawnWidth / 2),
+                                centreLeft + centreWidth - drawnWidth / 2)
+        return centre - itemWidth / 2
+    }
+    function centreScale(itemWidth) { return narrow ? 1 : Math.min(1, centreWidth / Math.max(1, itemWidth)) }
+
     objectName: "uiShell"
 
     function closeSelects() {
@@ -40,6 +52,8 @@ Item {
         timelineBar.yearSelect.setOpen(false)
         recentPanel.listSelect.setOpen(false)
     }
+
+    onNarrowChanged: panels.layoutChanged(narrow)
 
     // On a narrow screen the legend shows once at start.
     Component.onCompleted: {
@@ -65,21 +79,6 @@ Item {
         const rectOf = (item) => item.visible ? Qt.rect(item.x, item.y, item.width, item.height)
                                               : Qt.rect(0, 0, 0, 0)
         viewLayout.setSidePanels(rectOf(topLeftStack), rectOf(rightColumn), rectOf(statsCard))
-    }
-
-    Text {
-        objectName: "footer-hint"
-        visible: !shell.narrow
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: Math.max(76, searchPanel.y + searchPanel.height + 8)
-        width: Math.min(implicitWidth, parent.width - 2 * Theme.sidebarWidth - 80)
-        horizontalAlignment: Text.AlignHCenter
-        elide: Text.ElideRight
-        text: shell.tx.footer_hint
-        color: Theme.mutedText
-        font.pixelSize: Theme.smallPixelSize
-        style: Text.Raised
-        styleColor: Theme.textShadow
     }
 
     // ---- left sidebar: the legend and below it the list panel ----
@@ -166,18 +165,20 @@ Item {
         narrow: shell.narrow
         compass: shell.compass
         onToolActivated: (name) => shell.toolActivated(name)
-        x: shell.narrow ? 8 : (shell.width - width) / 2
+        x: shell.narrow ? 8 : shell.centreX(width, width * scale)
         y: shell.narrow ? playInfo.y - height - 6 : Theme.margin
         width: shell.narrow ? shell.width - 16 : implicitWidth
         height: implicitHeight
+        scale: shell.centreScale(width)
+        transformOrigin: Item.Top
     }
 
     PanelCard {
         id: searchPanel
         objectName: "searchPanel"
-        x: shell.narrow ? legendToggle.x + legendToggle.width + 8 : (shell.width - width) / 2
-        y: shell.narrow ? toolbox.y - height - 8 : toolbox.y + toolbox.height + 8
-        width: shell.narrow ? shell.width - x - Theme.margin : 320
+        x: shell.narrow ? legendToggle.x + legendToggle.width + 8 : shell.centreX(width, width)
+        y: shell.narrow ? toolbox.y - height - 8 : toolbox.y + toolbox.height * toolbox.scale + 8
+        width: shell.narrow ? shell.width - x - Theme.margin : Math.min(320, shell.centreWidth)
         height: 40
         TextField {
             id: searchField
@@ -203,10 +204,12 @@ Item {
         language: shell.language
         timeline: shell.timeline
         narrow: shell.narrow
-        x: shell.narrow ? 8 : (shell.width - width) / 2
+        x: shell.narrow ? 8 : shell.centreX(width, width * scale)
         y: shell.height - shell.aboveTimeline - height - (shell.narrow ? 6 : 0)
         width: shell.narrow ? shell.width - 16 : implicitWidth
         height: implicitHeight
+        scale: shell.centreScale(width)
+        transformOrigin: Item.Bottom
     }
 
     IconButton {
@@ -409,7 +412,10 @@ Item {
             visible: shell.narrow && shell.narrowDialogs.indexOf(shell.panels.narrowPanel) >= 0
             MouseArea {
                 anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                hoverEnabled: true
                 onPressed: shell.panels.closeNarrowPanels()
+                onWheel: wheel => wheel.accepted = true
             }
         }
 
@@ -569,6 +575,8 @@ Item {
         z: 900
         MouseArea {
             anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
             onPressed: shell.closeSelects()
             onWheel: wheel => wheel.accepted = true
         }
