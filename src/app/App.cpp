@@ -49,7 +49,10 @@ App::App(CommandLine options, QObject* parent)
 
 App::~App()
 {
-    // The window (and with it the GL context) goes with the engine; the scene view first.
+    // Nothing wakes the tick while the rest goes. The window (and with it the GL context) goes with
+    // the engine; the scene view first.
+    m_world.wakeTick = nullptr;
+    m_tick.reset();
     m_sceneView.reset();
     m_engine.reset();
 }
@@ -148,11 +151,9 @@ void App::initScene()
             });
     connect(window, &QQuickWindow::frameSwapped, m_startup.get(), &Startup::framePresented);
 
-    const double refresh = window->screen() ? window->screen()->refreshRate() : 60.0;
-    m_tick.setTimerType(Qt::PreciseTimer);
-    m_tick.setInterval(int(std::lround(1000.0 / std::clamp(refresh, 24.0, 240.0))));
-    connect(&m_tick, &QTimer::timeout, this, &App::animate);
-    m_tick.start();
+    m_tick = std::make_unique<TickDriver>(window, [this] { return animate(); });
+    m_world.wakeTick = [this] { m_tick->wake(); };
+    m_tick->start();
 
     m_startup->stepDone(QStringLiteral("renderer + scene"));
 }
@@ -221,7 +222,7 @@ FrameSignature App::currentSignature() const
             double(surface.height())};
 }
 
-void App::animate()
+TickPace App::animate()
 {
     if (m_xr && m_xr->setFrame) m_xr->setFrame(nullptr);
     m_startup->console()->advance();
@@ -229,7 +230,7 @@ void App::animate()
     FrameState& frame = m_world.frame;
     if (frame.guidePaused) {
         frame.lastFrameTime = 0;
-        return;
+        return TickPace::Still;
     }
     const qint64 now = m_world.nowMs();
     const double delta = advanceFrameClock(frame, now);
@@ -250,7 +251,7 @@ void App::animate()
 
     if (m_startup->screenshotDue(!m_world.morph.moving() && !m_view.flightRunning())) {
         m_startup->saveScreenshot(*m_sceneView);
-        return;
+        return TickPace::Moving;
     }
 
     m_view.updateOrbit();
@@ -271,8 +272,11 @@ void App::animate()
     motion.flightRunning = m_view.flightRunning();
     m_quakeLayer.addMotion(motion);
     m_timeline.addMotion(motion);
-    if (!m_world.inXr && !frameNeeded(frame, now, motion, currentSignature())) return;
-    m_sceneView->requestDraw();
+    if (m_world.inXr || frameNeeded(frame, now, motion, currentSignature())) {
+        m_sceneView->requestDraw();
+        return TickPace::Drawn;
+    }
+    return motion.any() || now < frame.wakeUntil || m_startup->busy() ? TickPace::Moving : TickPace::Still;
 }
 
 } // namespace app

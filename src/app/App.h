@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/LayerSwitches.h"
+#include "app/TickDriver.h"
 #include "app/World.h"
 #include "app/earth/Earth.h"
 #include "app/geolayers/GeoLayers.h"
@@ -57,7 +58,8 @@ class App : public QObject
     // Opens the window and starts the boot sequence. False when the window cannot be made.
     bool start();
     // The frame tick: advances everything that moves, then draws if the redraw rule says so.
-    void animate();
+    // One frame tick; says whether anything still moves.
+    TickPace animate();
     // A link handed over by a later start: applied at once, and the window comes to the front.
     void openLink(const QString& query);
 
@@ -108,7 +110,7 @@ class App : public QObject
     std::unique_ptr<ui::Shell> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<SceneView> m_sceneView;
-    QTimer m_tick;
+    std::unique_ptr<TickDriver> m_tick;
     std::optional<XrHooks> m_xr;
     QString m_rendererStep;
     bool m_startLinkApplied = false;

@@ -1,6 +1,8 @@
 #pragma once
-// The redraw rule of the frame tick: a still scene is drawn four times a second, a moving one
-// every tick, and every tick for 800 ms after any input.
+// The redraw rule of the frame tick: a moving scene is drawn every tick, and every tick for 800 ms
+// after any input; a still one only when something flagged a change (needFrame) or the camera,
+// the globe or the drawing surface differ from the last drawn frame. Every change to the scene
+// is flagged, so a still scene costs nothing.
 
 #include <QtGlobal>
 #include <array>
@@ -9,7 +11,6 @@
 namespace app {
 
 inline constexpr qint64 INPUT_WAKE_MS = 800;
-inline constexpr qint64 HEARTBEAT_MS = 250;
 inline constexpr double MAX_DELTA_S = 0.1;
 inline constexpr int FRAME_SIGNATURE_SIZE = 15;
 

@@ -9,6 +9,7 @@
 #include "geo/MorphDriver.h"
 
 #include <QElapsedTimer>
+#include <functional>
 
 class QQuickWindow;
 
@@ -33,8 +34,15 @@ struct World
 
     qint64 nowMs() const { return clock.elapsed() + 1; } // never 0: 0 means "no tick yet"
     double easedMorph() const { return geo::easedMorph(morph); }
-    // Something changed outside a morph or camera move: draw at the next tick.
-    void requestRedraw() { frame.needFrame = true; }
+    // Brings a resting frame tick back (set by the application once the tick runs).
+    std::function<void()> wakeTick;
+
+    // Something changed outside a morph or camera move: draw at the next tick, which comes soon.
+    void requestRedraw()
+    {
+        frame.needFrame = true;
+        if (wakeTick) wakeTick();
+    }
 };
 
 } // namespace app

@@ -32,13 +32,13 @@ TEST(FrameLoop, FirstTickAlwaysDraws)
     EXPECT_TRUE(frameNeeded(state, 100000, {}, still())) << "NaN signature differs from anything";
 }
 
-TEST(FrameLoop, StillSceneDrawsAboutFourTimesASecond)
+TEST(FrameLoop, StillSceneIsNotDrawnAgainUntilAChangeIsFlagged)
 {
     FrameState state;
     EXPECT_TRUE(frameNeeded(state, 100000, {}, still()));
-    const int draws = drawsOver(state, 100016, 110016, 16);
-    EXPECT_GE(draws, 36);
-    EXPECT_LE(draws, 40);
+    EXPECT_EQ(drawsOver(state, 100016, 110016, 16), 0);
+    state.needFrame = true;
+    EXPECT_EQ(drawsOver(state, 110016, 111016, 16), 1);
 }
 
 TEST(FrameLoop, InputKeepsDrawingFor800ms)

@@ -82,6 +82,12 @@ bool Startup::dataPhaseDue()
     return m_ticksUntilData > 0 && --m_ticksUntilData == 0;
 }
 
+bool Startup::busy() const
+{
+    return m_console->stage() != ui::BootConsole::Stage::Removed || m_presentedFrames == 0 ||
+           m_ticksUntilData > 0 || m_screenshotPending;
+}
+
 void Startup::requestScreenshot(const QString& path, int extraDelayMs)
 {
     m_screenshotPath = path;

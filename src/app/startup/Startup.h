@@ -44,6 +44,8 @@ class Startup : public QObject, public Progress
     void framePresented();
     // Once per tick: true on the one tick at which the data phase starts.
     bool dataPhaseDue();
+    // Start-up still runs on ticks: the console is up, the data phase or a screenshot is to come.
+    bool busy() const;
 
     // --screenshot: once the console settles (plus extraDelayMs) and the scene is still, save the
     // window to `path` and end the program.
