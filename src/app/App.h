@@ -73,6 +73,7 @@ class App : public QObject
     bool startLinkApplied() const { return m_startLinkApplied; }
     GeoLayers& geoLayers() { return m_geoLayers; }
     ViewControl& view() { return m_view; }
+    SceneInput& sceneInput() { return *m_sceneInput; }
     Selection& selection() { return m_selection; }
     Updater& updater() { return *m_updater; }
     quakes::QuakeData& quakeData() { return m_quakes; }

@@ -19,8 +19,7 @@ void wakeForInput(FrameState& state, qint64 nowMs)
 
 bool frameNeeded(FrameState& state, qint64 nowMs, const FrameMotion& motion, const FrameSignature& current)
 {
-    bool need =
-        state.needFrame || nowMs < state.wakeUntil || motion.any();
+    bool need = state.needFrame || nowMs < state.wakeUntil || motion.any();
     // Element by element; NaN never equals itself, so the first comparison always differs.
     for (int i = 0; i < FRAME_SIGNATURE_SIZE; ++i) {
         if (!(state.frameSig[i] == current[i])) {

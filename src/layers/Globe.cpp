@@ -102,21 +102,31 @@ gfx::NodePtr makeSkin(gfx::TexturePtr texture, double opacity)
     return skin;
 }
 
-gfx::TexturePtr loadEarthTexture()
+} // namespace
+
+QImage decodeEarthImage()
 {
     const std::optional<QByteArray> bytes = host::readEmbeddedFile(EARTH_IMAGE_PATH);
-    if (!bytes) return nullptr;
-    QImage image = QImage::fromData(*bytes);
-    if (image.isNull()) return nullptr;
+    return bytes ? QImage::fromData(*bytes) : QImage();
+}
+
+bool applyEarthImage(Globe& globe, QImage image)
+{
+    if (image.isNull()) {
+        qWarning().noquote() << QStringLiteral("Earth texture unavailable");
+        return false;
+    }
     auto texture = gfx::makeTexture(std::move(image));
     // The image wraps around the sphere: its left and right edges meet at the seam.
     texture->wrapS = gfx::Texture::Repeat;
     // The globe is mostly seen at an angle toward its rim.
     texture->maxAnisotropy = EARTH_TEXTURE_ANISOTROPY;
-    return texture;
+    GlobeNodes& n = globe.nodes;
+    n.earthSkin->material->map = std::move(texture);
+    n.earthTextureLoaded = true;
+    setEarthTexture(globe, globe.earthTexOpacity);
+    return true;
 }
-
-} // namespace
 
 Globe makeGlobe(gfx::NodePtr globeGroup, geo::MorphRegistry& registry, const GlobeSettings& settings,
                 double easedMorph)
@@ -137,11 +147,10 @@ Globe makeGlobe(gfx::NodePtr globeGroup, geo::MorphRegistry& registry, const Glo
     n.group->add(n.globeMesh);
     geo::registerSphereSurfaceMorph(registry, face, n.globeMesh->geometry, easedMorph);
 
-    gfx::TexturePtr texture = loadEarthTexture();
-    n.earthTextureLoaded = texture != nullptr;
-    if (!texture) qWarning().noquote() << QStringLiteral("Earth texture unavailable");
-    n.earthSkin = makeSkin(texture, n.earthTextureLoaded ? settings.earthTexOpacity : 0.0);
-    n.earthSkin->visible = n.earthTextureLoaded && settings.earthTexOpacity > 0;
+    // The skin stays hidden until its image is decoded and given to applyEarthImage.
+    n.earthTextureLoaded = false;
+    n.earthSkin = makeSkin(nullptr, 0.0);
+    n.earthSkin->visible = false;
     n.group->add(n.earthSkin);
     geo::registerSphereSurfaceMorph(registry, face, n.earthSkin->geometry, easedMorph);
 

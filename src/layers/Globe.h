@@ -11,6 +11,8 @@
 #include "geo/FlatMorph.h"
 #include "geo/MorphDriver.h"
 
+#include <QImage>
+
 namespace layers {
 
 inline constexpr double DEFAULT_GLOBE_OPACITY = 0.25;
@@ -73,6 +75,13 @@ void scalePrism(GlobeNodes& nodes, double z);
 void setGlobeOpacity(Globe& globe, double v, double easedMorph);
 // The skin takes v once its image is in; 0 hides it.
 void setEarthTexture(Globe& globe, double v);
+
+// The Earth image, decoded from the embedded file (a null image when it cannot be read). Safe to
+// call on any thread: the decode takes a good part of a second, so it runs off the UI thread.
+QImage decodeEarthImage();
+// Puts a decoded image on the skin, which then shows at the skin's opacity setting; false (and a
+// log line) for a null image, the skin staying hidden.
+bool applyEarthImage(Globe& globe, QImage image);
 // Far-side darkening of every facing-shaded line.
 void setLineBackDarken(Globe& globe, double v);
 

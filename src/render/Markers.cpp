@@ -87,7 +87,8 @@ double markerMinRadiusPerDepth(double fovDegrees, double viewportHeightPx)
 
 gfx::MaterialPtr makeMarkerMaterial()
 {
-    auto material = gfx::makeShaderMaterial(MARKER_VERTEX, MARKER_FRAGMENT, {{"visualScale", 1.0f}, {"minRadiusPerDepth", 0.0f}});
+    auto material = gfx::makeShaderMaterial(MARKER_VERTEX, MARKER_FRAGMENT,
+                                            {{"visualScale", 1.0f}, {"minRadiusPerDepth", 0.0f}});
     material->name = "quakeMarkers";
     material->transparent = true;
     material->depthTest = true;

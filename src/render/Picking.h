@@ -24,9 +24,9 @@ inline constexpr double TAP_RADIUS_PX = 30;
 // What a quake pick reads this frame.
 struct QuakePickFrame
 {
-    QMatrix4x4 groupWorld;  // quakeGroup's world matrix, refreshed
-    double visualScale = 1;         // computeQuakeVisualScale()
-    double morph = 0;               // at 0.5 and above every marker is pickable (flat map)
+    QMatrix4x4 groupWorld;           // quakeGroup's world matrix, refreshed
+    double visualScale = 1;          // computeQuakeVisualScale()
+    double morph = 0;                // at 0.5 and above every marker is pickable (flat map)
     double minRadiusPerDistance = 0; // the drawn size's floor: markerMinRadiusPerDepth()
 };
 

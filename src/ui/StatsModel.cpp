@@ -92,9 +92,9 @@ void StatsModel::renderRecentList()
         const QString place = r.place.isEmpty() ? unknown : r.place;
         const double depth = quakes::depthOrZero(r);
         // One substitution pass: a place name holding "%1" stays as it is.
-        const QString tooltip = QStringLiteral("%1 · %2 · %3 km — %4")
-                                    .arg(place, magText(quakes::magOrZero(r)),
-                                         QString::number(std::lround(depth)), hint);
+        const QString tooltip =
+            QStringLiteral("%1 · %2 · %3 km — %4")
+                .arg(place, magText(quakes::magOrZero(r)), QString::number(std::lround(depth)), hint);
         m_recentRows.append(QVariantMap{{QStringLiteral("index"), static_cast<int>(i)},
                                         {QStringLiteral("magText"), magText(quakes::magOrZero(r))},
                                         {QStringLiteral("color"), render::depthColorHex(depth)},

@@ -18,6 +18,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 namespace apptest {
 
@@ -30,10 +31,13 @@ struct Window
     FakeServices fake;
     std::unique_ptr<app::App> vellora;
 
-    // The smallest wide window by default: cheapest to draw.
-    explicit Window(QSize size = SMALL_WINDOW, bool reducedMotion = false)
+    // The smallest wide window by default: cheapest to draw. prepare sets the fake's answers up
+    // before the application asks anything.
+    explicit Window(QSize size = SMALL_WINDOW, bool reducedMotion = false,
+                    const std::function<void(FakeServices&)>& prepare = {})
     {
         if (!fake.start()) return;
+        if (prepare) prepare(fake);
         const QString base = fake.baseUrl().toString();
         app::CommandLine options;
         options.windowSize = size;

@@ -106,7 +106,13 @@ TEST_F(LayerRender, GlobeDrawsEveryLayerWithCoastsOverTheGraticule)
     EXPECT_EQ(globe.coasts.levels[0].state, CoastLoadState::Ready);
     EXPECT_EQ(globe.coasts.levels[0].ringCount, 126u);
     EXPECT_EQ(globe.plates.lineCount, 575u);
+    EXPECT_FALSE(globe.nodes.earthTextureLoaded) << "the image comes later, decoded off the UI thread";
+    EXPECT_FALSE(globe.nodes.earthSkin->visible);
+    EXPECT_FALSE(applyEarthImage(globe, QImage())) << "a broken image leaves the skin hidden";
+    EXPECT_FALSE(globe.nodes.earthSkin->visible);
+    ASSERT_TRUE(applyEarthImage(globe, decodeEarthImage()));
     EXPECT_TRUE(globe.nodes.earthTextureLoaded);
+    EXPECT_EQ(globe.nodes.earthSkin->visible, globe.earthTexOpacity > 0);
     // Ocean sphere, skin, graticule, coastlines, plate boundaries.
     EXPECT_EQ(registry.morphTargets.size(), 5u);
     EXPECT_EQ(globe.lines.facingShadedMaterials.size(), 5u) << "graticule, 3 coastline copies, plates";

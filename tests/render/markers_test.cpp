@@ -339,7 +339,8 @@ TEST(Tooltip, TimesCarryTheWholeYearAndTheSeconds)
 {
     // 2026-03-04 05:06:07 local time, so the figures do not depend on the machine's zone.
     const qint64 ms = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)).toMSecsSinceEpoch();
-    for (const char* name : {"en_US", "de_DE", "tr_TR", "zh_CN", "hi_IN", "ru_RU", "pt_BR", "fr_FR", "es_ES"}) {
+    for (const char* name :
+         {"en_US", "de_DE", "tr_TR", "zh_CN", "hi_IN", "ru_RU", "pt_BR", "fr_FR", "es_ES"}) {
         const QString text = localDateTimeText(ms, QLocale(QString::fromLatin1(name)));
         EXPECT_TRUE(text.contains(QLatin1String("2026"))) << name << ": " << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1String("202626"))) << name;

@@ -6,6 +6,9 @@
 #include "layers/StarSky.h"
 #include "ui/Shell.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 namespace app {
 
 namespace {
@@ -15,11 +18,28 @@ const QString PLATES_STEP = QStringLiteral("plate boundaries");
 
 } // namespace
 
+Earth::~Earth()
+{
+    *m_alive = false;
+}
+
 void Earth::build(Progress& progress)
 {
     progress.beginLoad();
     m_globe = layers::makeGlobe(m_world.scene.globe, m_world.morphRegistry, layers::GlobeSettings{},
                                 m_world.easedMorph());
+    // The image's decode would hold the first frame back: it runs beside it, and the skin appears
+    // when it is done (the UI thread only takes the finished image).
+    QThreadPool::globalInstance()->start([this, alive = m_alive] {
+        QImage image = layers::decodeEarthImage();
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, alive, image = std::move(image)]() mutable {
+                if (!*alive) return;
+                if (layers::applyEarthImage(m_globe, std::move(image))) m_world.requestRedraw();
+            },
+            Qt::QueuedConnection);
+    });
     const layers::CoastLevelState& coarsest = m_globe.coasts.levels[0];
     if (coarsest.state == layers::CoastLoadState::Ready) {
         const auto rings = qulonglong(coarsest.ringCount);

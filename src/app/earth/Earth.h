@@ -8,6 +8,7 @@
 #include "layers/Globe.h"
 
 #include <functional>
+#include <memory>
 
 namespace ui {
 class Shell;
@@ -23,9 +24,14 @@ class Earth
 {
   public:
     explicit Earth(World& world) : m_world(world) {}
+    ~Earth();
+    Earth(const Earth&) = delete;
+    Earth& operator=(const Earth&) = delete;
 
-    // Fills the globe group and reports the coastlines and plate boundaries that loaded.
+    // Fills the globe group and reports the coastlines and plate boundaries that loaded. The Earth
+    // image is decoded on a worker thread and shows on the skin when it is ready.
     void build(Progress& progress);
+    bool earthImageShown() const { return m_globe.nodes.earthTextureLoaded; }
 
     layers::Globe& globe() { return m_globe; }
 
@@ -51,6 +57,8 @@ class Earth
     layers::Globe m_globe;
     std::function<void()> m_rebuildQuakes;
     std::function<void()> m_rebuildSlabs;
+    // Cleared when the Earth goes, so a decode finishing later is dropped.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Globe opacity, skin, far-side darkening, depth scale; the continents, graticule and plate

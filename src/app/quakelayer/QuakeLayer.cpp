@@ -48,7 +48,8 @@ double QuakeLayer::minRadiusPerDepth() const
 render::QuakePickFrame QuakeLayer::pickFrame()
 {
     m_world.scene.quakeGroup->updateWorldMatrix();
-    return {m_world.scene.quakeGroup->worldMatrix, m_visualScale, m_world.morph.flatMorph, minRadiusPerDepth()};
+    return {m_world.scene.quakeGroup->worldMatrix, m_visualScale, m_world.morph.flatMorph,
+            minRadiusPerDepth()};
 }
 
 int QuakeLayer::pickAt(QPointF point)
