@@ -40,10 +40,12 @@ QByteArray encodeUriComponent(const QString& text)
 std::optional<QUrl> shareTarget(const QString& channel, const QString& shareText, const QString& shareAddress,
                                 const QString& title)
 {
-    if (channel == u"whatsapp") return withQuery("https://wa.me/", {{"text", shareText + u' ' + shareAddress}});
+    if (channel == u"whatsapp")
+        return withQuery("https://wa.me/", {{"text", shareText + u' ' + shareAddress}});
     if (channel == u"x")
         return withQuery("https://x.com/intent/post", {{"text", shareText}, {"url", shareAddress}});
-    if (channel == u"facebook") return withQuery("https://www.facebook.com/sharer/sharer.php", {{"u", shareAddress}});
+    if (channel == u"facebook")
+        return withQuery("https://www.facebook.com/sharer/sharer.php", {{"u", shareAddress}});
     if (channel == u"linkedin")
         return withQuery("https://www.linkedin.com/sharing/share-offsite/", {{"url", shareAddress}});
     if (channel == u"telegram")
@@ -51,7 +53,8 @@ std::optional<QUrl> shareTarget(const QString& channel, const QString& shareText
     if (channel == u"reddit")
         return withQuery("https://www.reddit.com/submit", {{"url", shareAddress}, {"title", shareText}});
     if (channel == u"email")
-        return withQuery("mailto:", {{"subject", title}, {"body", shareText + QStringLiteral("\n\n") + shareAddress}});
+        return withQuery("mailto:",
+                         {{"subject", title}, {"body", shareText + QStringLiteral("\n\n") + shareAddress}});
     return std::nullopt;
 }
 

@@ -58,7 +58,8 @@ std::optional<QUrl> usageEndpoint(const QString& setting)
 {
     const QUrl url(setting.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) return std::nullopt;
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return std::nullopt;
     return url;
 }
 

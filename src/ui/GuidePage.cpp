@@ -23,14 +23,22 @@ bool isMapQuery(const QString& query)
 QString kindName(GuideBlockKind kind)
 {
     switch (kind) {
-    case GuideBlockKind::Lead: return QStringLiteral("lead");
-    case GuideBlockKind::Heading: return QStringLiteral("heading");
-    case GuideBlockKind::Paragraph: return QStringLiteral("paragraph");
-    case GuideBlockKind::ListItem: return QStringLiteral("item");
-    case GuideBlockKind::Table: return QStringLiteral("table");
-    case GuideBlockKind::MapView: return QStringLiteral("map");
-    case GuideBlockKind::Cards: return QStringLiteral("cards");
-    case GuideBlockKind::Source: return QStringLiteral("source");
+    case GuideBlockKind::Lead:
+        return QStringLiteral("lead");
+    case GuideBlockKind::Heading:
+        return QStringLiteral("heading");
+    case GuideBlockKind::Paragraph:
+        return QStringLiteral("paragraph");
+    case GuideBlockKind::ListItem:
+        return QStringLiteral("item");
+    case GuideBlockKind::Table:
+        return QStringLiteral("table");
+    case GuideBlockKind::MapView:
+        return QStringLiteral("map");
+    case GuideBlockKind::Cards:
+        return QStringLiteral("cards");
+    case GuideBlockKind::Source:
+        return QStringLiteral("source");
     }
     return {};
 }
@@ -88,7 +96,8 @@ ParsedGuidePage parseGuidePage(const QByteArray& bytes)
             const qsizetype bar = line.indexOf(u'|');
             if (bar < 0) return failure(number, QStringLiteral("a map view is \"map: ?query | text\""));
             const QString query = line.mid(4, bar - 4).trimmed();
-            if (!isMapQuery(query)) return failure(number, QStringLiteral("the map view is not a link query"));
+            if (!isMapQuery(query))
+                return failure(number, QStringLiteral("the map view is not a link query"));
             page.blocks.append({GuideBlockKind::MapView, line.mid(bar + 1).trimmed(), {}, query});
         } else if (line == u"cards") {
             page.blocks.append({GuideBlockKind::Cards, {}, {}, {}});

@@ -30,7 +30,7 @@ namespace ui {
 
 // The index first, then the four guides in the order of their cards.
 inline constexpr std::array<const char*, 5> GUIDE_SLUGS{"index", "earthquake-depth", "deepest-earthquakes",
-                                                         "subduction-zones", "ring-of-fire"};
+                                                        "subduction-zones", "ring-of-fire"};
 inline constexpr qsizetype MAX_GUIDE_BYTES = 256 * 1024;
 
 bool isGuideSlug(const QString& slug);
@@ -42,9 +42,9 @@ enum class GuideBlockKind { Lead, Heading, Paragraph, ListItem, Table, MapView, 
 struct GuideBlock
 {
     GuideBlockKind kind = GuideBlockKind::Paragraph;
-    QString text;               // as written (plain text with **bold** runs)
-    QList<QStringList> rows;    // Table: header row first
-    QString query;              // MapView: "?at=..." or "" for the bare map
+    QString text;            // as written (plain text with **bold** runs)
+    QList<QStringList> rows; // Table: header row first
+    QString query;           // MapView: "?at=..." or "" for the bare map
 };
 
 struct GuideCard

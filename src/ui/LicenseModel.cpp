@@ -18,7 +18,8 @@ QString licenseTextPath(const QString& lang)
 LicenseModel::LicenseModel(const I18n* i18n, QObject* parent) : QObject(parent), m_i18n(i18n)
 {
     const std::optional<QByteArray> credits = host::readEmbeddedFile(QStringLiteral("/ATTRIBUTION.md"));
-    m_credits = credits ? QString::fromUtf8(*credits) : QStringLiteral("ATTRIBUTION.md is missing from this build.");
+    m_credits =
+        credits ? QString::fromUtf8(*credits) : QStringLiteral("ATTRIBUTION.md is missing from this build.");
 }
 
 bool LicenseModel::hasTab(const QString& lang)
@@ -66,10 +67,10 @@ QVariantList LicenseModel::tabs() const
     QVariantList out;
     for (const LicenseTab& tab : LICENSE_TABS) {
         const QString code = QLatin1String(tab.code);
-        out.append(QVariantMap{{QStringLiteral("code"), code},
-                               {QStringLiteral("label"), QString::fromUtf8(tab.label)},
-                               {QStringLiteral("name"), QStringLiteral("licenseText") + code.left(1).toUpper() +
-                                                            code.mid(1)}});
+        out.append(QVariantMap{
+            {QStringLiteral("code"), code},
+            {QStringLiteral("label"), QString::fromUtf8(tab.label)},
+            {QStringLiteral("name"), QStringLiteral("licenseText") + code.left(1).toUpper() + code.mid(1)}});
     }
     return out;
 }

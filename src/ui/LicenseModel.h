@@ -20,8 +20,8 @@ struct LicenseTab
     const char* label; // UTF-8
 };
 inline constexpr LicenseTab LICENSE_TABS[] = {
-    {"en", "ENGLISH"},           {"tr", "TÜRKÇE"},  {"es", "ESPAÑOL"},   {"zh", "中文"},
-    {"hi", "हिन्दी"}, {"ru", "РУССКИЙ"}, {"pt", "PORTUGUÊS"}, {"fr", "FRANÇAIS"},
+    {"en", "ENGLISH"}, {"tr", "TÜRKÇE"},  {"es", "ESPAÑOL"},   {"zh", "中文"},
+    {"hi", "हिन्दी"},   {"ru", "РУССКИЙ"}, {"pt", "PORTUGUÊS"}, {"fr", "FRANÇAIS"},
 };
 
 // The served path of a tab's licence text ("" for an unknown code).

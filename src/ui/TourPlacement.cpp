@@ -10,11 +10,16 @@ namespace {
 TourSide opposite(TourSide side)
 {
     switch (side) {
-    case TourSide::Top: return TourSide::Bottom;
-    case TourSide::Bottom: return TourSide::Top;
-    case TourSide::Left: return TourSide::Right;
-    case TourSide::Right: return TourSide::Left;
-    case TourSide::Centre: break;
+    case TourSide::Top:
+        return TourSide::Bottom;
+    case TourSide::Bottom:
+        return TourSide::Top;
+    case TourSide::Left:
+        return TourSide::Right;
+    case TourSide::Right:
+        return TourSide::Left;
+    case TourSide::Centre:
+        break;
     }
     return TourSide::Centre;
 }
@@ -32,12 +37,14 @@ QRectF cardOnSide(TourSide side, const QRectF& target, QSizeF card, QSizeF windo
     const double h = card.height();
     switch (side) {
     case TourSide::Right:
-        return {target.right() + TOUR_MARGIN, clampAlong(target.center().y() - h / 2, h, window.height()), w, h};
-    case TourSide::Left:
-        return {target.left() - TOUR_MARGIN - w, clampAlong(target.center().y() - h / 2, h, window.height()), w,
+        return {target.right() + TOUR_MARGIN, clampAlong(target.center().y() - h / 2, h, window.height()), w,
                 h};
+    case TourSide::Left:
+        return {target.left() - TOUR_MARGIN - w, clampAlong(target.center().y() - h / 2, h, window.height()),
+                w, h};
     case TourSide::Bottom:
-        return {clampAlong(target.center().x() - w / 2, w, window.width()), target.bottom() + TOUR_MARGIN, w, h};
+        return {clampAlong(target.center().x() - w / 2, w, window.width()), target.bottom() + TOUR_MARGIN, w,
+                h};
     case TourSide::Top:
     case TourSide::Centre:
         break;
@@ -48,11 +55,16 @@ QRectF cardOnSide(TourSide side, const QRectF& target, QSizeF card, QSizeF windo
 bool fitsOnItsAxis(TourSide side, const QRectF& card, QSizeF window)
 {
     switch (side) {
-    case TourSide::Left: return card.left() >= TOUR_EDGE;
-    case TourSide::Right: return card.right() <= window.width() - TOUR_EDGE;
-    case TourSide::Top: return card.top() >= TOUR_EDGE;
-    case TourSide::Bottom: return card.bottom() <= window.height() - TOUR_EDGE;
-    case TourSide::Centre: break;
+    case TourSide::Left:
+        return card.left() >= TOUR_EDGE;
+    case TourSide::Right:
+        return card.right() <= window.width() - TOUR_EDGE;
+    case TourSide::Top:
+        return card.top() >= TOUR_EDGE;
+    case TourSide::Bottom:
+        return card.bottom() <= window.height() - TOUR_EDGE;
+    case TourSide::Centre:
+        break;
     }
     return false;
 }
@@ -60,11 +72,16 @@ bool fitsOnItsAxis(TourSide side, const QRectF& card, QSizeF window)
 double roomOnSide(TourSide side, const QRectF& card, QSizeF window)
 {
     switch (side) {
-    case TourSide::Left: return card.left();
-    case TourSide::Right: return window.width() - card.right();
-    case TourSide::Top: return card.top();
-    case TourSide::Bottom: return window.height() - card.bottom();
-    case TourSide::Centre: break;
+    case TourSide::Left:
+        return card.left();
+    case TourSide::Right:
+        return window.width() - card.right();
+    case TourSide::Top:
+        return card.top();
+    case TourSide::Bottom:
+        return window.height() - card.bottom();
+    case TourSide::Centre:
+        break;
     }
     return 0;
 }

@@ -13,9 +13,9 @@
 
 namespace ui {
 
-inline constexpr double TOUR_MARGIN = 16;     // gap between the target and the card
-inline constexpr double TOUR_EDGE = 12;       // least gap between the card and the window edge
-inline constexpr double TOUR_SPOT_PAD = 8;    // the spotlight's margin around the target
+inline constexpr double TOUR_MARGIN = 16;  // gap between the target and the card
+inline constexpr double TOUR_EDGE = 12;    // least gap between the card and the window edge
+inline constexpr double TOUR_SPOT_PAD = 8; // the spotlight's margin around the target
 inline constexpr double TOUR_CARD_WIDTH = 300;
 inline constexpr double TOUR_CARET_SIZE = 12;
 inline constexpr int TOUR_AUTO_START_MS = 1200;

@@ -144,7 +144,9 @@ TEST(OnboardingTour, StartsOnceByItselfStepsWithTheKeysAndFollowsTheLanguage)
             QTest::keyClick(run.window(), Qt::Key_Right);
         EXPECT_EQ(view.nextText, run.vellora->i18n().t("tour_finish"));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return sceneRect(run.item("tourNextBtn")).intersects(QRectF(QPointF(), QSizeF(1440, 900))); },
+            [&] {
+                return sceneRect(run.item("tourNextBtn")).intersects(QRectF(QPointF(), QSizeF(1440, 900)));
+            },
             WAIT_MS));
         QTest::qWait(400); // the card's slide
         click(run, "tourNextBtn");
@@ -174,7 +176,8 @@ TEST(OnboardingTour, ALinkAtStartKeepsItAway)
     ASSERT_TRUE(fake.start());
     app::CommandLine options;
     options.windowSize = apptest::SMALL_WINDOW;
-    options.serviceArgs = {"vellora", "--usgs-url", fake.baseUrl().toString(), "--emsc-url", fake.baseUrl().toString()};
+    options.serviceArgs = {"vellora", "--usgs-url", fake.baseUrl().toString(), "--emsc-url",
+                           fake.baseUrl().toString()};
     options.link = "?at=95,10"; // flies nowhere, but asks for something
     app::App vellora(options);
     ASSERT_TRUE(vellora.start());
@@ -213,8 +216,8 @@ TEST(GuideViewer, AMapViewAppliesItsLinkAtOnceAndClosesTheViewer)
     // Delay 0: the layers are on at once.
     EXPECT_TRUE(shell.layers()->isOn(timeline::layerSwitchForName("plates")));
     EXPECT_TRUE(shell.layers()->isOn(timeline::layerSwitchForName("volcanoes")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.fake.requests(FakeServices::Service::UsgsQuery).isEmpty(); },
-                                WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !run.fake.requests(FakeServices::Service::UsgsQuery).isEmpty(); }, WAIT_MS));
     EXPECT_EQ(run.fake.requests(FakeServices::Service::UsgsQuery)[0].queryValue("minmagnitude"), "4.5");
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame.lastFrameTime != 0; }, WAIT_MS));
 
@@ -295,7 +298,8 @@ TEST(LegalNotice, OpensOnTheInterfaceLanguageAndFollowsItsTabs)
     EXPECT_EQ(license->lang(), "en");
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleItem(run, "licenseTextEn"); }, WAIT_MS));
     EXPECT_FALSE(visibleItem(run, "licenseTextHi"));
-    EXPECT_TRUE(run.item("licenseTextEn")->property("text").toString().contains("GNU GENERAL PUBLIC LICENSE"));
+    EXPECT_TRUE(
+        run.item("licenseTextEn")->property("text").toString().contains("GNU GENERAL PUBLIC LICENSE"));
     EXPECT_EQ(run.item("licenseTitle")->property("text").toString(), "Licence");
     EXPECT_EQ(shell.language()->currentLang(), "hi");
 
@@ -347,7 +351,8 @@ TEST(SupportPanel, ShareButtonsOpenTheBrowserAndCopyTheAddress)
     EXPECT_EQ(sink.opened[3], QUrl(QLatin1String(host::DONATION_ADDRESS)));
     shell.panels()->togglePanel("aboutPanel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleItem(run, "aboutCredit"); }, WAIT_MS));
-    QMetaObject::invokeMethod(run.item("aboutCredit"), "linkActivated", Q_ARG(QString, "https://vellora.app"));
+    QMetaObject::invokeMethod(run.item("aboutCredit"), "linkActivated",
+                              Q_ARG(QString, "https://vellora.app"));
     ASSERT_EQ(sink.opened.size(), 5);
     EXPECT_EQ(sink.opened[4], QUrl("https://vellora.app"));
 
@@ -368,7 +373,8 @@ TEST(UsageCounter, ReportsToTheCollectorOnItsClockAndNobodySeesIt)
     ASSERT_TRUE(fake.start());
     app::CommandLine options;
     options.windowSize = apptest::SMALL_WINDOW;
-    options.serviceArgs = {"vellora", "--usgs-url", fake.baseUrl().toString(), "--emsc-url", fake.baseUrl().toString()};
+    options.serviceArgs = {"vellora", "--usgs-url", fake.baseUrl().toString(), "--emsc-url",
+                           fake.baseUrl().toString()};
     app::App vellora(options);
     qint64 now = 5000;
     bool visible = true;
@@ -418,7 +424,8 @@ TEST(UsageCounter, ReportsToTheCollectorOnItsClockAndNobodySeesIt)
     // A share is counted too, with its channel.
     vellora.shell().support()->share("copy");
     ASSERT_TRUE(received(4));
-    EXPECT_EQ(QJsonDocument::fromJson(collector.requests()[3].body).object().value("channel").toString(), "copy");
+    EXPECT_EQ(QJsonDocument::fromJson(collector.requests()[3].body).object().value("channel").toString(),
+              "copy");
 
     // A collector that hangs, fails or answers nonsense: the status line and the window carry on.
     const QString status = vellora.shell().stats()->statusText();

@@ -36,8 +36,7 @@ TEST(ShareLinks, EncodesEveryValueExactly)
     EXPECT_EQ(target("linkedin"), "https://www.linkedin.com/sharing/share-offsite/?url=" + address);
     EXPECT_EQ(target("telegram"), "https://t.me/share/url?url=" + address + "&text=" + text);
     EXPECT_EQ(target("reddit"), "https://www.reddit.com/submit?url=" + address + "&title=" + text);
-    EXPECT_EQ(target("email"),
-              "mailto:?subject=Vellora%20%E2%80%93%203D&body=" + text + "%0A%0A" + address);
+    EXPECT_EQ(target("email"), "mailto:?subject=Vellora%20%E2%80%93%203D&body=" + text + "%0A%0A" + address);
     EXPECT_EQ(target("copy"), "(none)");
     EXPECT_EQ(target("myspace"), "(none)");
 }
@@ -45,16 +44,19 @@ TEST(ShareLinks, EncodesEveryValueExactly)
 TEST(UsageReports, RecordsCarryTheirFields)
 {
     const QJsonObject open =
-        QJsonDocument::fromJson(host::usageRecord("open", "linux", "0123456789abcdef", "pt-BR", "1.1.0")).object();
+        QJsonDocument::fromJson(host::usageRecord("open", "linux", "0123456789abcdef", "pt-BR", "1.1.0"))
+            .object();
     EXPECT_EQ(open.toVariantMap(), (QVariantMap{{"app", "vellora"},
-                                                 {"event", "open"},
-                                                 {"platform", "linux"},
-                                                 {"sid", "0123456789abcdef"},
-                                                 {"lang", "pt"},
-                                                 {"v", "1.1.0"}}));
+                                                {"event", "open"},
+                                                {"platform", "linux"},
+                                                {"sid", "0123456789abcdef"},
+                                                {"lang", "pt"},
+                                                {"v", "1.1.0"}}));
     const QJsonObject share = QJsonDocument::fromJson(host::shareRecord("x", "")).object();
-    EXPECT_EQ(share.toVariantMap(),
-              (QVariantMap{{"app", "vellora"}, {"event", "share"}, {"platform", "web"}, {"lang", "xx"}, {"channel", "x"}}));
+    EXPECT_EQ(
+        share.toVariantMap(),
+        (QVariantMap{
+            {"app", "vellora"}, {"event", "share"}, {"platform", "web"}, {"lang", "xx"}, {"channel", "x"}}));
 
 #if defined(Q_OS_LINUX)
     EXPECT_EQ(host::usagePlatform(), "linux");
@@ -63,11 +65,13 @@ TEST(UsageReports, RecordsCarryTheirFields)
     const QString sid = host::makeSessionId(seeded);
     EXPECT_EQ(sid.size(), 16);
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{16}$").match(sid).hasMatch()) << sid.toStdString();
-    EXPECT_NE(host::makeSessionId(*QRandomGenerator::system()), host::makeSessionId(*QRandomGenerator::system()));
+    EXPECT_NE(host::makeSessionId(*QRandomGenerator::system()),
+              host::makeSessionId(*QRandomGenerator::system()));
 
     EXPECT_TRUE(host::usageEndpoint("http://127.0.0.1:8080/collect"));
     EXPECT_TRUE(host::usageEndpoint("https://stats.example.org/c"));
-    for (const char* bad : {"", "ftp://example.org/c", "file:///tmp/x", "https://", "not a url", "javascript:x"})
+    for (const char* bad :
+         {"", "ftp://example.org/c", "file:///tmp/x", "https://", "not a url", "javascript:x"})
         EXPECT_FALSE(host::usageEndpoint(QLatin1String(bad))) << bad;
 }
 
@@ -83,19 +87,14 @@ TEST(UsageReports, OpenThenPingsWhileVisible)
     };
     const qint64 t0 = 10000; // when the window finished loading
     const Step steps[] = {
-        {t0 + 1499, true, {}},
-        {t0 + 1500, true, {E::Open}},
-        {t0 + 1500, true, {}},
-        {t0 + 59999, true, {}},
-        {t0 + 60000, true, {E::Ping}},
-        {t0 + 70000, false, {}},          // minimised
-        {t0 + 120000, false, {}},         // the ping falls due while minimised
-        {t0 + 180000, false, {}},
-        {t0 + 370000, true, {E::Ping}},   // shown again after five minutes: one ping at once
-        {t0 + 420000, true, {E::Ping}},   // and the minute's rhythm goes on
-        {t0 + 1000000, true, {E::Ping}},  // a suspended machine wakes: one ping, not ten
-        {t0 + 1020000, true, {E::Ping}},
-        {t0 + 1079999, true, {}},
+        {t0 + 1499, true, {}},           {t0 + 1500, true, {E::Open}},   {t0 + 1500, true, {}},
+        {t0 + 59999, true, {}},          {t0 + 60000, true, {E::Ping}},  {t0 + 70000, false, {}}, // minimised
+        {t0 + 120000, false, {}},                                        // the ping falls due while minimised
+        {t0 + 180000, false, {}},        {t0 + 370000, true, {E::Ping}}, // shown again after five minutes:
+                                                                         // one ping at once
+        {t0 + 420000, true, {E::Ping}},                                  // and the minute's rhythm goes on
+        {t0 + 1000000, true, {E::Ping}}, // a suspended machine wakes: one ping, not ten
+        {t0 + 1020000, true, {E::Ping}}, {t0 + 1079999, true, {}},
     };
     host::UsageSchedule schedule(t0);
     for (const Step& step : steps) {

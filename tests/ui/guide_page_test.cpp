@@ -35,10 +35,11 @@ TEST(GuidePage, ReadsEveryKindOfBlock)
     EXPECT_EQ(p.card.title, "Short");
     EXPECT_EQ(p.card.summary, "One line");
     ASSERT_EQ(p.blocks.size(), 10);
-    const GuideBlockKind kinds[] = {GuideBlockKind::Lead,     GuideBlockKind::Heading,   GuideBlockKind::Paragraph,
-                                    GuideBlockKind::Paragraph, GuideBlockKind::ListItem, GuideBlockKind::Table,
-                                    GuideBlockKind::MapView,  GuideBlockKind::MapView,   GuideBlockKind::Cards,
-                                    GuideBlockKind::Source};
+    const GuideBlockKind kinds[] = {GuideBlockKind::Lead,      GuideBlockKind::Heading,
+                                    GuideBlockKind::Paragraph, GuideBlockKind::Paragraph,
+                                    GuideBlockKind::ListItem,  GuideBlockKind::Table,
+                                    GuideBlockKind::MapView,   GuideBlockKind::MapView,
+                                    GuideBlockKind::Cards,     GuideBlockKind::Source};
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(int(p.blocks[i].kind), int(kinds[i])) << i;
     EXPECT_EQ(p.blocks[2].text, "First line joins the second.");
@@ -94,7 +95,8 @@ TEST(GuidePage, EveryShippedPageReadsInEveryLanguage)
             const ui::ParsedGuidePage parsed = ui::parseGuidePage(*bytes);
             ASSERT_TRUE(parsed.page) << parsed.error.toStdString();
             EXPECT_FALSE(parsed.page->card.title.isEmpty());
-            const auto english = ui::parseGuidePage(*host::readEmbeddedFile(ui::guidePath("en", QLatin1String(slug))));
+            const auto english =
+                ui::parseGuidePage(*host::readEmbeddedFile(ui::guidePath("en", QLatin1String(slug))));
             QStringList views, englishViews;
             for (const ui::GuideBlock& block : parsed.page->blocks)
                 if (block.kind == GuideBlockKind::MapView) views << block.query;

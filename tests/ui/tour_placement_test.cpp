@@ -33,8 +33,8 @@ const QSizeF CARD(300, 160);
 TEST(TourPlacement, PlacesTheCardBesideItsTarget)
 {
     const Case cases[] = {
-        {"no target: centred, no caret", WIDE, std::nullopt, TourSide::Top, false, CARD, QRectF(570, 370, 300, 160),
-         TourSide::Centre, std::nullopt, 0},
+        {"no target: centred, no caret", WIDE, std::nullopt, TourSide::Top, false, CARD,
+         QRectF(570, 370, 300, 160), TourSide::Centre, std::nullopt, 0},
         {"preferred side fits", WIDE, QRectF(16, 16, 260, 300), TourSide::Right, false, CARD,
          QRectF(292, 86, 300, 160), TourSide::Right, TourSide::Left, 74},
         {"no room on the left: the opposite side, never above or below", WIDE, QRectF(100, 200, 200, 100),
@@ -44,16 +44,18 @@ TEST(TourPlacement, PlacesTheCardBesideItsTarget)
          std::nullopt, 0},
         {"timeline at the bottom: above it, caret on the card's lower edge", WIDE, QRectF(0, 800, 1440, 68),
          TourSide::Top, false, CARD, QRectF(570, 624, 300, 160), TourSide::Top, TourSide::Bottom, 144},
-        {"caret offset kept 14 px from the corner", WIDE, QRectF(100, 12, 40, 20), TourSide::Right, false, CARD,
-         QRectF(156, 12, 300, 160), TourSide::Right, TourSide::Left, 14},
+        {"caret offset kept 14 px from the corner", WIDE, QRectF(100, 12, 40, 20), TourSide::Right, false,
+         CARD, QRectF(156, 12, 300, 160), TourSide::Right, TourSide::Left, 14},
         {"narrow, target near the top: below it, clamped to the edge", PHONE, QRectF(16, 12, 40, 40),
-         TourSide::Left, true, QSizeF(328, 150), QRectF(12, 68, 328, 150), TourSide::Bottom, TourSide::Top, 18},
+         TourSide::Left, true, QSizeF(328, 150), QRectF(12, 68, 328, 150), TourSide::Bottom, TourSide::Top,
+         18},
         {"narrow, target near the bottom: above it", PHONE, QRectF(150, 560, 60, 40), TourSide::Right, true,
          QSizeF(328, 150), QRectF(16, 394, 328, 150), TourSide::Top, TourSide::Bottom, 158},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ui::TourCardPlacement placed = ui::positionTourTooltip(c.window, c.target, c.preferred, c.card, c.narrow);
+        const ui::TourCardPlacement placed =
+            ui::positionTourTooltip(c.window, c.target, c.preferred, c.card, c.narrow);
         EXPECT_EQ(placed.card, c.expectedCard);
         EXPECT_EQ(placed.side, c.expectedSide);
         EXPECT_EQ(placed.caretEdge, c.caretEdge);

@@ -31,7 +31,8 @@ std::optional<ui::GuidePage> Guides::readPage(const QString& slug, QString* erro
     std::optional<QByteArray> bytes = m_read(ui::guidePath(m_i18n.currentLang(), slug));
     if (!bytes) bytes = m_read(ui::guidePath(QStringLiteral("en"), slug));
     if (!bytes) {
-        if (error) *error = QStringLiteral("the page ") + slug + QStringLiteral(" is missing from this build");
+        if (error)
+            *error = QStringLiteral("the page ") + slug + QStringLiteral(" is missing from this build");
         return std::nullopt;
     }
     ui::ParsedGuidePage parsed = ui::parseGuidePage(*bytes);
@@ -128,7 +129,8 @@ void wireGuides(ui::Shell& shell, Guides& guides)
                      [&guides](const QString& slug) { guides.openGuide(slug); });
     QObject::connect(model, &ui::GuideModel::mapViewRequested, model,
                      [&guides](const QString& query) { guides.showMapView(query); });
-    QObject::connect(shell.panels(), &ui::PanelState::modalChanged, model, [&guides] { guides.viewerToggled(); });
+    QObject::connect(shell.panels(), &ui::PanelState::modalChanged, model,
+                     [&guides] { guides.viewerToggled(); });
     QObject::connect(&shell, &ui::Shell::languageApplied, model, [&guides] { guides.reload(); });
     guides.reload();
 }

@@ -44,7 +44,8 @@ void Support::share(const QString& channel)
     const QString text = m_i18n.t(QStringLiteral("share_text"));
     if (channel == u"facebook" && copy(text + u' ' + address))
         showNotice(QStringLiteral("share_text_copied"), SHARE_TEXT_COPIED_MS);
-    if (const std::optional<QUrl> target = host::shareTarget(channel, text, address, m_i18n.t(QStringLiteral("title"))))
+    if (const std::optional<QUrl> target =
+            host::shareTarget(channel, text, address, m_i18n.t(QStringLiteral("title"))))
         host::openExternalLink(*target);
 }
 
@@ -59,7 +60,8 @@ void wireSupport(ui::Shell& shell, Support& support)
     ui::SupportModel* model = shell.support();
     QObject::connect(model, &ui::SupportModel::shareRequested, model,
                      [&support](const QString& channel) { support.share(channel); });
-    QObject::connect(model, &ui::SupportModel::donationRequested, model, [&support] { support.openDonation(); });
+    QObject::connect(model, &ui::SupportModel::donationRequested, model,
+                     [&support] { support.openDonation(); });
     shell.panels()->setSupportEnabled(true);
 }
 

@@ -35,7 +35,8 @@ void UsageCounter::start()
     if (!m_endpoint || m_platform.isEmpty() || m_schedule) return;
     m_schedule.emplace(m_clock());
     m_schedule->visible = m_visible();
-    if (QWindow* window = m_world.window) connect(window, &QWindow::visibilityChanged, this, &UsageCounter::step);
+    if (QWindow* window = m_world.window)
+        connect(window, &QWindow::visibilityChanged, this, &UsageCounter::step);
     arm();
 }
 
@@ -44,7 +45,8 @@ void UsageCounter::step()
     if (!m_schedule) return;
     const QString lang = m_lang ? m_lang() : QString();
     for (host::UsageEvent event : host::advanceUsage(*m_schedule, m_clock(), m_visible())) {
-        const QString name = event == host::UsageEvent::Open ? QStringLiteral("open") : QStringLiteral("ping");
+        const QString name =
+            event == host::UsageEvent::Open ? QStringLiteral("open") : QStringLiteral("ping");
         post(host::usageRecord(name, m_platform, m_sid, lang, QStringLiteral(VELLORA_VERSION)));
     }
     arm();
@@ -58,7 +60,8 @@ void UsageCounter::countShare(const QString& channel)
 void UsageCounter::post(const QByteArray& record)
 {
     if (!m_endpoint) return;
-    m_http.post(*m_endpoint, record, QByteArrayLiteral("text/plain;charset=UTF-8"), host::USAGE_POST_TIMEOUT_MS);
+    m_http.post(*m_endpoint, record, QByteArrayLiteral("text/plain;charset=UTF-8"),
+                host::USAGE_POST_TIMEOUT_MS);
 }
 
 void UsageCounter::arm()

@@ -29,18 +29,24 @@ QString caretEdgeName(std::optional<ui::TourSide> edge)
 {
     if (!edge) return {};
     switch (*edge) {
-    case ui::TourSide::Left: return QStringLiteral("left");
-    case ui::TourSide::Right: return QStringLiteral("right");
-    case ui::TourSide::Top: return QStringLiteral("top");
-    case ui::TourSide::Bottom: return QStringLiteral("bottom");
-    case ui::TourSide::Centre: break;
+    case ui::TourSide::Left:
+        return QStringLiteral("left");
+    case ui::TourSide::Right:
+        return QStringLiteral("right");
+    case ui::TourSide::Top:
+        return QStringLiteral("top");
+    case ui::TourSide::Bottom:
+        return QStringLiteral("bottom");
+    case ui::TourSide::Centre:
+        break;
     }
     return {};
 }
 
 } // namespace
 
-Tour::Tour(World& world, const ui::I18n& i18n, QObject* parent) : QObject(parent), m_world(world), m_i18n(i18n)
+Tour::Tour(World& world, const ui::I18n& i18n, QObject* parent)
+    : QObject(parent), m_world(world), m_i18n(i18n)
 {
     m_autoStart.setSingleShot(true);
     m_autoStart.setInterval(ui::TOUR_AUTO_START_MS);
@@ -142,7 +148,8 @@ void Tour::render()
     const int count = int(ui::TOUR_STEPS.size());
     view.stepCount = QString::number(m_index + 1) + u'/' + QString::number(count);
     view.backEnabled = m_index > 0;
-    view.nextText = m_i18n.t(m_index == count - 1 ? QStringLiteral("tour_finish") : QStringLiteral("tour_next"));
+    view.nextText =
+        m_i18n.t(m_index == count - 1 ? QStringLiteral("tour_finish") : QStringLiteral("tour_next"));
     view.spot = ui::tourSpotlight(size, target);
 
     const QSizeF card(std::min(ui::TOUR_CARD_WIDTH, size.width() - 32), m_model.cardHeight());
@@ -161,10 +168,17 @@ bool Tour::eventFilter(QObject* watched, QEvent* event)
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             return QObject::eventFilter(watched, event);
         switch (key->key()) {
-        case Qt::Key_Escape: end(); return true;
-        case Qt::Key_Right: next(); return true;
-        case Qt::Key_Left: back(); return true;
-        default: break;
+        case Qt::Key_Escape:
+            end();
+            return true;
+        case Qt::Key_Right:
+            next();
+            return true;
+        case Qt::Key_Left:
+            back();
+            return true;
+        default:
+            break;
         }
     }
     return QObject::eventFilter(watched, event);
