@@ -21,6 +21,8 @@ int main(int argc, char** argv)
     if (config.isValid()) qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
 
     QApplication app(argc, argv);
+    // A named organisation: without one the settings file lands in a folder Qt cannot write to.
+    QCoreApplication::setOrganizationName(QStringLiteral("vellora-tests"));
     QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
               QCoreApplication::applicationName())
         .setValue(QStringLiteral("vellora_onboarding_seen_v1"), QStringLiteral("1"));

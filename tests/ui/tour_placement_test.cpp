@@ -59,7 +59,9 @@ TEST(TourPlacement, PlacesTheCardBesideItsTarget)
         EXPECT_EQ(placed.card, c.expectedCard);
         EXPECT_EQ(placed.side, c.expectedSide);
         EXPECT_EQ(placed.caretEdge, c.caretEdge);
-        if (c.caretEdge) EXPECT_DOUBLE_EQ(placed.caretOffset, c.caretOffset);
+        if (c.caretEdge) {
+            EXPECT_DOUBLE_EQ(placed.caretOffset, c.caretOffset);
+        }
     }
 }
 

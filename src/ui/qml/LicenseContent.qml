@@ -86,7 +86,7 @@ Column {
             onVisibleChanged: if (visible) loaded = true
             textFormat: Text.PlainText
             color: Theme.text
-            font.pixelSize: 11.5
+            font.pixelSize: 12
             lineHeight: 1.1
             wrapMode: Text.Wrap
         }

@@ -17,6 +17,38 @@ Item {
     visible: tour.active
     z: 3000
 
+    // The card's small text buttons: Skip (quiet), Back, and the accent-filled Next.
+    component CardButton: AbstractButton {
+        id: cardButton
+        property string label
+        property bool filled: false
+        property bool quiet: false
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
+        opacity: enabled ? 1 : Theme.disabledOpacity
+        implicitWidth: buttonText.implicitWidth + (quiet ? 8 : 24)
+        implicitHeight: 28
+        Accessible.name: label
+        background: Rectangle {
+            radius: 7
+            color: cardButton.filled ? Theme.accent
+                   : cardButton.quiet ? "transparent"
+                   : (cardButton.hovered ? Theme.hoverFill : Theme.controlFill)
+            border.color: cardButton.filled ? Theme.accent : cardButton.quiet ? "transparent" : Theme.border
+            FocusRing { shown: cardButton.visualFocus; targetRadius: 7 }
+        }
+        contentItem: Text {
+            id: buttonText
+            text: cardButton.label
+            color: cardButton.filled ? Theme.textOnAccent : cardButton.quiet ? Theme.mutedText : Theme.text
+            font.pixelSize: Theme.bodyPixelSize
+            font.weight: cardButton.filled ? Font.DemiBold : Font.Normal
+            font.underline: cardButton.quiet && cardButton.hovered
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
     component Moving: NumberAnimation {
         duration: 300
         easing.type: Easing.OutCubic
@@ -168,50 +200,36 @@ Item {
                 text: overlay.tour.body
                 textFormat: Text.PlainText
                 color: Theme.text
-                font.pixelSize: 12.5
+                font.pixelSize: 12
                 lineHeight: 1.15
                 wrapMode: Text.Wrap
             }
             Item {
                 width: parent.width
-                height: 32
-                Button {
-                    id: skip
+                height: 30
+                CardButton {
                     objectName: "tourSkipBtn"
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
-                    flat: true
-                    text: overlay.tx.tour_skip
-                    palette.buttonText: Theme.mutedText
-                    font.pixelSize: Theme.bodyPixelSize
+                    label: overlay.tx.tour_skip
+                    quiet: true
                     onClicked: overlay.tour.close()
-                    FocusRing { shown: skip.visualFocus; targetRadius: 4 }
                 }
                 Row {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
-                    Button {
-                        id: back
+                    CardButton {
                         objectName: "tourBackBtn"
-                        text: overlay.tx.tour_back
+                        label: overlay.tx.tour_back
                         enabled: overlay.tour.backEnabled
-                        palette.button: Theme.controlFill
-                        palette.buttonText: Theme.text
-                        font.pixelSize: Theme.bodyPixelSize
                         onClicked: overlay.tour.back()
-                        FocusRing { shown: back.visualFocus; targetRadius: 4 }
                     }
-                    Button {
-                        id: next
+                    CardButton {
                         objectName: "tourNextBtn"
-                        text: overlay.tour.nextText
-                        palette.button: Theme.accent
-                        palette.buttonText: Theme.textOnAccent
-                        font.pixelSize: Theme.bodyPixelSize
-                        font.weight: Font.DemiBold
+                        label: overlay.tour.nextText
+                        filled: true
                         onClicked: overlay.tour.next()
-                        FocusRing { shown: next.visualFocus; targetRadius: 4 }
                     }
                 }
             }
