@@ -124,6 +124,14 @@ TEST(OnboardingTour, StartsOnceByItselfStepsWithTheKeysAndFollowsTheLanguage)
         EXPECT_GE(view.card.left(), legend.right() + ui::TOUR_MARGIN - 0.5);
         EXPECT_EQ(view.caretEdge, "left");
         EXPECT_EQ(view.spot, legend.adjusted(-8, -8, 8, 8));
+        // The card and the spotlight slide there.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::abs(sceneRect(run.item("tourTooltip")).left() - view.card.left()) < 1 &&
+                       std::abs(sceneRect(run.item("tourSpotlight")).width() - view.spot.width()) < 1;
+            },
+            WAIT_MS));
+        run.grab("tour-legend-step.png");
 
         // A language switch draws the same step again in the new language.
         run.vellora->shell().applyLanguage("fr");
@@ -167,6 +175,37 @@ TEST(OnboardingTour, StartsOnceByItselfStepsWithTheKeysAndFollowsTheLanguage)
         QTest::keyClick(run.window(), Qt::Key_Escape);
         EXPECT_FALSE(run.vellora->tour().active());
     }
+}
+
+TEST(OnboardingTour, OnAPhoneTheCardGoesBelowATargetNearTheTop)
+{
+    apptest::Window run(QSize(360, 640));
+    ASSERT_TRUE(run.ready());
+    app::Tour& tour = run.vellora->tour();
+    tour.model().restart();
+    ASSERT_TRUE(tour.active());
+    // The Lists step points at the list button in the row at the top of the screen.
+    while (tour.index() < 3)
+        QTest::keyClick(run.window(), Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tour.model().cardHeight() > 0; }, WAIT_MS));
+    const ui::TourView& view = tour.model().view();
+    const QRectF toggle = sceneRect(run.item("recentPanelToggle"));
+    EXPECT_EQ(view.spot, toggle.adjusted(-8, -8, 8, 8));
+    EXPECT_GE(view.card.top(), toggle.bottom() + ui::TOUR_MARGIN - 0.5);
+    EXPECT_EQ(view.caretEdge, "top");
+    EXPECT_LE(view.card.width(), 360 - 32);
+    EXPECT_GE(view.card.left(), ui::TOUR_EDGE);
+    EXPECT_LE(view.card.right(), 360 - ui::TOUR_EDGE);
+    QTest::qWait(400);
+    run.grab("tour-phone-lists-step.png");
+
+    // The interaction step's target is hidden on a phone: a centred card.
+    QTest::keyClick(run.window(), Qt::Key_Left);
+    QTest::keyClick(run.window(), Qt::Key_Left);
+    EXPECT_EQ(tour.index(), 1);
+    EXPECT_TRUE(view.caretEdge.isEmpty());
+    EXPECT_NEAR(view.card.center().x(), 180, 0.5);
+    tour.end();
 }
 
 TEST(OnboardingTour, ALinkAtStartKeepsItAway)

@@ -87,14 +87,20 @@ TEST(UsageReports, OpenThenPingsWhileVisible)
     };
     const qint64 t0 = 10000; // when the window finished loading
     const Step steps[] = {
-        {t0 + 1499, true, {}},           {t0 + 1500, true, {E::Open}},   {t0 + 1500, true, {}},
-        {t0 + 59999, true, {}},          {t0 + 60000, true, {E::Ping}},  {t0 + 70000, false, {}}, // minimised
-        {t0 + 120000, false, {}},                                        // the ping falls due while minimised
-        {t0 + 180000, false, {}},        {t0 + 370000, true, {E::Ping}}, // shown again after five minutes:
-                                                                         // one ping at once
-        {t0 + 420000, true, {E::Ping}},                                  // and the minute's rhythm goes on
+        {t0 + 1499, true, {}},
+        {t0 + 1500, true, {E::Open}},
+        {t0 + 1500, true, {}},
+        {t0 + 59999, true, {}},
+        {t0 + 60000, true, {E::Ping}},
+        {t0 + 70000, false, {}},  // minimised
+        {t0 + 120000, false, {}}, // the ping falls due while minimised
+        {t0 + 180000, false, {}},
+        {t0 + 370000, true, {E::Ping}},  // shown again after five minutes:
+                                         // one ping at once
+        {t0 + 420000, true, {E::Ping}},  // and the minute's rhythm goes on
         {t0 + 1000000, true, {E::Ping}}, // a suspended machine wakes: one ping, not ten
-        {t0 + 1020000, true, {E::Ping}}, {t0 + 1079999, true, {}},
+        {t0 + 1020000, true, {E::Ping}},
+        {t0 + 1079999, true, {}},
     };
     host::UsageSchedule schedule(t0);
     for (const Step& step : steps) {

@@ -149,7 +149,7 @@ Column {
                 objectName: block.kind === "map" ? "guideMapView" : ""
                 visible: block.shown === mapBox
                 width: parent.width
-                implicitHeight: mapText.implicitHeight + 28
+                implicitHeight: mapText.implicitHeight
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
                 onClicked: view.guides.showMapView(block.modelData.query)
