@@ -263,6 +263,14 @@ TEST(GuideViewer, AMapViewAppliesItsLinkAtOnceAndClosesTheViewer)
     // Opened again without a page, it shows the last one; Escape closes it.
     guides.openGuide();
     EXPECT_EQ(shell.guides()->slug(), "ring-of-fire");
+    // The foot of the page: the other guides' cards, which open their guide.
+    QQuickItem* card = run.item("guideCard_subduction-zones");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->isVisible(); }, WAIT_MS));
+    QMetaObject::invokeMethod(card, "clicked");
+    EXPECT_EQ(shell.guides()->slug(), "subduction-zones");
+    EXPECT_TRUE(frame.guidePaused);
+    guides.openGuide("ring-of-fire");
     QTest::keyClick(run.window(), Qt::Key_Escape);
     EXPECT_EQ(shell.panels()->modal(), "");
     EXPECT_FALSE(frame.guidePaused);
