@@ -89,6 +89,8 @@ bool App::start()
     startup.phase(QStringLiteral("data"));
     m_world.window->show();
     m_startLinkApplied = m_timeline.applyDeepLink(std::nullopt);
+    if (!m_startLinkApplied) m_tour.maybeAutoStart();
+    m_usage.start();
     m_updater->checkAtStart();
     return true;
 }
@@ -109,7 +111,8 @@ bool App::openWindow()
          {QStringLiteral("quakeTooltip"), QVariant::fromValue<QObject*>(&m_quakeLayer.tooltip())},
          {QStringLiteral("infoBox"), QVariant::fromValue<QObject*>(&m_selection.infoBox())},
          {QStringLiteral("compass"), QVariant::fromValue<QObject*>(&m_view.compass())},
-         {QStringLiteral("viewLayout"), QVariant::fromValue<QObject*>(&m_view.layout())}});
+         {QStringLiteral("viewLayout"), QVariant::fromValue<QObject*>(&m_view.layout())},
+         {QStringLiteral("tour"), QVariant::fromValue(&m_tour.model())}});
     m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Main.qml")));
     if (m_engine->rootObjects().isEmpty()) {
@@ -170,6 +173,11 @@ void App::wireUi()
     wireSelection(shell, m_selection, m_quakeLayer, *m_sceneInput);
     wireEarth(shell, m_earth, m_switches);
     wireUpdater(shell, *m_updater);
+    wireTour(shell, m_tour, m_view);
+    wireGuides(shell, m_guides);
+    wireLegalNotice(shell, m_legal);
+    wireUsageCounter(shell, m_usage);
+    wireSupport(shell, m_support);
     m_switches.connect(shell, this);
     connect(&shell, &ui::Shell::languageApplied, this, [this] {
         m_world.window->setTitle(m_i18n.t(QStringLiteral("title")));

@@ -10,10 +10,15 @@
 #include "app/World.h"
 #include "app/earth/Earth.h"
 #include "app/geolayers/GeoLayers.h"
+#include "app/guides/Guides.h"
+#include "app/legal/LegalNotice.h"
 #include "app/quakelayer/QuakeLayer.h"
 #include "app/selection/Selection.h"
 #include "app/startup/Startup.h"
+#include "app/support/Support.h"
+#include "app/support/UsageCounter.h"
 #include "app/timeline/Timeline.h"
+#include "app/tour/Tour.h"
 #include "app/updater/Updater.h"
 #include "app/view/ViewControl.h"
 #include "quakes/QuakeData.h"
@@ -76,6 +81,11 @@ class App : public QObject
     SceneInput& sceneInput() { return *m_sceneInput; }
     Selection& selection() { return m_selection; }
     Updater& updater() { return *m_updater; }
+    Tour& tour() { return m_tour; }
+    Guides& guides() { return m_guides; }
+    LegalNotice& legalNotice() { return m_legal; }
+    Support& support() { return m_support; }
+    UsageCounter& usageCounter() { return m_usage; }
     quakes::QuakeData& quakeData() { return m_quakes; }
     const ui::I18n& i18n() const { return m_i18n; }
     ui::Shell& shell() { return *m_shell; }
@@ -105,6 +115,11 @@ class App : public QObject
     ViewControl m_view{m_world};
     Selection m_selection{m_world, m_quakeLayer, m_view, m_i18n};
     LayerSwitches m_switches{m_world};
+    Tour m_tour{m_world, m_i18n};
+    Guides m_guides{m_world, m_timeline, m_i18n};
+    LegalNotice m_legal;
+    UsageCounter m_usage{m_world};
+    Support m_support{m_i18n, m_usage};
     geo::MorphHooks m_morphHooks;
     std::unique_ptr<SceneInput> m_sceneInput;
     std::unique_ptr<Updater> m_updater;

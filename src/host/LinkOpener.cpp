@@ -10,7 +10,9 @@ bool isExternalLink(const QUrl& url)
     if (!url.isValid()) return false;
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return !url.host().isEmpty();
-    if (scheme == QLatin1String("mailto") || scheme == QLatin1String("tel")) return !url.path().isEmpty();
+    // A mail address may leave the recipient to the user when it carries a subject or a body.
+    if (scheme == QLatin1String("mailto")) return !url.path().isEmpty() || !url.query().isEmpty();
+    if (scheme == QLatin1String("tel")) return !url.path().isEmpty();
     return false;
 }
 

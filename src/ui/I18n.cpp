@@ -186,7 +186,12 @@ QString I18n::detectInitialLang(const std::optional<QString>& stored, const QStr
 
 QVariant I18n::value(const QString& key) const
 {
-    const auto current = m_tables.constFind(m_currentLang);
+    return valueIn(m_currentLang, key);
+}
+
+QVariant I18n::valueIn(const QString& lang, const QString& key) const
+{
+    const auto current = m_tables.constFind(lang);
     if (current != m_tables.constEnd()) {
         const auto it = current->constFind(key);
         if (it != current->constEnd()) return *it;

@@ -89,6 +89,8 @@ class I18n : public QObject
 
     // Raw value of a key: current table, then English, then the key itself as text.
     Q_INVOKABLE QVariant value(const QString& key) const;
+    // The same in a given language's table (the legal notice follows its own language tab).
+    QVariant valueIn(const QString& lang, const QString& key) const;
     // Text of a key with its placeholders filled; empty for a value that is not a text.
     Q_INVOKABLE QString t(const QString& key, const QVariantMap& vars = {}) const;
     Q_INVOKABLE QStringList list(const QString& key) const;

@@ -1,5 +1,6 @@
 #include "ui/SettingsStore.h"
 
+#include "host/UsageReports.h"
 #include "ui/I18n.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcStore, "vellora.settings")
 
 constexpr qsizetype MAX_VALUE_CHARS = 64;
+constexpr qsizetype MAX_ADDRESS_CHARS = 2048;
 
 bool isLanguage(const QString& v)
 {
@@ -48,6 +50,10 @@ bool isEnvMode(const QString& v)
 
 std::optional<QString> validateStoredValue(QStringView key, const QString& value)
 {
+    if (key == KEY_USAGE_COUNTER_URL) {
+        if (value.size() > MAX_ADDRESS_CHARS || !host::usageEndpoint(value)) return std::nullopt;
+        return value;
+    }
     if (value.size() > MAX_VALUE_CHARS) return std::nullopt;
     bool ok = false;
     if (key == KEY_LANG)

@@ -21,6 +21,8 @@ inline constexpr QStringView KEY_VR_FB = u"vlr_vr_fb";
 inline constexpr QStringView KEY_VR_VOLCANO = u"vlr_vr_volcano2";
 inline constexpr QStringView KEY_VR_ENV = u"vlr_vr_env";
 inline constexpr QStringView KEY_VR_LAYOUT_OBSOLETE = u"vlr_vr_layout2";
+// The usage counter's collector (an http or https address); there is none unless the user sets one.
+inline constexpr QStringView KEY_USAGE_COUNTER_URL = u"usageCounterUrl";
 
 // The value when it is acceptable for the key; nothing for an unknown key or a value out of range.
 std::optional<QString> validateStoredValue(QStringView key, const QString& value);

@@ -13,7 +13,8 @@ Shell::Shell(I18n& i18n, StatusLine& status, bool reducedMotion, SettingsStore s
       m_stats(new StatsModel(&i18n, &status, reducedMotion, this)), m_panels(new PanelState(this)),
       m_feedChoice(new ChoiceList(QStringLiteral("feedSelect"), &i18n, this)),
       m_yearChoice(new ChoiceList(QStringLiteral("yearSelect"), &i18n, this)),
-      m_timeline(new TimelineModel(&i18n, this))
+      m_timeline(new TimelineModel(&i18n, this)), m_license(new LicenseModel(&i18n, this)),
+      m_guides(new GuideModel(this)), m_support(new SupportModel(this))
 {
     std::vector<ChoiceOption> feeds;
     for (const quakes::FeedInfo& feed : quakes::FEEDS)
@@ -35,7 +36,10 @@ QVariantMap Shell::initialProperties() const
             {QStringLiteral("panels"), QVariant::fromValue(m_panels)},
             {QStringLiteral("feedChoice"), QVariant::fromValue(m_feedChoice)},
             {QStringLiteral("yearChoice"), QVariant::fromValue(m_yearChoice)},
-            {QStringLiteral("timeline"), QVariant::fromValue(m_timeline)}};
+            {QStringLiteral("timeline"), QVariant::fromValue(m_timeline)},
+            {QStringLiteral("license"), QVariant::fromValue(m_license)},
+            {QStringLiteral("guides"), QVariant::fromValue(m_guides)},
+            {QStringLiteral("support"), QVariant::fromValue(m_support)}};
 }
 
 void Shell::setYears(int firstYear, int lastYear)

@@ -10,14 +10,17 @@
 
 #include "quakes/QuakeRecord.h"
 #include "ui/ChoiceList.h"
+#include "ui/GuideModel.h"
 #include "ui/I18n.h"
 #include "ui/LanguageModel.h"
 #include "ui/LayersModel.h"
+#include "ui/LicenseModel.h"
 #include "ui/PanelState.h"
 #include "ui/SettingsModel.h"
 #include "ui/SettingsStore.h"
 #include "ui/StatsModel.h"
 #include "ui/StatusLine.h"
+#include "ui/SupportModel.h"
 #include "ui/TimelineModel.h"
 
 #include <QObject>
@@ -39,7 +42,7 @@ class Shell : public QObject
     Shell(I18n& i18n, StatusLine& status, bool reducedMotion, SettingsStore store, QObject* parent = nullptr);
 
     // The required properties of UiShell: language, settings, layers, stats, panels, feedChoice,
-    // yearChoice, timeline.
+    // yearChoice, timeline, license, guides, support.
     QVariantMap initialProperties() const;
 
     LanguageModel* language() const { return m_language; }
@@ -50,6 +53,9 @@ class Shell : public QObject
     ChoiceList* feedChoice() const { return m_feedChoice; }
     ChoiceList* yearChoice() const { return m_yearChoice; }
     TimelineModel* timeline() const { return m_timeline; }
+    LicenseModel* license() const { return m_license; }
+    GuideModel* guides() const { return m_guides; }
+    SupportModel* support() const { return m_support; }
     SettingsStore& store() { return m_store; }
 
     // As a language button does (also for --lang).
@@ -95,6 +101,9 @@ class Shell : public QObject
     ChoiceList* m_feedChoice;
     ChoiceList* m_yearChoice;
     TimelineModel* m_timeline;
+    LicenseModel* m_license;
+    GuideModel* m_guides;
+    SupportModel* m_support;
 };
 
 } // namespace ui

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -27,7 +28,11 @@ ProcessRun runVellora(const QStringList& args, const QList<std::pair<QString, QS
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", QDir::tempPath() + "/vellora-test-config");
+    const QString config = QDir::tempPath() + "/vellora-test-config";
+    env.insert("XDG_CONFIG_HOME", config);
+    // The onboarding tour has been seen, so it never dims the screenshots these runs take.
+    QSettings(config + "/Vellora/Vellora.ini", QSettings::IniFormat)
+        .setValue("vellora_onboarding_seen_v1", "1");
     for (const auto& [name, value] : extraEnv)
         env.insert(name, value);
     process.setProcessEnvironment(env);

@@ -41,6 +41,7 @@ TEST(LinkOpener, OnlyWebMailAndTelephoneAreHandedOver)
         {"vellora:?days=30", false},
         {"https://", false},
         {"mailto:", false},
+        {"mailto:?subject=Vellora&body=Hello", true},
         {"not a url at all", false},
     };
     for (const Case& c : cases) {

@@ -16,6 +16,10 @@ Window {
     required property ChoiceList feedChoice
     required property ChoiceList yearChoice
     required property TimelineModel timeline
+    required property LicenseModel license
+    required property GuideModel guides
+    required property SupportModel support
+    required property TourModel tour
     required property SceneInput sceneInput
     required property QtObject quakeLabels
     required property QtObject quakeTooltip
@@ -84,10 +88,14 @@ Window {
         feedChoice: root.feedChoice
         yearChoice: root.yearChoice
         timeline: root.timeline
+        license: root.license
+        guides: root.guides
+        support: root.support
         dragMode: root.sceneInput.dragMode
         compass: root.compass
         viewLayout: root.viewLayout
         onToolActivated: (name) => root.sceneInput.tool(name)
+        onTourRequested: root.tour.restart()
     }
 
     QuakeTooltipView {
@@ -100,6 +108,12 @@ Window {
         visible: root.panels.modal === "" && (root.width > 768 || root.panels.narrowPanel === "")
         infoBox: root.infoBox
         texts: root.language.texts
+    }
+
+    TourOverlay {
+        anchors.fill: parent
+        tour: root.tour
+        language: root.language
     }
 
     BootConsoleView {

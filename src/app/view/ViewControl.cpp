@@ -242,6 +242,7 @@ bool ViewControl::handleKey(QKeyEvent* event)
     context.focusInListBox = focused && focus->inherits("QQuickListView");
     context.flatMode = m_world.morph.flatMode;
     context.modalOpen = m_modalOpen;
+    context.tourActive = m_tourActive;
     context.headsetActive = m_world.inXr;
     const interact::KeyCommand command = interact::keyCommand(event->key(), event->modifiers(), context);
     switch (command.action) {

@@ -71,6 +71,7 @@ class ViewControl : public QObject
     // What the primary button does: turn the globe, pan, or orbit the camera.
     void setDragMode(interact::DragMode mode);
     void setModalOpen(bool open) { m_modalOpen = open; }
+    void setTourActive(bool active) { m_tourActive = active; }
     // Frames a circle of `radiusKm` around a point, seen from straight above.
     void flyToArea(double lat, double lon, double radiusKm);
     // The compass readout and the window layout (the view shift) as the overlay binds to them.
@@ -109,6 +110,7 @@ class ViewControl : public QObject
     World& m_world;
     Camera m_camera;
     bool m_modalOpen = false;
+    bool m_tourActive = false;
     ui::CompassModel* m_compass;
     ui::ViewLayoutModel* m_layout;
 };

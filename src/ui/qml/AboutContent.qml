@@ -46,7 +46,11 @@ Column {
     }
 
     Paragraph { text: about.tx.about_p1 }
-    Paragraph { text: about.language.t("about_p2", { url: "https://vellora.app", author: "Vellora" }) }
+    Paragraph {
+        objectName: "aboutCredit"
+        text: about.language.t("about_p2", { url: "https://vellora.app", author: "Vellora" })
+        onLinkActivated: (link) => ExternalLinks.open(link)
+    }
     Text {
         text: about.tx.about_sources_h
         color: Theme.text

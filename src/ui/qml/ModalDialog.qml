@@ -22,6 +22,10 @@ FocusScope {
 
     signal closeRequested
 
+    function scrollToTop() {
+        flick.contentY = 0
+    }
+
     anchors.fill: parent
     visible: open
     z: 200
@@ -106,6 +110,7 @@ FocusScope {
         }
 
         Flickable {
+            id: flick
             objectName: dialog.bodyName
             anchors.top: header.bottom
             anchors.topMargin: Theme.panelPadding

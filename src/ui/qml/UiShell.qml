@@ -16,6 +16,9 @@ Item {
     required property ChoiceList feedChoice
     required property ChoiceList yearChoice
     required property TimelineModel timeline
+    required property LicenseModel license
+    required property GuideModel guides
+    required property SupportModel support
     // The 3D view's drag mode, shown on the toolbox; a toolbox button asks the view to act.
     property string dragMode: "rotate"
     signal toolActivated(string name)
@@ -281,7 +284,7 @@ Item {
             language: shell.language
             showGuidesLink: shell.narrow
             onLicenseRequested: shell.panels.openModal("licenseModal")
-            onGuidesRequested: shell.panels.openModal("guideModal")
+            onGuidesRequested: shell.guides.openGuide("")
         }
     }
     RightPanel {
@@ -296,10 +299,44 @@ Item {
             font.pixelSize: Theme.smallPixelSize
             wrapMode: Text.Wrap
         }
-        // The guide pages are listed here.
         Column {
             objectName: "guidesList"
             width: parent.width
+            spacing: 6
+            Repeater {
+                model: shell.guides.cards
+                delegate: AbstractButton {
+                    id: guideLink
+                    required property var modelData
+                    objectName: "guideLink_" + modelData.slug
+                    width: parent.width
+                    implicitHeight: guideLinkText.implicitHeight + 6
+                    focusPolicy: Qt.StrongFocus
+                    hoverEnabled: true
+                    onClicked: shell.guides.openGuide(modelData.slug)
+                    contentItem: Column {
+                        id: guideLinkText
+                        Text {
+                            width: guideLink.width
+                            text: guideLink.modelData.title
+                            textFormat: Text.PlainText
+                            color: Theme.accent
+                            font.pixelSize: Theme.bodyPixelSize
+                            font.underline: guideLink.hovered
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            width: guideLink.width
+                            text: guideLink.modelData.summary
+                            textFormat: Text.PlainText
+                            color: Theme.mutedText
+                            font.pixelSize: Theme.smallPixelSize
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    FocusRing { shown: guideLink.visualFocus; targetRadius: 3 }
+                }
+            }
         }
     }
     RightPanel {
@@ -336,21 +373,9 @@ Item {
         parent: shell.narrow ? supportNarrowSlot : supportWideSlot
         closeName: "supportClose"
         title: shell.tx.support_heading
-        Repeater {
-            model: ["support_p1", "support_p2"]
-            delegate: Text {
-                required property string modelData
-                width: parent.width
-                text: shell.tx[modelData]
-                textFormat: Text.StyledText
-                color: Theme.text
-                font.pixelSize: 12
-                wrapMode: Text.Wrap
-            }
-        }
-        Button {
-            objectName: "supportCta"
-            text: shell.tx.support_cta
+        SupportContent {
+            model: shell.support
+            language: shell.language
         }
     }
 
@@ -388,10 +413,10 @@ Item {
         onLicenseRequested: shell.panels.openModal("licenseModal")
     }
 
-    // Placeholders of the aftershock bar and the tour (the hover tooltip and the info box are the
+    // Placeholder of the aftershock bar (the hover tooltip, the info box and the tour are the
     // window's own, over this shell).
     Repeater {
-        model: ["aftershockBar", "tourClickBlocker", "tourSpotlight", "tourTooltip"]
+        model: ["aftershockBar"]
         delegate: Item {
             required property string modelData
             objectName: modelData
@@ -529,6 +554,7 @@ Item {
         }
     }
     ModalDialog {
+        id: guideModal
         objectName: "guideModal"
         open: shell.panels.modal === "guideModal"
         title: shell.tx.guides_heading
@@ -537,32 +563,32 @@ Item {
         cardWidth: 780
         cardMaxHeight: Math.min(height * 0.86, 900)
         onCloseRequested: shell.panels.closeModal()
-        // The guide viewer draws the page in here.
-        Item {
-            objectName: "guideFrame"
-            width: parent.width
-            height: Math.min(shell.height * 0.86, 900) - 90
+        GuideView {
+            guides: shell.guides
+            language: shell.language
+        }
+        Connections {
+            target: shell.guides
+            function onPageChanged() { guideModal.scrollToTop() }
         }
     }
     ModalDialog {
+        id: licenseModal
         objectName: "licenseModal"
         open: shell.panels.modal === "licenseModal"
-        title: shell.tx.license_title
+        title: shell.license.title
+        titleName: "licenseTitle"
         closeName: "licenseCloseBtn"
         closeText: shell.tx.license_close
+        cardWidth: 680
         onCloseRequested: shell.panels.closeModal()
-        Repeater {
-            model: ["license_summary", "license_authoritative", "license_contact"]
-            delegate: Text {
-                required property string modelData
-                width: parent.width
-                text: shell.tx[modelData]
-                textFormat: Text.StyledText
-                color: modelData === "license_summary" ? Theme.text : Theme.mutedText
-                linkColor: Theme.accent
-                font.pixelSize: 12
-                wrapMode: Text.Wrap
-            }
+        LicenseContent {
+            license: shell.license
+        }
+        Connections {
+            target: shell.license
+            function onOpened() { licenseModal.scrollToTop() }
+            function onLangChanged() { licenseModal.scrollToTop() }
         }
     }
 
