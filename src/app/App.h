@@ -2,13 +2,14 @@
 // The application object: owns the shared world and every feature, fixes the start-up order and
 // the order of the frame tick, and is the facade through which the headset module reaches the
 // application. Feature logic lives in the features (startup/, earth/, quakelayer/, view/,
-// selection/).
+// selection/, lists/).
 
 #include "app/CommandLine.h"
 #include "app/LayerSwitches.h"
 #include "app/World.h"
 #include "app/earth/Earth.h"
 #include "app/geolayers/GeoLayers.h"
+#include "app/lists/Lists.h"
 #include "app/quakelayer/QuakeLayer.h"
 #include "app/selection/Selection.h"
 #include "app/startup/Startup.h"
@@ -72,6 +73,7 @@ class App : public QObject
     GeoLayers& geoLayers() { return m_geoLayers; }
     ViewControl& view() { return m_view; }
     Selection& selection() { return m_selection; }
+    Lists& lists() { return m_lists; }
     Updater& updater() { return *m_updater; }
     quakes::QuakeData& quakeData() { return m_quakes; }
     const ui::I18n& i18n() const { return m_i18n; }
@@ -101,6 +103,7 @@ class App : public QObject
     GeoLayers m_geoLayers;
     ViewControl m_view{m_world};
     Selection m_selection{m_world, m_quakeLayer, m_view, m_i18n};
+    Lists m_lists{m_quakeLayer, m_timeline, m_geoLayers, m_quakes, m_status};
     LayerSwitches m_switches{m_world};
     geo::MorphHooks m_morphHooks;
     std::unique_ptr<SceneInput> m_sceneInput;
