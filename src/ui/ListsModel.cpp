@@ -21,9 +21,9 @@ const QString SEP = QStringLiteral(" \u00b7 ");
 QVariantMap row(int index, const QString& lead, const QString& leadColor, const QString& label, bool muted,
                 const QString& side, const QString& tooltip)
 {
-    return {{QStringLiteral("index"), index},     {QStringLiteral("lead"), lead},
+    return {{QStringLiteral("index"), index},         {QStringLiteral("lead"), lead},
             {QStringLiteral("leadColor"), leadColor}, {QStringLiteral("label"), label},
-            {QStringLiteral("muted"), muted},     {QStringLiteral("side"), side},
+            {QStringLiteral("muted"), muted},         {QStringLiteral("side"), side},
             {QStringLiteral("tooltip"), tooltip}};
 }
 
@@ -48,18 +48,20 @@ QVariantMap quakeListRow(const QuakeRecord& r, int index, const I18n& i18n)
 
 std::vector<VolcanoTooltip> sortActiveVolcanoes(std::vector<VolcanoTooltip> volcanoes)
 {
-    std::stable_sort(volcanoes.begin(), volcanoes.end(), [](const VolcanoTooltip& a, const VolcanoTooltip& b) {
-        if (!a.dateMs || !b.dateMs) return a.dateMs.has_value() && !b.dateMs.has_value();
-        return *a.dateMs > *b.dateMs;
-    });
+    std::stable_sort(volcanoes.begin(), volcanoes.end(),
+                     [](const VolcanoTooltip& a, const VolcanoTooltip& b) {
+                         if (!a.dateMs || !b.dateMs) return a.dateMs.has_value() && !b.dateMs.has_value();
+                         return *a.dateMs > *b.dateMs;
+                     });
     return volcanoes;
 }
 
 std::vector<VolcanoTooltip> sortEruptions(std::vector<VolcanoTooltip> eruptions)
 {
-    std::stable_sort(eruptions.begin(), eruptions.end(), [](const VolcanoTooltip& a, const VolcanoTooltip& b) {
-        return a.eruptionYear.value_or(0) > b.eruptionYear.value_or(0);
-    });
+    std::stable_sort(eruptions.begin(), eruptions.end(),
+                     [](const VolcanoTooltip& a, const VolcanoTooltip& b) {
+                         return a.eruptionYear.value_or(0) > b.eruptionYear.value_or(0);
+                     });
     return eruptions;
 }
 
@@ -121,8 +123,8 @@ void ListsModel::buildVolcanoRows()
             full = locale.toString(day, QLocale::LongFormat);
         }
         const QString name = volcanoName(v);
-        m_volcanoRows.append(
-            row(int(i), QStringLiteral("\u25b2"), QLatin1String(ACTIVE_VOLCANO_COLOR), name, false, month, name + SEP + full));
+        m_volcanoRows.append(row(int(i), QStringLiteral("\u25b2"), QLatin1String(ACTIVE_VOLCANO_COLOR), name,
+                                 false, month, name + SEP + full));
     }
     emit volcanoRowsChanged();
 }
@@ -137,8 +139,10 @@ void ListsModel::buildEruptionRows()
         const QString name = volcanoName(e);
         QString tooltip = name + SEP + year;
         if (e.vei)
-            tooltip += SEP + m_i18n->t(QStringLiteral("tooltip_volcano_vei"), {{QStringLiteral("vei"), *e.vei}});
-        m_eruptionRows.append(row(int(i), QStringLiteral("\u25b2"), QLatin1String(ERUPTION_COLOR), name, false, year, tooltip));
+            tooltip +=
+                SEP + m_i18n->t(QStringLiteral("tooltip_volcano_vei"), {{QStringLiteral("vei"), *e.vei}});
+        m_eruptionRows.append(
+            row(int(i), QStringLiteral("\u25b2"), QLatin1String(ERUPTION_COLOR), name, false, year, tooltip));
     }
     emit eruptionRowsChanged();
 }

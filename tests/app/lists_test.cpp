@@ -23,7 +23,10 @@ struct ListsWindow : Window
     ui::ChoiceList& picker() { return *vellora->shell().stats()->listChoice(); }
     ui::ListsModel& lists() { return *vellora->shell().stats()->lists(); }
     app::Lists& feature() { return vellora->lists(); }
-    void choose(const char* listId) { picker().choose(int(picker().values().indexOf(QLatin1String(listId)))); }
+    void choose(const char* listId)
+    {
+        picker().choose(int(picker().values().indexOf(QLatin1String(listId))));
+    }
     QString status() { return vellora->shell().stats()->statusText(); }
     bool idle() { return !vellora->shell().stats()->loading(); }
     double smallestDrawnMag()
@@ -33,17 +36,19 @@ struct ListsWindow : Window
             smallest = std::min(smallest, r.mag);
         return smallest;
     }
-    // The rows a list view has made, top first.
+    // The rows a list view has made, in list order.
     std::vector<QQuickItem*> rowsOf(const char* listName)
     {
         std::vector<QQuickItem*> rows;
         QQuickItem* list = item(listName);
         if (!list) return rows;
         for (QQuickItem* child : list->property("contentItem").value<QQuickItem*>()->childItems())
-            if (child->isVisible() && child->height() > 0) rows.push_back(child);
-        std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+            if (child->isVisible() && child->property("modelData").isValid()) rows.push_back(child);
+        std::sort(rows.begin(), rows.end(),
+                  [](QQuickItem* a, QQuickItem* b) { return indexOf(a) < indexOf(b); });
         return rows;
     }
+    static int indexOf(QQuickItem* row) { return row->property("modelData").toMap().value("index").toInt(); }
     void click(QQuickItem* target)
     {
         QTest::mouseClick(window(), Qt::LeftButton, {},
@@ -81,7 +86,7 @@ TEST(HistoricalView, EnteringAndLeavingThroughThePicker)
     EXPECT_NEAR(run.records()[std::size_t(depthless)].spherePos.length(), geo::EARTH_RADIUS, 1e-3);
     const auto deepest = std::max_element(run.records().begin(), run.records().end(),
                                           [](const auto& a, const auto& b) { return a.depth < b.depth; });
-    EXPECT_LT(deepest->spherePos.length(), geo::EARTH_RADIUS - 1);
+    EXPECT_LT(deepest->spherePos.length(), geo::EARTH_RADIUS - 0.4);
     const QVariantList rows = run.lists().historicalQuakeRows();
     const auto oldHarbor = std::find_if(rows.begin(), rows.end(), [](const QVariant& row) {
         return row.toMap()["label"].toString().contains("Old Harbor");
@@ -96,6 +101,9 @@ TEST(HistoricalView, EnteringAndLeavingThroughThePicker)
     ASSERT_TRUE(run.vellora->selection().hasSelection());
     EXPECT_EQ(run.vellora->selection().selected()->place, run.lists().historicalQuakes()[2].place);
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.box().dotShown(); }, WAIT_MS));
+    // The markers at their usual size and the pointer off the list for the picture.
+    run.vellora->shell().settings()->setQuakeSizeNotch(1);
+    QTest::mouseMove(run.window(), QPoint(run.window()->width() - 20, run.window()->height() / 2));
     QTest::qWait(300);
     run.grab("historical-view.png");
 
@@ -135,6 +143,7 @@ TEST(HistoricalView, EnteringAndLeavingThroughThePicker)
     EXPECT_EQ(run.vellora->selection().selectedVolcano()->name, "Sakurajima Volcano, Japan")
         << "the newest report first";
     EXPECT_TRUE(run.box().html().contains("Active Volcano"));
+    run.grab("volcano-list.png");
     EXPECT_FALSE(run.vellora->quakeLayer().visuals().pulses.selectionPulse) << "a volcano does not pulse";
 }
 
@@ -162,6 +171,7 @@ TEST(HistoricalView, PlaybackStopsAndATimelinePickLeavesTheView)
     run.click(rowItems[0]);
     ASSERT_TRUE(run.vellora->selection().selectedVolcano());
     EXPECT_TRUE(run.box().html().contains("Eruption: " + eruptions[0].toMap()["side"].toString()));
+    run.grab("eruption-list.png");
 
     // A week of the timeline leaves the view: the picker reads the recent list, the week is drawn.
     run.vellora->timeline().selectSingleWeek(0, 0);

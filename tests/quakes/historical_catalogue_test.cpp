@@ -46,20 +46,20 @@ TEST(HistoricalCatalogue, TheShippedBlockHoldsTheStrongestTwoHundredStrongestFir
 
 TEST(HistoricalCatalogue, RowsWithAMissingOrUnusableValueAreSkippedAndCounted)
 {
-    const quakes::HistoricalCatalogue read = parseHistoricalCatalogue(catalogueOf(
-        R"([-303281320000,-38.143,-73.407,25,9.5,"Valdivia"],)"
-        R"([-2184665700000,57.09,-153.48,null,7.86,"Old Harbor"],)"
-        R"([1,2,3,4,8,"extra values are ignored",true],)"
-        R"([1,2,3,4,8],)"              // no place
-        R"([1,"2",3,4,8,"text latitude"],)"
-        R"([1,2,3,"4",8,"text depth"],)"
-        R"([1,2,3,4,null,"no magnitude"],)"
-        R"([null,2,3,4,8,"no time"],)"
-        R"([1,91,3,4,8,"latitude out of range"],)"
-        R"([1,2,181,4,8,"longitude out of range"],)"
-        R"([1,2,3,4,8,7],)"            // place not a text
-        R"({"time":1},)"
-        R"("row")"));
+    const quakes::HistoricalCatalogue read =
+        parseHistoricalCatalogue(catalogueOf(R"([-303281320000,-38.143,-73.407,25,9.5,"Valdivia"],)"
+                                             R"([-2184665700000,57.09,-153.48,null,7.86,"Old Harbor"],)"
+                                             R"([1,2,3,4,8,"extra values are ignored",true],)"
+                                             R"([1,2,3,4,8],)" // no place
+                                             R"([1,"2",3,4,8,"text latitude"],)"
+                                             R"([1,2,3,"4",8,"text depth"],)"
+                                             R"([1,2,3,4,null,"no magnitude"],)"
+                                             R"([null,2,3,4,8,"no time"],)"
+                                             R"([1,91,3,4,8,"latitude out of range"],)"
+                                             R"([1,2,181,4,8,"longitude out of range"],)"
+                                             R"([1,2,3,4,8,7],)" // place not a text
+                                             R"({"time":1},)"
+                                             R"("row")"));
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
     ASSERT_EQ(read.records.size(), 3u);
     EXPECT_EQ(read.skipped, 10);

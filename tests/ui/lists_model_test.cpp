@@ -83,7 +83,8 @@ TEST_F(Lists, TheHistoricalListKeepsTheCatalogueOrderUpToTwoHundredRows)
     model.activate("historical_quakes", 1);
     model.activate("historical_quakes", 200);
     model.activate("volcanoes", 1);
-    EXPECT_EQ(focused, QStringList({"Weaker but second"})) << "a row past the end or of an empty list: nothing";
+    EXPECT_EQ(focused, QStringList({"Weaker but second"}))
+        << "a row past the end or of an empty list: nothing";
 }
 
 TEST_F(Lists, EruptionsNewestFirstWithTheirYearsInTheLanguageInForce)
@@ -93,7 +94,8 @@ TEST_F(Lists, EruptionsNewestFirstWithTheirYearsInTheLanguageInForce)
                                         eruption("", -4360)});
     EXPECT_EQ(column(model.eruptionRows(), "label"),
               QStringList({"Pinatubo", "Unzen", "Vesuvius", "Thera", "Unknown location"}));
-    EXPECT_EQ(column(model.eruptionRows(), "side"), QStringList({"1991", "1991", "79", "1610 BCE", "4360 BCE"}));
+    EXPECT_EQ(column(model.eruptionRows(), "side"),
+              QStringList({"1991", "1991", "79", "1610 BCE", "4360 BCE"}));
     EXPECT_EQ(column(model.eruptionRows(), "tooltip")[3], "Thera · 1610 BCE · VEI 7");
     EXPECT_EQ(column(model.eruptionRows(), "tooltip")[1], "Unzen · 1991") << "no VEI, none shown";
     EXPECT_EQ(model.eruptionRows()[0].toMap()["lead"], QStringLiteral("\u25b2"));
@@ -114,7 +116,8 @@ TEST_F(Lists, ActiveVolcanoesNewestReportFirstAndUndatedLast)
 {
     model.renderVolcanoList({active("Undated", std::nullopt), active("Etna", QDate(2024, 5, 3)),
                              active("Kilauea", QDate(2025, 1, 9)), active("Also undated", std::nullopt)});
-    EXPECT_EQ(column(model.volcanoRows(), "label"), QStringList({"Kilauea", "Etna", "Undated", "Also undated"}));
+    EXPECT_EQ(column(model.volcanoRows(), "label"),
+              QStringList({"Kilauea", "Etna", "Undated", "Also undated"}));
     EXPECT_EQ(column(model.volcanoRows(), "side"), QStringList({"Jan 2025", "May 2024", "—", "—"}));
     EXPECT_EQ(column(model.volcanoRows(), "tooltip")[1], "Etna · Friday, May 3, 2024");
     EXPECT_EQ(model.volcanoRows()[0].toMap()["leadColor"], "#ff6622");

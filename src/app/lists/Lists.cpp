@@ -28,12 +28,15 @@ const quakes::FeatureList& Lists::historicalQuakeFeatures()
     const std::optional<QByteArray> bytes =
         catalogueReader ? catalogueReader(quakes::HISTORICAL_CATALOGUE_PATH) : std::nullopt;
     quakes::HistoricalCatalogue catalogue =
-        bytes ? quakes::parseHistoricalCatalogue(*bytes) : quakes::HistoricalCatalogue{{}, 0, QStringLiteral("not embedded")};
+        bytes ? quakes::parseHistoricalCatalogue(*bytes)
+              : quakes::HistoricalCatalogue{{}, 0, QStringLiteral("not embedded")};
     if (!catalogue.ok())
-        qWarning().noquote() << QStringLiteral("Historical earthquake catalogue failed to parse: ") + catalogue.error;
+        qWarning().noquote() << QStringLiteral("Historical earthquake catalogue failed to parse: ") +
+                                    catalogue.error;
     else if (catalogue.skipped > 0)
-        qWarning().noquote() << QStringLiteral("Historical earthquake catalogue: %1 rows skipped for a missing or "
-                                               "non-numeric value")
+        qWarning().noquote() << QStringLiteral(
+                                    "Historical earthquake catalogue: %1 rows skipped for a missing or "
+                                    "non-numeric value")
                                     .arg(catalogue.skipped);
     m_catalogue = quakes::makeFeatureList(std::move(catalogue.records));
     return *m_catalogue;
@@ -131,10 +134,11 @@ void wireLists(ui::Shell& shell, Lists& lists, Timeline& timeline, GeoLayers& ge
     QObject::connect(&timeline, &Timeline::periodActionStarted, &shell,
                      [&lists] { lists.exitHistoricalQuakeView(); });
     geo.setVolcanoesLoadedHandler([&lists] { lists.renderVolcanoList(); });
-    QObject::connect(&model, &ui::ListsModel::focusQuake, &shell, [&shell, &selection](const quakes::QuakeRecord& r) {
-        shell.panels()->closeNarrowPanels();
-        selection.focusOnQuake(r);
-    });
+    QObject::connect(&model, &ui::ListsModel::focusQuake, &shell,
+                     [&shell, &selection](const quakes::QuakeRecord& r) {
+                         shell.panels()->closeNarrowPanels();
+                         selection.focusOnQuake(r);
+                     });
     QObject::connect(&model, &ui::ListsModel::focusVolcano, &shell,
                      [&shell, &selection](const render::VolcanoTooltip& v) {
                          shell.panels()->closeNarrowPanels();

@@ -41,7 +41,8 @@ class Lists
   public:
     using FileReader = std::function<std::optional<QByteArray>(const QString& servedPath)>;
 
-    Lists(QuakeLayer& layer, Timeline& timeline, GeoLayers& geo, quakes::QuakeData& data, ui::StatusLine& status);
+    Lists(QuakeLayer& layer, Timeline& timeline, GeoLayers& geo, quakes::QuakeData& data,
+          ui::StatusLine& status);
 
     // Set by the wire function: the picker and the lists live in the shell.
     void attach(ui::Shell& shell) { m_shell = &shell; }

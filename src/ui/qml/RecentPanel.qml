@@ -92,8 +92,8 @@ PanelCard {
             id: list
             required property var modelData
             objectName: modelData.name
-            anchors.top: header.bottom
-            anchors.topMargin: 6
+            // Where the caption starts, under the picker (`header` here would be the view's own).
+            anchors.top: caption.top
             anchors.bottom: panel.bottom
             anchors.bottomMargin: Theme.panelPadding - 4
             x: 6
