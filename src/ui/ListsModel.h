@@ -59,8 +59,6 @@ class ListsModel : public QObject
     void refreshAllListsLanguage();
 
     const std::vector<quakes::QuakeRecord>& historicalQuakes() const { return m_historical; }
-    const std::vector<render::VolcanoTooltip>& volcanoes() const { return m_volcanoes; }
-    const std::vector<render::VolcanoTooltip>& eruptions() const { return m_eruptions; }
 
     // A click on a row of the list "historical_quakes", "volcanoes" or "historical_eruptions".
     Q_INVOKABLE void activate(const QString& list, int index);

@@ -50,7 +50,6 @@ class QuakeLayer
     // Leaving draws nothing: whoever leaves draws what comes next.
     void showOwnSet(quakes::FeatureList features);
     void leaveOwnSet() { m_ownSet.reset(); }
-    bool showingOwnSet() const { return m_ownSet.has_value(); }
     // Draws one set through the magnitude filter (the day trail goes); returns how many were drawn.
     int drawSet(const quakes::FeatureList& features) { return draw(features); }
     // The day trail: playback and the trailing-days view show several days as one batch.
