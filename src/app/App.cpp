@@ -171,6 +171,7 @@ void App::wireUi()
     wireTimeline(shell, m_timeline, m_view);
     wireView(shell, m_view);
     wireSelection(shell, m_selection, m_quakeLayer, *m_sceneInput);
+    wireLists(shell, m_lists, m_timeline, m_geoLayers, m_selection);
     wireEarth(shell, m_earth, m_switches);
     wireUpdater(shell, *m_updater);
     wireTour(shell, m_tour, m_view);

@@ -2,7 +2,7 @@
 // The application object: owns the shared world and every feature, fixes the start-up order and
 // the order of the frame tick, and is the facade through which the headset module reaches the
 // application. Feature logic lives in the features (startup/, earth/, quakelayer/, view/,
-// selection/).
+// selection/, lists/).
 
 #include "app/CommandLine.h"
 #include "app/LayerSwitches.h"
@@ -12,6 +12,7 @@
 #include "app/geolayers/GeoLayers.h"
 #include "app/guides/Guides.h"
 #include "app/legal/LegalNotice.h"
+#include "app/lists/Lists.h"
 #include "app/quakelayer/QuakeLayer.h"
 #include "app/selection/Selection.h"
 #include "app/startup/Startup.h"
@@ -80,6 +81,7 @@ class App : public QObject
     ViewControl& view() { return m_view; }
     SceneInput& sceneInput() { return *m_sceneInput; }
     Selection& selection() { return m_selection; }
+    Lists& lists() { return m_lists; }
     Updater& updater() { return *m_updater; }
     Tour& tour() { return m_tour; }
     Guides& guides() { return m_guides; }
@@ -114,6 +116,7 @@ class App : public QObject
     GeoLayers m_geoLayers;
     ViewControl m_view{m_world};
     Selection m_selection{m_world, m_quakeLayer, m_view, m_i18n};
+    Lists m_lists{m_quakeLayer, m_timeline, m_geoLayers, m_quakes, m_status};
     LayerSwitches m_switches{m_world};
     Tour m_tour{m_world, m_i18n};
     Guides m_guides{m_world, m_timeline, m_i18n};

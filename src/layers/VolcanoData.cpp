@@ -101,6 +101,43 @@ simdjson::error_code readRow(od::value& v, RawRow& row)
     return simdjson::SUCCESS;
 }
 
+struct RawEruption
+{
+    std::optional<qint64> year;
+    std::optional<qint64> volcanoRow;
+    std::optional<qint64> vei;
+    std::optional<qint64> deaths;
+};
+
+// One eruption row; values of the wrong type stay empty, a broken document is an error.
+simdjson::error_code readEruption(od::value& v, RawEruption& row)
+{
+    od::array fields;
+    if (v.get_array().get(fields)) return simdjson::SUCCESS;
+    int k = 0;
+    for (auto element : fields) {
+        od::value field;
+        if (auto code = element.get(field)) return code;
+        switch (k++) {
+        case 0:
+            row.year = integer(field);
+            break;
+        case 1:
+            row.volcanoRow = integer(field);
+            break;
+        case 2:
+            row.vei = integer(field);
+            break;
+        case 3:
+            row.deaths = integer(field);
+            break;
+        default:
+            break;
+        }
+    }
+    return simdjson::SUCCESS;
+}
+
 VolcanoCatalogue failedCatalogue(QString reason)
 {
     VolcanoCatalogue catalogue;
@@ -121,13 +158,14 @@ VolcanoCatalogue parseVolcanoCatalogue(QByteArrayView json)
 
     QStringList types;
     std::vector<RawRow> rows;
+    std::vector<RawEruption> eruptions;
     bool sawRows = false;
     for (auto member : root) {
         std::string_view key;
         od::value value;
         if (auto code = member.unescaped_key().get(key)) return failedCatalogue(jsonError(code));
         if (auto code = member.value().get(value)) return failedCatalogue(jsonError(code));
-        if (key != "t" && key != "v") continue;
+        if (key != "t" && key != "v" && key != "e") continue;
         od::array array;
         if (value.get_array().get(array))
             return failedCatalogue(
@@ -139,6 +177,12 @@ VolcanoCatalogue parseVolcanoCatalogue(QByteArrayView json)
                 types.append(qtext(item));
                 continue;
             }
+            if (key == "e") {
+                RawEruption eruption;
+                if (auto code = readEruption(item, eruption)) return failedCatalogue(jsonError(code));
+                eruptions.push_back(eruption);
+                continue;
+            }
             RawRow row;
             if (auto code = readRow(item, row)) return failedCatalogue(jsonError(code));
             rows.push_back(std::move(row));
@@ -148,15 +192,33 @@ VolcanoCatalogue parseVolcanoCatalogue(QByteArrayView json)
     if (!sawRows) return failedCatalogue(QStringLiteral("no volcano rows (`v`)"));
 
     VolcanoCatalogue catalogue;
-    for (RawRow& row : rows) {
+    // Eruption rows name volcano rows by their place in `v`, skipped rows included.
+    std::vector<std::optional<std::size_t>> kept(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        RawRow& row = rows[i];
         if (!row.usable) {
             ++catalogue.skippedRows;
             continue;
         }
+        kept[i] = catalogue.volcanoes.size();
         if (row.typeIndex && *row.typeIndex >= 0 && *row.typeIndex < types.size() &&
             !types[qsizetype(*row.typeIndex)].isEmpty())
             row.volcano.type = types[qsizetype(*row.typeIndex)];
         catalogue.volcanoes.push_back(std::move(row.volcano));
+    }
+    for (const RawEruption& e : eruptions) {
+        const bool named = e.volcanoRow && *e.volcanoRow >= 0 && std::size_t(*e.volcanoRow) < kept.size() &&
+                           kept[std::size_t(*e.volcanoRow)];
+        if (!e.year || std::abs(*e.year) >= 100000 || !named) {
+            ++catalogue.skippedEruptions;
+            continue;
+        }
+        CatalogueEruption eruption;
+        eruption.year = int(*e.year);
+        eruption.volcano = *kept[std::size_t(*e.volcanoRow)];
+        if (e.vei && *e.vei >= 0 && *e.vei <= 8) eruption.vei = int(*e.vei);
+        if (e.deaths && *e.deaths > 0) eruption.deaths = *e.deaths;
+        catalogue.eruptions.push_back(eruption);
     }
     return catalogue;
 }

@@ -5,7 +5,8 @@
 //
 // Catalogue block, a JSON object: `t` the type names; `v` the volcano rows
 // [number, name, country, type index, last eruption year (negative = BCE) or null, lat, lon];
-// `e` the eruption rows (read by the eruption list, not here).
+// `e` the eruption rows [year (negative = BCE), index of the volcano row in `v`, VEI or null,
+// deaths or null].
 
 #include "net/HttpClient.h"
 
@@ -38,10 +39,20 @@ struct CatalogueVolcano
     double lon = 0;
 };
 
+struct CatalogueEruption
+{
+    int year = 0;            // negative = BCE
+    std::size_t volcano = 0; // index into VolcanoCatalogue::volcanoes
+    std::optional<int> vei;  // Volcanic Explosivity Index
+    std::optional<qint64> deaths;
+};
+
 struct VolcanoCatalogue
 {
     std::vector<CatalogueVolcano> volcanoes; // rows with a usable number and position, in file order
     std::size_t skippedRows = 0;
+    std::vector<CatalogueEruption> eruptions; // in file order; rows naming no usable volcano are left out
+    std::size_t skippedEruptions = 0;
     QString error; // empty on success
     bool ok() const { return error.isEmpty(); }
 };

@@ -71,9 +71,14 @@ QString tooltipHtmlFor(const quakes::QuakeRecord& e, const TextLookup& text, con
 
 namespace {
 
-QString withYear(QString pattern, int year)
+QString fill(QString pattern, QLatin1String placeholder, const QString& value)
 {
-    return pattern.replace(QStringLiteral("{year}"), QString::number(year));
+    return pattern.replace(placeholder, value);
+}
+
+QString withYear(const QString& pattern, int year)
+{
+    return fill(pattern, QLatin1String("{year}"), QString::number(year));
 }
 
 QString coordinateText(double lat, double lon)
@@ -116,7 +121,19 @@ QString tooltipHtmlForVolcano(const VolcanoTooltip& v, const TextLookup& text, c
     if (!meta.isEmpty())
         html += meta.join(QStringLiteral(" \u00b7 ")).toHtmlEscaped() + QStringLiteral("<br>");
     html += where + QStringLiteral("<br>");
-    if (!v.lastEruption)
+    if (v.eruptionYear) {
+        html += fill(lookup(text, "tooltip_volcano_eruption", "Eruption: {year}"), QLatin1String("{year}"),
+                     eruptionYearText(*v.eruptionYear, text))
+                    .toHtmlEscaped();
+        if (v.vei)
+            html += QStringLiteral("<br>") + fill(lookup(text, "tooltip_volcano_vei", "VEI {vei}"),
+                                                  QLatin1String("{vei}"), QString::number(*v.vei))
+                                                 .toHtmlEscaped();
+        if (v.deaths && *v.deaths != 0)
+            html += QStringLiteral("<br>") + fill(lookup(text, "tooltip_volcano_deaths", "Deaths: {count}"),
+                                                  QLatin1String("{count}"), locale.toString(*v.deaths))
+                                                 .toHtmlEscaped();
+    } else if (!v.lastEruption)
         html += lookup(text, "tooltip_volcano_no_eruption", "No recorded eruption").toHtmlEscaped();
     else if (*v.lastEruption < 0)
         html +=
@@ -126,6 +143,12 @@ QString tooltipHtmlForVolcano(const VolcanoTooltip& v, const TextLookup& text, c
         html += withYear(lookup(text, "tooltip_volcano_last", "Last eruption: {year}"), *v.lastEruption)
                     .toHtmlEscaped();
     return html + QStringLiteral("</div>");
+}
+
+QString eruptionYearText(int year, const TextLookup& text)
+{
+    if (year >= 0) return QString::number(year);
+    return withYear(lookup(text, "year_bce_short", "{year} BCE"), -year);
 }
 
 Tide tideAt(qint64 ms)

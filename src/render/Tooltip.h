@@ -41,11 +41,18 @@ struct VolcanoTooltip
     QString country;              // catalogue
     std::optional<QString> type;
     std::optional<int> lastEruption; // negative = BCE
+    // Opened from the historical eruptions: that eruption's year (negative = BCE), VEI and deaths.
+    std::optional<int> eruptionYear;
+    std::optional<int> vei;
+    std::optional<qint64> deaths;
 };
 
 // Header, name, country and type, position (|lat|° N/S, |lon|° E/W), then the report date and
-// source link (active) or the last eruption (catalogue).
+// source link (active), the eruption with its VEI and deaths (an eruption of the catalogue), or
+// the last eruption (catalogue).
 QString tooltipHtmlForVolcano(const VolcanoTooltip& volcano, const TextLookup& text, const QLocale& locale);
+// A year as the lists and tooltips write it: "1610", or for a negative year `year_bce_short` ("1610 BCE").
+QString eruptionYearText(int year, const TextLookup& text);
 
 struct Tide
 {

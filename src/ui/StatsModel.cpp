@@ -1,7 +1,5 @@
 #include "ui/StatsModel.h"
 
-#include "render/QuakeStyle.h"
-
 #include <QVariantMap>
 
 #include <algorithm>
@@ -35,7 +33,8 @@ std::vector<QuakeRecord> selectRecentQuakes(const std::vector<QuakeRecord>& draw
 
 StatsModel::StatsModel(const I18n* i18n, const StatusLine* status, bool reducedMotion, QObject* parent)
     : QObject(parent), m_i18n(i18n), m_status(status), m_reducedMotion(reducedMotion),
-      m_listChoice(new ChoiceList(QStringLiteral("recentListSelect"), i18n, this))
+      m_listChoice(new ChoiceList(QStringLiteral("recentListSelect"), i18n, this)),
+      m_lists(new ListsModel(i18n, this))
 {
     std::vector<ChoiceOption> options;
     for (const auto& id : RECENT_LIST_IDS)
@@ -85,22 +84,8 @@ void StatsModel::renderRecentList()
 {
     const bool wasShown = listPanelShown();
     m_recentRows.clear();
-    const QString unknown = m_i18n->t(QStringLiteral("tooltip_unknown_place"));
-    const QString hint = m_i18n->t(QStringLiteral("recent_item_title"));
-    for (std::size_t i = 0; i < m_recentFeatures.size(); ++i) {
-        const QuakeRecord& r = m_recentFeatures[i];
-        const QString place = r.place.isEmpty() ? unknown : r.place;
-        const double depth = quakes::depthOrZero(r);
-        // One substitution pass: a place name holding "%1" stays as it is.
-        const QString tooltip =
-            QStringLiteral("%1 · %2 · %3 km — %4")
-                .arg(place, magText(quakes::magOrZero(r)), QString::number(std::lround(depth)), hint);
-        m_recentRows.append(QVariantMap{{QStringLiteral("index"), static_cast<int>(i)},
-                                        {QStringLiteral("magText"), magText(quakes::magOrZero(r))},
-                                        {QStringLiteral("color"), render::depthColorHex(depth)},
-                                        {QStringLiteral("place"), place},
-                                        {QStringLiteral("tooltip"), tooltip}});
-    }
+    for (std::size_t i = 0; i < m_recentFeatures.size(); ++i)
+        m_recentRows.append(quakeListRow(m_recentFeatures[i], static_cast<int>(i), *m_i18n));
     emit recentRowsChanged();
     if (wasShown != listPanelShown()) emit listPanelShownChanged();
 }

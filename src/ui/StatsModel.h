@@ -5,6 +5,7 @@
 #include "quakes/QuakeRecord.h"
 #include "ui/ChoiceList.h"
 #include "ui/I18n.h"
+#include "ui/ListsModel.h"
 #include "ui/StatusLine.h"
 
 #include <QObject>
@@ -39,9 +40,11 @@ class StatsModel : public QObject
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool reducedMotion READ reducedMotion CONSTANT)
-    // Each row: index (into recentListFeatures), magText, color, place, tooltip.
+    // Each row as ListsModel describes it, its index into recentListFeatures.
     Q_PROPERTY(QVariantList recentRows READ recentRows NOTIFY recentRowsChanged)
     Q_PROPERTY(ChoiceList* listChoice READ listChoice CONSTANT)
+    // The other three lists of the panel.
+    Q_PROPERTY(ListsModel* lists READ lists CONSTANT)
     // False while the recent list is chosen and empty: the whole list panel then hides.
     Q_PROPERTY(bool listPanelShown READ listPanelShown NOTIFY listPanelShownChanged)
 
@@ -59,6 +62,7 @@ class StatsModel : public QObject
     bool reducedMotion() const { return m_reducedMotion; }
     QVariantList recentRows() const { return m_recentRows; }
     ChoiceList* listChoice() const { return m_listChoice; }
+    ListsModel* lists() const { return m_lists; }
     bool listPanelShown() const;
 
     // Refreshes the statistics, the legend's magnitude range and the recent list from the
@@ -96,6 +100,7 @@ class StatsModel : public QObject
     std::vector<quakes::QuakeRecord> m_recentFeatures;
     QVariantList m_recentRows;
     ChoiceList* m_listChoice;
+    ListsModel* m_lists;
 };
 
 } // namespace ui

@@ -9,14 +9,26 @@ StatusLine::StatusLine(const I18n* i18n, QObject* parent) : QObject(parent), m_i
 
 void StatusLine::setStatus(const QString& key, const QVariantMap& vars)
 {
-    m_key = key;
-    m_vars = vars;
-    emit textChanged();
+    m_line = {key, vars};
+    if (!m_cover) emit textChanged();
 }
 
 QString StatusLine::text() const
 {
-    return m_i18n->t(m_key, m_vars);
+    return m_i18n->t(shown().key, shown().vars);
+}
+
+void StatusLine::cover(const QString& key, const QVariantMap& vars)
+{
+    m_cover = Entry{key, vars};
+    emit textChanged();
+}
+
+void StatusLine::uncover()
+{
+    if (!m_cover) return;
+    m_cover.reset();
+    emit textChanged();
 }
 
 void StatusLine::beginLoad()

@@ -1,11 +1,17 @@
 #pragma once
 // The status line and the loading counter. The status line carries the key of its text, so a
 // change of language retranslates it.
+//
+// A view that puts its own content on the globe (the historical catalogue) covers the line with
+// its own status: what the loads report meanwhile is kept underneath and shows again, as it
+// stands, when the cover is lifted.
 
 #include "ui/I18n.h"
 
 #include <QObject>
 #include <QVariantMap>
+
+#include <optional>
 
 namespace ui {
 
@@ -20,9 +26,14 @@ class StatusLine : public QObject
     explicit StatusLine(const I18n* i18n, QObject* parent = nullptr);
 
     void setStatus(const QString& key, const QVariantMap& vars = {});
+    // What is shown: the cover while there is one.
     QString text() const;
-    QString key() const { return m_key; }
-    QVariantMap vars() const { return m_vars; }
+    QString key() const { return shown().key; }
+    QVariantMap vars() const { return shown().vars; }
+
+    void cover(const QString& key, const QVariantMap& vars = {});
+    void uncover();
+    bool covered() const { return m_cover.has_value(); }
 
     // Paired around every network load; the indicator shows while any load runs.
     void beginLoad();
@@ -35,9 +46,16 @@ class StatusLine : public QObject
     void loadingChanged();
 
   private:
+    struct Entry
+    {
+        QString key;
+        QVariantMap vars;
+    };
+    const Entry& shown() const { return m_cover ? *m_cover : m_line; }
+
     const I18n* m_i18n;
-    QString m_key = QStringLiteral("status_default");
-    QVariantMap m_vars;
+    Entry m_line{QStringLiteral("status_default"), {}};
+    std::optional<Entry> m_cover;
     int m_loads = 0;
 };
 

@@ -42,7 +42,7 @@ struct Window
         app::CommandLine options;
         options.windowSize = size;
         options.reducedMotion = reducedMotion;
-        options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base};
+        options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base, "--eonet-url", base};
         vellora = std::make_unique<app::App>(options);
         if (!vellora->start()) vellora.reset();
     }

@@ -148,7 +148,7 @@ TEST(OutsideText, MarkupInPlaceNamesShowsLiterallyAndLoadsNothing)
 
     QStringList shown;
     std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
-        if (item->objectName() == "recentRowPlace") {
+        if (item->objectName() == "listRowLabel") {
             shown << item->property("text").toString();
             EXPECT_EQ(item->property("textFormat").toInt(), 0) << "Text.PlainText";
         }

@@ -113,6 +113,34 @@ TEST(VolcanoCatalogueBlock, ParsesTheShippedCatalogueAndRejectsABrokenOne)
         EXPECT_FALSE(parseVolcanoCatalogue(broken).ok()) << broken;
 }
 
+TEST(VolcanoCatalogueBlock, EruptionsNameTheirVolcanoByItsRowInTheFile)
+{
+    const VolcanoCatalogue& shipped = volcanoCatalogue();
+    EXPECT_EQ(shipped.eruptions.size(), 892u);
+    EXPECT_EQ(shipped.skippedEruptions, 0u);
+    EXPECT_TRUE(std::any_of(shipped.eruptions.begin(), shipped.eruptions.end(),
+                            [](const CatalogueEruption& e) { return e.year < 0; }));
+
+    // Row 1 of `v` is unusable, so the volcano of file row 2 is the second usable one; the
+    // eruption key may come before the rows.
+    const VolcanoCatalogue read = parseVolcanoCatalogue(
+        R"({"e":[[-1610,2,7,null],[1902,0,4,29000],[1900,1,null,null],[1901,9,null,null],)"
+        R"(["1903",0,null,null],[1904,0,12,0]],)"
+        R"("t":[],"v":[[1,"A","X",0,1902,10,20],[2,"B"],[3,"C","Z",0,-1610,30,40]]})");
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    ASSERT_EQ(read.volcanoes.size(), 2u);
+    ASSERT_EQ(read.eruptions.size(), 3u);
+    EXPECT_EQ(read.eruptions[0].year, -1610);
+    EXPECT_EQ(read.volcanoes[read.eruptions[0].volcano].name, "C");
+    EXPECT_EQ(read.eruptions[0].vei, 7);
+    EXPECT_FALSE(read.eruptions[0].deaths);
+    EXPECT_EQ(read.volcanoes[read.eruptions[1].volcano].name, "A");
+    EXPECT_EQ(read.eruptions[1].deaths, 29000);
+    EXPECT_FALSE(read.eruptions[2].vei) << "a VEI beyond 8 is none";
+    EXPECT_FALSE(read.eruptions[2].deaths) << "no deaths recorded";
+    EXPECT_EQ(read.skippedEruptions, 3u) << "an unusable volcano, a row past the end, a year as text";
+}
+
 TEST(VolcanoMarkers, AnEruptingVolcanoLeavesTheDormantLayer)
 {
     const VolcanoCatalogue& catalogue = volcanoCatalogue();

@@ -409,6 +409,37 @@ TEST(Tooltip, VolcanoesTellTheirKindPositionAndEruption)
     EXPECT_FALSE(html.contains(QStringLiteral(" \u00b7 ")));
 }
 
+TEST(Tooltip, AnEruptionFromTheListTellsItsYearVeiAndDeaths)
+{
+    VolcanoTooltip eruption;
+    eruption.name = "Thera";
+    eruption.lastEruption = 1950;
+    eruption.eruptionYear = -1610;
+    eruption.vei = 7;
+    eruption.deaths = 1234;
+    QString html = tooltipHtmlForVolcano(eruption, {}, QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_TRUE(html.contains("Eruption: 1610 BCE")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<br>VEI 7"));
+    EXPECT_TRUE(html.contains("<br>Deaths: 1,234")) << "grouped as the locale writes it";
+    EXPECT_FALSE(html.contains("Last eruption")) << "the row's eruption instead of the volcano's last";
+
+    eruption.eruptionYear = 79;
+    eruption.vei.reset();
+    eruption.deaths = 0;
+    html = tooltipHtmlForVolcano(
+        eruption,
+        [](const QString& key) {
+            return key == "tooltip_volcano_eruption" ? QStringLiteral("Patlama: {year}") : QString();
+        },
+        QLocale::c());
+    EXPECT_TRUE(html.contains("Patlama: 79"));
+    EXPECT_FALSE(html.contains("VEI"));
+    EXPECT_FALSE(html.contains("Deaths"));
+    EXPECT_EQ(eruptionYearText(-1610, [](const QString&) { return QStringLiteral("MÖ {year}"); }), "MÖ 1610");
+    EXPECT_EQ(eruptionYearText(-1610, {}), "1610 BCE");
+    EXPECT_EQ(eruptionYearText(2010, {}), "2010");
+}
+
 TEST(Pulses, StagesFollowDepthAndScale)
 {
     const geo::DepthScale exaggerated;

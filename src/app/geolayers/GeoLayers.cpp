@@ -72,6 +72,7 @@ void GeoLayers::loadVolcanoes()
                     << QStringLiteral("Volcano load failed, layer stays empty: %1").arg(result.error);
                 m_progress.stepFailed(VOLCANO_STEP);
             }
+            if (m_onVolcanoesLoaded) m_onVolcanoesLoaded();
             layers::buildDormantVolcanoes(m_volcanoes, layers::volcanoCatalogue());
             if (const double f = m_factors.value(QStringLiteral("volcanoes"), 1.0); f < 1)
                 m_opacity.apply(*m_volcanoes.group, f);
@@ -219,7 +220,13 @@ QString GeoLayers::volcanoTooltip(const render::VolcanoHit& hit) const
 {
     const auto& list = hit.dormant ? m_volcanoes.dormantRecords : m_volcanoes.volcanoRecords;
     if (hit.index < 0 || std::size_t(hit.index) >= list.size()) return {};
-    const layers::VolcanoRecord& v = list[std::size_t(hit.index)];
+    return render::tooltipHtmlForVolcano(
+        volcanoTooltipOf(list[std::size_t(hit.index)]), [this](const QString& key) { return m_i18n.t(key); },
+        m_i18n.currentLocale());
+}
+
+render::VolcanoTooltip volcanoTooltipOf(const layers::VolcanoRecord& v)
+{
     render::VolcanoTooltip tip;
     tip.active = v.active;
     tip.name = v.name;
@@ -230,8 +237,7 @@ QString GeoLayers::volcanoTooltip(const render::VolcanoHit& hit) const
     tip.country = v.country;
     tip.type = v.type;
     tip.lastEruption = v.lastEruption;
-    return render::tooltipHtmlForVolcano(
-        tip, [this](const QString& key) { return m_i18n.t(key); }, m_i18n.currentLocale());
+    return tip;
 }
 
 void wireGeoLayers(ui::Shell& shell, GeoLayers& geo, LayerSwitches& switches, QuakeLayer& quakeLayer)

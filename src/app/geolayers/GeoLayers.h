@@ -10,9 +10,12 @@
 #include "layers/Slabs.h"
 #include "layers/Volcanoes.h"
 #include "render/Picking.h"
+#include "render/Tooltip.h"
 
 #include <QHash>
 #include <QString>
+
+#include <functional>
 
 namespace quakes {
 struct QuakeData;
@@ -45,6 +48,11 @@ class GeoLayers
 
     // The live volcano events, then every other catalogue volcano as dormant, whatever the answer.
     void loadVolcanoes();
+    // Told once the live volcano events are in place (or failed), before the dormant layer is built.
+    void setVolcanoesLoadedHandler(std::function<void()> handler)
+    {
+        m_onVolcanoesLoaded = std::move(handler);
+    }
 
     // Per tick, after the quake facing pass: the volcano markers follow the marker size and morph.
     void updateVolcanoScale(double visualScale);
@@ -104,7 +112,11 @@ class GeoLayers
     int m_graceYearIndex = -1; // -1: the last year offered
     int m_refreshCalls = 0;
     bool m_volcanoesRequested = false;
+    std::function<void()> m_onVolcanoesLoaded;
 };
+
+// What a volcano's tooltip and info box show of its record.
+render::VolcanoTooltip volcanoTooltipOf(const layers::VolcanoRecord& volcano);
 
 // The slab, heat-flow, water-storage and volcano switches, the opacity sliders of the static
 // layers, the water-storage year, and volcanoes in the quake layer's hover and tooltip.

@@ -145,14 +145,28 @@ int QuakeLayer::draw(const quakes::FeatureList& features)
 void QuakeLayer::loadFeed(const QString& key)
 {
     loadLiveFeed(
-        m_data, key, m_progress, [this](const quakes::FeatureList& features) { return draw(features); },
+        m_data, key, m_progress,
+        [this](const quakes::FeatureList& features) {
+            if (m_ownSet) return int(quakes::countWithinMagnitudeFilter(*features, m_magnitudeFilter));
+            return draw(features);
+        },
         [this] { return m_magnitudeFilter; });
 }
 
 void QuakeLayer::rebuild()
 {
+    if (m_ownSet) {
+        draw(*m_ownSet);
+        return;
+    }
     render::rebuildCurrentQuakes(m_visuals, buildContext(), render::QuakeView::Live, m_data.allFeatures);
     m_world.requestRedraw();
+}
+
+void QuakeLayer::showOwnSet(quakes::FeatureList features)
+{
+    m_ownSet = std::move(features);
+    draw(*m_ownSet);
 }
 
 void QuakeLayer::resetTrail()
@@ -167,6 +181,9 @@ void QuakeLayer::pushTrailDay(const QString& dayKey, quakes::FeatureList feature
 
 int QuakeLayer::drawTrail()
 {
+    if (m_ownSet)
+        return int(quakes::countWithinMagnitudeFilter(*render::concatenateTrail(m_visuals.trail),
+                                                      m_magnitudeFilter));
     const quakes::FeatureList drawn = render::renderDayTrail(m_visuals, buildContext());
     m_world.requestRedraw();
     return drawn ? int(drawn->size()) : 0;

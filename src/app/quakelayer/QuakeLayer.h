@@ -14,6 +14,8 @@
 
 #include <QPointF>
 
+#include <optional>
+
 namespace interact {
 struct OrbitControls;
 }
@@ -42,6 +44,12 @@ class QuakeLayer
     void loadFeed(const QString& key);
     // Redraws the quakes on screen from the data already loaded (no fetch).
     void rebuild();
+    // A view with a set of its own (the historical catalogue) draws it in place of the loaded one.
+    // While it is shown, redraws (filter, depth scale) draw that set, and live feeds and day loads
+    // that finish still replace the active set and the trail but leave the globe to the view.
+    // Leaving draws nothing: whoever leaves draws what comes next.
+    void showOwnSet(quakes::FeatureList features);
+    void leaveOwnSet() { m_ownSet.reset(); }
     // Draws one set through the magnitude filter (the day trail goes); returns how many were drawn.
     int drawSet(const quakes::FeatureList& features) { return draw(features); }
     // The day trail: playback and the trailing-days view show several days as one batch.
@@ -126,6 +134,7 @@ class QuakeLayer
     std::function<render::VolcanoPickSet()> m_volcanoPickSet;
     std::function<QString(const render::VolcanoHit&)> m_volcanoTooltip;
     double m_visualScale = 1; // as the last tick computed it
+    std::optional<quakes::FeatureList> m_ownSet;
     std::function<void()> m_onDismiss;
 };
 

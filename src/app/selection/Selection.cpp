@@ -25,33 +25,61 @@ QString Selection::boxHtml(const quakes::QuakeRecord& event) const
            render::tideHtmlFor(event.timeMs, [this](const QString& key) { return m_i18n.t(key); });
 }
 
-void Selection::focusOnQuake(const quakes::QuakeRecord& event)
+QString Selection::volcanoHtml(const render::VolcanoTooltip& volcano) const
+{
+    return render::tooltipHtmlForVolcano(
+        volcano, [this](const QString& key) { return m_i18n.t(key); }, m_i18n.currentLocale());
+}
+
+void Selection::turnTo(double lat, double lon)
 {
     if (m_world.morph.flatMorphTarget < 0.5) {
-        m_view.startFocusFlight(event.lat, event.lon);
+        m_view.startFocusFlight(lat, lon);
     } else {
-        // Turning the slab would show its blank back: slide the map instead, if the quake is covered.
+        // Turning the slab would show its blank back: slide the map instead, if the point is covered.
         gfx::Node& group = *m_world.scene.quakeGroup;
         group.updateWorldMatrix();
-        m_view.revealOnFlatMap(
-            group.worldMatrix.map(geo::flatPoint(m_world.depthScale, event.lat, event.lon, 0, 1)));
+        m_view.revealOnFlatMap(group.worldMatrix.map(geo::flatPoint(m_world.depthScale, lat, lon, 0, 1)));
     }
+}
+
+void Selection::focusOnQuake(const quakes::QuakeRecord& event)
+{
+    turnTo(event.lat, event.lon);
     selectFocusedQuake(event);
+}
+
+void Selection::focusOnVolcano(const render::VolcanoTooltip& volcano)
+{
+    turnTo(volcano.lat, volcano.lon);
+    PinnedCallout pinned;
+    pinned.event.lat = volcano.lat;
+    pinned.event.lon = volcano.lon;
+    pinned.volcano = volcano;
+    pinned.html = volcanoHtml(volcano);
+    pin(std::move(pinned));
+    m_quakes.setClickSelected(-1);
+    m_quakes.showSelectionPulse(nullptr);
 }
 
 void Selection::selectFocusedQuake(const quakes::QuakeRecord& event, int clickedRecord)
 {
     PinnedCallout pinned;
     pinned.event = event;
-    pinned.sphere = geo::latLonDepthToVector3(m_world.depthScale, event.lat, event.lon, 0);
-    pinned.flat = geo::flatPoint(m_world.depthScale, event.lat, event.lon, 0, 1);
     pinned.html = boxHtml(event);
     pinned.record = clickedRecord;
-    m_pinned = std::move(pinned);
+    pin(std::move(pinned));
     m_quakes.setClickSelected(clickedRecord);
     m_quakes.showSelectionPulse(&event);
+}
 
-    // Centred on the window until the next tick's callout update moves it to the quake.
+void Selection::pin(PinnedCallout pinned)
+{
+    pinned.sphere = geo::latLonDepthToVector3(m_world.depthScale, pinned.event.lat, pinned.event.lon, 0);
+    pinned.flat = geo::flatPoint(m_world.depthScale, pinned.event.lat, pinned.event.lon, 0, 1);
+    m_pinned = std::move(pinned);
+
+    // Centred on the window until the next tick's callout update moves it to the point.
     ui::InfoBoxView view = m_infoBox.view();
     view.html = m_pinned->html;
     view.shown = true;
@@ -88,7 +116,7 @@ void Selection::close()
 void Selection::refreshText()
 {
     if (!m_pinned) return;
-    m_pinned->html = boxHtml(m_pinned->event);
+    m_pinned->html = m_pinned->volcano ? volcanoHtml(*m_pinned->volcano) : boxHtml(m_pinned->event);
     ui::InfoBoxView view = m_infoBox.view();
     view.html = m_pinned->html;
     m_infoBox.publish(view);

@@ -7,6 +7,7 @@
 // on empty space or when the markers are cleared (a new load). The quake pulses while selected.
 
 #include "quakes/QuakeRecord.h"
+#include "render/Tooltip.h"
 #include "ui/InfoBoxModel.h"
 
 #include <QPointF>
@@ -32,6 +33,8 @@ class Selection
 
     // A row of a quake list: turn to it (globe) or reveal it (flat map), then select it.
     void focusOnQuake(const quakes::QuakeRecord& event);
+    // A row of a volcano list: the same, with the volcano's box (and no pulse).
+    void focusOnVolcano(const render::VolcanoTooltip& volcano);
     // Opens the info box for the event; clickedRecord is the marker a mouse click picked, so the
     // hover pass shows no tooltip for it while the box is open.
     void selectFocusedQuake(const quakes::QuakeRecord& event, int clickedRecord = -1);
@@ -46,20 +49,33 @@ class Selection
     void updateCalloutLine();
 
     bool hasSelection() const { return m_pinned.has_value(); }
-    const quakes::QuakeRecord* selected() const { return m_pinned ? &m_pinned->event : nullptr; }
+    // The selected quake; nothing while a volcano is selected.
+    const quakes::QuakeRecord* selected() const
+    {
+        return m_pinned && !m_pinned->volcano ? &m_pinned->event : nullptr;
+    }
+    const render::VolcanoTooltip* selectedVolcano() const
+    {
+        return m_pinned && m_pinned->volcano ? &*m_pinned->volcano : nullptr;
+    }
     ui::InfoBoxModel& infoBox() { return m_infoBox; }
 
   private:
     struct PinnedCallout
     {
         quakes::QuakeRecord event;
-        QVector3D sphere; // surface point above the event, quakeGroup space
+        std::optional<render::VolcanoTooltip> volcano; // set when the selection is a volcano
+        QVector3D sphere;                              // surface point above the event, quakeGroup space
         QVector3D flat;
         QString html;
         int record = -1; // the marker a mouse click chose, or -1
     };
 
     QString boxHtml(const quakes::QuakeRecord& event) const;
+    QString volcanoHtml(const render::VolcanoTooltip& volcano) const;
+    // Turns the globe to the point, or slides the flat map to reveal it.
+    void turnTo(double lat, double lon);
+    void pin(PinnedCallout pinned);
 
     World& m_world;
     QuakeLayer& m_quakes;

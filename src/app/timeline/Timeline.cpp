@@ -178,6 +178,7 @@ void Timeline::feedChosen(const QString& key)
 void Timeline::loadCustomRange(const timeline::Period& period, const QString& label,
                                std::optional<double> minMag, std::function<void()> settled)
 {
+    emit periodActionStarted();
     m_progress.status(QStringLiteral("status_loading"));
     m_progress.beginLoad();
     const quint64 generation = quakes::beginLoadGeneration(m_data);
@@ -204,6 +205,7 @@ void Timeline::loadCustomRange(const timeline::Period& period, const QString& la
 
 void Timeline::showTrailingDays(int days)
 {
+    emit periodActionStarted();
     stopPlayback();
     days = std::clamp(days, render::DAY_TRAIL_LENGTH_MIN, render::DAY_TRAIL_LENGTH_MAX);
     const QDate today = QDate::currentDate();
@@ -249,6 +251,7 @@ void Timeline::showTrailingDays(int days)
 
 void Timeline::loadDayData(const QDate& day, int direction, std::function<void()> done)
 {
+    emit periodActionStarted();
     const QString label = m_i18n.formatDayLabel(day);
     syncTimelineToDay(day);
     const QString key = quakes::dayCacheKey(day);

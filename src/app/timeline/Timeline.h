@@ -84,6 +84,10 @@ class Timeline : public QObject
     // What keeps the frame tick drawing: playback.
     void addMotion(FrameMotion& motion) const;
 
+  signals:
+    // A range, the trailing days or a day of playback is about to replace what the globe shows.
+    void periodActionStarted();
+
   private:
     void setPeriod(const QString& label);
     void setYear(int year);

@@ -63,6 +63,11 @@ Column {
               + "USGS Slab2 · NASA JPL GRACE/GRACE-FO · Natural Earth"
         color: Theme.mutedText
     }
+    Paragraph {
+        objectName: "aboutHistoricalSnapshot"
+        text: about.language.t("about_historical_snapshot", { date: "2023-09-22" })
+        color: Theme.mutedText
+    }
     Paragraph { text: about.tx.about_disclaimer; color: Theme.mutedText }
     Row {
         spacing: 14

@@ -78,86 +78,38 @@ PanelCard {
             width: 6
         }
 
-        delegate: AbstractButton {
-            id: row
-            required property var modelData
-            width: ListView.view.width - 8
-            height: 24
-            focusPolicy: Qt.StrongFocus
-            hoverEnabled: true
-            leftPadding: 6
-            rightPadding: 6
-            topPadding: 4
-            bottomPadding: 4
-            Accessible.name: modelData.tooltip
-            PlainToolTip {
-                objectName: "recentRowTip"
-                visible: row.hovered
-                delay: 500
-                text: row.modelData.tooltip
-            }
+        delegate: ListRow {
             onClicked: panel.stats.focusRow(modelData.index)
-            background: Rectangle {
-                radius: 6
-                color: row.hovered || row.activeFocus ? Qt.rgba(1, 1, 1, 0.1) : "transparent"
-                border.width: row.visualFocus ? 1 : 0
-                border.color: Theme.accent
-            }
-            contentItem: Item {
-                Text {
-                    id: mag
-                    width: 34
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: row.modelData.magText
-                    textFormat: Text.PlainText
-                    color: row.modelData.color
-                    font.pixelSize: 11
-                    font.bold: true
-                }
-                Text {
-                    anchors.left: mag.right
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    objectName: "recentRowPlace"
-                    text: row.modelData.place
-                    textFormat: Text.PlainText
-                    color: Theme.mutedText
-                    font.pixelSize: 11
-                    elide: Text.ElideRight
-                }
-            }
         }
     }
 
-    // Filled by the historical catalogue and the volcano feeds.
-    ListView {
-        objectName: "historicalQuakeList"
-        anchors.top: header.bottom
-        anchors.topMargin: 6
-        anchors.bottom: parent.bottom
-        x: 6
-        width: parent.width - 12
-        clip: true
-        visible: panel.chosenList === "historical_quakes"
-    }
-    ListView {
-        objectName: "volcanoList"
-        anchors.top: header.bottom
-        anchors.topMargin: 6
-        anchors.bottom: parent.bottom
-        x: 6
-        width: parent.width - 12
-        clip: true
-        visible: panel.chosenList === "volcanoes"
-    }
-    ListView {
-        objectName: "historicalEruptionList"
-        anchors.top: header.bottom
-        anchors.topMargin: 6
-        anchors.bottom: parent.bottom
-        x: 6
-        width: parent.width - 12
-        clip: true
-        visible: panel.chosenList === "historical_eruptions"
+    // The catalogue lists: each row turns the globe to its quake or volcano.
+    Repeater {
+        model: [{ listId: "historical_quakes", name: "historicalQuakeList", rows: "historicalQuakeRows" },
+                { listId: "volcanoes", name: "volcanoList", rows: "volcanoRows" },
+                { listId: "historical_eruptions", name: "historicalEruptionList", rows: "eruptionRows" }]
+        delegate: ListView {
+            id: list
+            required property var modelData
+            objectName: modelData.name
+            // Where the caption starts, under the picker (`header` here would be the view's own).
+            anchors.top: caption.top
+            anchors.bottom: panel.bottom
+            anchors.bottomMargin: Theme.panelPadding - 4
+            x: 6
+            width: panel.width - 12
+            visible: panel.chosenList === modelData.listId
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: panel.stats.lists[modelData.rows]
+            spacing: 1
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AsNeeded
+                width: 6
+            }
+            delegate: ListRow {
+                onClicked: panel.stats.lists.activate(list.modelData.listId, modelData.index)
+            }
+        }
     }
 }
