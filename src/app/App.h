@@ -7,8 +7,10 @@
 #include "app/CommandLine.h"
 #include "app/LayerSwitches.h"
 #include "app/World.h"
+#include "app/aftershocks/AftershockReplay.h"
 #include "app/earth/Earth.h"
 #include "app/geolayers/GeoLayers.h"
+#include "app/places/Places.h"
 #include "app/quakelayer/QuakeLayer.h"
 #include "app/selection/Selection.h"
 #include "app/startup/Startup.h"
@@ -72,9 +74,12 @@ class App : public QObject
     GeoLayers& geoLayers() { return m_geoLayers; }
     ViewControl& view() { return m_view; }
     Selection& selection() { return m_selection; }
+    AftershockReplay& aftershocks() { return m_aftershocks; }
+    Places& places() { return m_places; }
     Updater& updater() { return *m_updater; }
     quakes::QuakeData& quakeData() { return m_quakes; }
     const ui::I18n& i18n() const { return m_i18n; }
+    const ui::StatusLine& status() const { return m_status; }
     ui::Shell& shell() { return *m_shell; }
     std::optional<XrHooks>& xr() { return m_xr; }
 
@@ -101,6 +106,8 @@ class App : public QObject
     GeoLayers m_geoLayers;
     ViewControl m_view{m_world};
     Selection m_selection{m_world, m_quakeLayer, m_view, m_i18n};
+    AftershockReplay m_aftershocks;
+    Places m_places{m_world, m_view, m_selection, m_quakeLayer, m_i18n};
     LayerSwitches m_switches{m_world};
     geo::MorphHooks m_morphHooks;
     std::unique_ptr<SceneInput> m_sceneInput;

@@ -133,15 +133,31 @@ int QuakeLayer::draw(const quakes::FeatureList& features)
     return drawn ? int(drawn->size()) : 0;
 }
 
+int QuakeLayer::drawSet(const quakes::FeatureList& features)
+{
+    if (ownedElsewhere()) m_owner.leave();
+    return draw(features);
+}
+
 void QuakeLayer::loadFeed(const QString& key)
 {
     loadLiveFeed(
-        m_data, key, m_progress, [this](const quakes::FeatureList& features) { return draw(features); },
+        m_data, key, m_progress,
+        [this](const quakes::FeatureList& features) {
+            if (!ownedElsewhere()) return draw(features);
+            // Loaded underneath the view that owns the markers; it stays on screen.
+            m_owner.redraw();
+            return int(quakes::countWithinMagnitudeFilter(*features, m_magnitudeFilter));
+        },
         [this] { return m_magnitudeFilter; });
 }
 
 void QuakeLayer::rebuild()
 {
+    if (ownedElsewhere()) {
+        m_owner.redraw();
+        return;
+    }
     render::rebuildCurrentQuakes(m_visuals, buildContext(), render::QuakeView::Live, m_data.allFeatures);
     m_world.requestRedraw();
 }
@@ -158,6 +174,7 @@ void QuakeLayer::pushTrailDay(const QString& dayKey, quakes::FeatureList feature
 
 int QuakeLayer::drawTrail()
 {
+    if (ownedElsewhere()) m_owner.leave();
     const quakes::FeatureList drawn = render::renderDayTrail(m_visuals, buildContext());
     m_world.requestRedraw();
     return drawn ? int(drawn->size()) : 0;

@@ -43,7 +43,7 @@ class QuakeLayer
     // Redraws the quakes on screen from the data already loaded (no fetch).
     void rebuild();
     // Draws one set through the magnitude filter (the day trail goes); returns how many were drawn.
-    int drawSet(const quakes::FeatureList& features) { return draw(features); }
+    int drawSet(const quakes::FeatureList& features);
     // The day trail: playback and the trailing-days view show several days as one batch.
     void resetTrail();
     void pushTrailDay(const QString& dayKey, quakes::FeatureList features);
@@ -100,6 +100,17 @@ class QuakeLayer
     // Every drawn set goes to the statistics and lists.
     void setDrawnHandler(std::function<void(const quakes::FeatureList&)> handler);
 
+    // Another view that owns the markers while `active` (the aftershock replay): a redraw of the
+    // live data and a feed loaded underneath go to `redraw`; a range or a day drawn in its place
+    // first calls `leave`.
+    struct ViewOwner
+    {
+        std::function<bool()> active;
+        std::function<void()> redraw;
+        std::function<void()> leave;
+    };
+    void setViewOwner(ViewOwner owner) { m_owner = std::move(owner); }
+
     double quakesOpacity = 1;
     double depthLinesOpacity = 1;
     double pulsesOpacity = 1;
@@ -107,6 +118,7 @@ class QuakeLayer
 
   private:
     int draw(const quakes::FeatureList& features);
+    bool ownedElsewhere() const { return m_owner.active && m_owner.active(); }
     render::QuakePickFrame pickFrame();
     QRectF viewRect() const;
 
@@ -125,6 +137,7 @@ class QuakeLayer
     std::function<QString(const render::VolcanoHit&)> m_volcanoTooltip;
     double m_visualScale = 1; // as the last tick computed it
     std::function<void()> m_onDismiss;
+    ViewOwner m_owner;
 };
 
 // The magnitude sliders, size, far-side darkening, the feed list, the quake switches and

@@ -56,7 +56,7 @@ void Selection::selectFocusedQuake(const quakes::QuakeRecord& event, int clicked
     view.html = m_pinned->html;
     view.shown = true;
     view.dotShown = false;
-    view.aftershockShown = false; // the replay is not part of this build yet
+    view.aftershockShown = m_aftershockOffer && m_aftershockOffer(event);
     if (const QQuickWindow* window = m_world.window) {
         QSizeF box = m_infoBox.measuredSize();
         if (box.isEmpty()) box = QSizeF(interact::INFO_BOX_FALLBACK_W, interact::INFO_BOX_FALLBACK_H);
