@@ -1,6 +1,7 @@
 #pragma once
-// The aftershock bar as the overlay binds to it: whether it shows and its text. Its two buttons
-// come back as replayRequested (aftershockReplay) and exitRequested (aftershockExit).
+// The aftershock bar as the overlay binds to it: whether it shows, its text and whether a replay is
+// there to play again (Replay stays hidden while loading or after a failure). Its two buttons come
+// back as replayRequested (aftershockReplay) and exitRequested (aftershockExit).
 
 #include <QObject>
 #include <QString>
@@ -15,16 +16,19 @@ class AftershockBarModel : public QObject
     QML_UNCREATABLE("Created by the application")
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(bool canReplay READ canReplay NOTIFY changed)
   public:
     explicit AftershockBarModel(QObject* parent = nullptr) : QObject(parent) {}
 
     bool shown() const { return m_shown; }
     QString text() const { return m_text; }
-    void show(const QString& text)
+    bool canReplay() const { return m_canReplay; }
+    void show(const QString& text, bool canReplay)
     {
-        if (m_shown && m_text == text) return;
+        if (m_shown && m_text == text && m_canReplay == canReplay) return;
         m_shown = true;
         m_text = text;
+        m_canReplay = canReplay;
         emit changed();
     }
     void hide()
@@ -44,6 +48,7 @@ class AftershockBarModel : public QObject
 
   private:
     bool m_shown = false;
+    bool m_canReplay = false;
     QString m_text;
 };
 

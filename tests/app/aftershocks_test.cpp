@@ -169,6 +169,7 @@ TEST(AftershockReplay, AFailedQueryLeavesLiveModeWithTheErrorInTheBar)
     EXPECT_EQ(run.records().size(), liveCount) << "the live markers stay";
     EXPECT_FALSE(run.vellora->status().loading()) << "the loading counter is released";
     EXPECT_EQ(run.vellora->view().camera().dragState.dragMode, interact::DragMode::Rotate);
+    EXPECT_FALSE(run.visible("aftershockReplay")) << "nothing to replay";
 
     QTest::mouseClick(run.window(), Qt::LeftButton, {}, run.centreOf("aftershockExit"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.visible("aftershockBar"); }, WAIT_MS));

@@ -35,7 +35,8 @@ struct SearchRun : Window
         QTest::keyClick(window(), Qt::Key_K, Qt::ControlModifier);
         QQuickItem* field = item("searchInput");
         ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, WAIT_MS));
-        QTest::keyClicks(window(), text);
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(window(), *c);
         ASSERT_TRUE(QTest::qWaitFor([&] { return visible("searchResults"); }, WAIT_MS));
     }
     // The point of the globe at (lat, lon) faces the camera.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace app {
 
@@ -41,14 +42,14 @@ void AftershockReplay::showBar(const QString& key, const QVariantMap& vars)
     const bool changed = key != m_barKey || vars != m_barVars || !m_bar.shown();
     m_barKey = key;
     m_barVars = vars;
-    m_bar.show(m_i18n.t(key, vars));
+    m_bar.show(m_i18n.t(key, vars), m_running.has_value());
     // The bar's text is always the status line's too.
     if (changed) m_progress.status(key, vars);
 }
 
 void AftershockReplay::refreshText()
 {
-    if (m_bar.shown()) m_bar.show(m_i18n.t(m_barKey, m_barVars));
+    if (m_bar.shown()) m_bar.show(m_i18n.t(m_barKey, m_barVars), m_running.has_value());
 }
 
 void AftershockReplay::start(const quakes::QuakeRecord& mainshock)

@@ -22,9 +22,10 @@ Places::Places(World& world, ViewControl& view, const Selection& selection, Quak
     m_search.setChooser([this](int entry) { goToPlace(entry); });
 }
 
-const places::Gazetteer* Places::gazetteer()
+const places::Gazetteer* Places::gazetteer(bool retry)
 {
     if (m_gazetteer) return &*m_gazetteer;
+    if (m_loadFailed && !retry) return nullptr;
     const std::optional<QByteArray> body = host::readEmbeddedFile(QString::fromLatin1(places::PLACES_PATH));
     places::GazetteerParse parsed;
     if (body)
@@ -33,10 +34,12 @@ const places::Gazetteer* Places::gazetteer()
         parsed.error = QStringLiteral("not embedded");
     if (!parsed.gazetteer) {
         qWarning().noquote() << "Place index failed to load:" << parsed.error;
+        m_loadFailed = true;
         return nullptr;
     }
     if (parsed.gazetteer->skipped > 0)
         qInfo().noquote() << "Place index:" << parsed.gazetteer->skipped << "entries could not be read";
+    m_loadFailed = false;
     m_gazetteer = std::move(parsed.gazetteer);
     return &*m_gazetteer;
 }
@@ -95,7 +98,7 @@ void Places::updatePlaceLabels()
         if (m_pool.shownCount() > 0) hideLabels();
         return;
     }
-    const places::Gazetteer* gaz = gazetteer();
+    const places::Gazetteer* gaz = gazetteer(false);
     if (!gaz) {
         if (m_pool.shownCount() > 0) hideLabels();
         return;

@@ -30,8 +30,8 @@ class Places
            const ui::I18n& i18n);
 
     // The gazetteer, read from the embedded file on first need; null when it could not be read
-    // (logged, and tried again at the next need).
-    const places::Gazetteer* gazetteer();
+    // (logged). The search tries again at its next use; the labels, which ask every tick, do not.
+    const places::Gazetteer* gazetteer(bool retry = true);
     // The search's ranked rows for a query; nothing without a gazetteer.
     std::optional<std::vector<ui::PlaceHit>> rank(const QString& query);
     // Flies to gazetteer entry `entry`, framing the circle it deserves.
@@ -55,6 +55,7 @@ class Places
     QuakeLayer& m_quakes;
     const ui::I18n& m_i18n;
     std::optional<places::Gazetteer> m_gazetteer;
+    bool m_loadFailed = false;
     places::NearbyCache m_nearby;
     places::PlaceLabelPool m_pool;
     places::PlaceLabelMeasure m_measure = places::fontPlaceLabelMeasure();

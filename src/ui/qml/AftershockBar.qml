@@ -59,20 +59,21 @@ Rectangle {
         Text {
             objectName: "aftershockBarText"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, bar.maxWidth - 24 - replayButton.width - exitButton.width - 20)
+            width: Math.min(implicitWidth, bar.maxWidth - 24 - (replayButton.visible ? replayButton.width + 10 : 0)
+                            - exitButton.width - 10)
             text: bar.model ? bar.model.text : ""
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             color: Theme.text
             font.pixelSize: 12
-            font.features: { "tnum": 1 }
             Accessible.role: Accessible.StatusBar
             Accessible.name: text
         }
         BarButton {
             id: replayButton
             objectName: "aftershockReplay"
+            visible: bar.model !== null && bar.model.canReplay
             anchors.verticalCenter: parent.verticalCenter
             text: bar.tx.aftershock_replay
             onClicked: bar.model.requestReplay()
