@@ -101,6 +101,8 @@ TEST(AftershockReplay, PlaysTheSequenceAndBackToLiveRestoresTheView)
     const QVector3D cameraBefore = camera.position;
     const QQuaternion globeBefore = run.vellora->world().scene.globe->quaternion;
     const QString statusBefore = run.vellora->status().key();
+    // Markers back to their usual size for the picture of the replay.
+    run.vellora->shell().settings()->setQuakeSizeNotch(2);
     QTest::mouseClick(run.window(), Qt::LeftButton, {}, run.centreOf("aftershock_btn"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.vellora->aftershocks().mode(); }, WAIT_MS));
 
@@ -127,7 +129,7 @@ TEST(AftershockReplay, PlaysTheSequenceAndBackToLiveRestoresTheView)
         QTest::qWait(50);
         EXPECT_GE(run.shownMarkers(), shown);
         shown = run.shownMarkers();
-        if (!grabbed && shown >= 4 && !run.vellora->view().flightRunning()) {
+        if (!grabbed && run.barText().startsWith("Aftershocks · day 2") && !run.vellora->view().flightRunning()) {
             run.grab("aftershock-replay.png");
             grabbed = true;
         }

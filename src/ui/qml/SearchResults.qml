@@ -41,6 +41,8 @@ PanelCard {
         model: results.search
         currentIndex: results.search ? results.search.highlighted : -1
         boundsBehavior: Flickable.StopAtBounds
+        Accessible.role: Accessible.List
+        Accessible.name: results.tx.search_aria
         ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
         onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
 
@@ -56,6 +58,9 @@ PanelCard {
             height: results.rowHeight
             radius: 6
             color: highlighted || area.containsMouse ? Theme.hoverFill : "transparent"
+            Accessible.role: Accessible.ListItem
+            Accessible.name: row.sub === "" ? row.name : row.name + ", " + row.sub
+            Accessible.selected: row.highlighted
 
             Text {
                 id: subText
