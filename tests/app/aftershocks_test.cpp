@@ -129,7 +129,8 @@ TEST(AftershockReplay, PlaysTheSequenceAndBackToLiveRestoresTheView)
         QTest::qWait(50);
         EXPECT_GE(run.shownMarkers(), shown);
         shown = run.shownMarkers();
-        if (!grabbed && run.barText().startsWith("Aftershocks · day 2") && !run.vellora->view().flightRunning()) {
+        if (!grabbed && run.barText().startsWith("Aftershocks · day 2") &&
+            !run.vellora->view().flightRunning()) {
             run.grab("aftershock-replay.png");
             grabbed = true;
         }
