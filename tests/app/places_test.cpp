@@ -159,3 +159,26 @@ TEST(PlaceLabels, TownsAppearCloseToTheGlobeAndNeverOnTheFlatMap)
     run.vellora->view().setProjectionMode(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.shownPlaceLabels().isEmpty(); }, WAIT_MS));
 }
+
+TEST(PlaceSearch, OnAPhoneTheListOpensAboveTheFieldInsideTheWindow)
+{
+    SearchRun run(QSize(360, 640));
+    ASSERT_TRUE(run.ready());
+    run.openAndType("ist");
+    QQuickItem* field = run.item("searchPanel");
+    QQuickItem* list = run.item("searchResults");
+    ASSERT_TRUE(field && list);
+    const QRectF fieldRect = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+    const QRectF listRect = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    EXPECT_LE(listRect.bottom(), fieldRect.top()) << "above the field, which sits above the toolbox";
+    QQuickItem* buttons = run.item("panelButtons");
+    ASSERT_TRUE(buttons);
+    EXPECT_GE(listRect.top(),
+              buttons->mapRectToScene(QRectF(0, 0, buttons->width(), buttons->height())).bottom())
+        << "below the row of panel buttons";
+    EXPECT_GE(listRect.left(), 0);
+    EXPECT_LE(listRect.right(), 360);
+    EXPECT_EQ(run.rowNames().first(), "Istanbul");
+    QTest::qWait(300);
+    run.grab("search-ist-phone.png");
+}

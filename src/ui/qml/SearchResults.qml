@@ -13,11 +13,13 @@ PanelCard {
     required property LanguageModel language
     readonly property var tx: language.texts
     readonly property int rowHeight: 30
+    // The list scrolls beyond this height (on phones: what is left above the field).
+    property real maxListHeight: 300
 
     readonly property bool noResults: search !== null && search.noResults
 
     visible: search !== null && search.open && (list.count > 0 || noResults)
-    implicitHeight: (noResults ? rowHeight : Math.min(300, list.count * rowHeight)) + 8
+    implicitHeight: (noResults ? rowHeight : Math.min(maxListHeight, list.count * rowHeight)) + 8
 
     Text {
         objectName: "searchNoResults"

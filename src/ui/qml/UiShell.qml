@@ -232,6 +232,9 @@ Item {
         width: searchPanel.width
         height: implicitHeight
         y: shell.narrow ? searchPanel.y - height - 4 : searchPanel.y + searchPanel.height + 4
+        maxListHeight: shell.narrow ? Math.max(2 * rowHeight, searchPanel.y - 12 - panelButtons.y
+                                               - panelButtons.height - 8)
+                                    : 300
         z: 30
     }
 
