@@ -39,7 +39,8 @@ App::App(CommandLine options, QObject* parent)
       m_quakes(net::Endpoints::fromEnvironmentAndArgs(m_options.serviceArgs)),
       m_quakeLayer(m_world, m_quakes, m_i18n, *m_startup),
       m_timeline(m_world, m_quakes, m_quakeLayer, m_i18n, *m_startup),
-      m_geoLayers(m_world, m_earth, m_quakes, m_i18n, *m_startup)
+      m_geoLayers(m_world, m_earth, m_quakes, m_i18n, *m_startup),
+      m_aftershocks(m_world, m_quakes, m_quakeLayer, m_view, m_i18n, *m_startup, m_status)
 {
     m_timeline.setStartLink(m_options.link);
     m_sceneInput = std::make_unique<SceneInput>(m_view);
@@ -112,7 +113,10 @@ bool App::openWindow()
          {QStringLiteral("infoBox"), QVariant::fromValue<QObject*>(&m_selection.infoBox())},
          {QStringLiteral("compass"), QVariant::fromValue<QObject*>(&m_view.compass())},
          {QStringLiteral("viewLayout"), QVariant::fromValue<QObject*>(&m_view.layout())},
-         {QStringLiteral("tour"), QVariant::fromValue(&m_tour.model())}});
+         {QStringLiteral("tour"), QVariant::fromValue(&m_tour.model())},
+         {QStringLiteral("aftershockBar"), QVariant::fromValue<QObject*>(&m_aftershocks.bar())},
+         {QStringLiteral("placeSearch"), QVariant::fromValue<QObject*>(&m_places.search())},
+         {QStringLiteral("placeLabels"), QVariant::fromValue<QObject*>(&m_places.labels())}});
     m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Main.qml")));
     if (m_engine->rootObjects().isEmpty()) {
@@ -171,7 +175,9 @@ void App::wireUi()
     wireTimeline(shell, m_timeline, m_view);
     wireView(shell, m_view);
     wireSelection(shell, m_selection, m_quakeLayer, *m_sceneInput);
-    wireLists(shell, m_lists, m_timeline, m_geoLayers, m_selection);
+    wireLists(shell, m_lists, m_timeline, m_geoLayers, m_selection, m_aftershocks);
+    wireAftershocks(shell, m_aftershocks, m_selection, m_quakeLayer, *m_sceneInput, m_timeline);
+    wirePlaces(shell, m_places, m_view);
     wireEarth(shell, m_earth, m_switches);
     wireUpdater(shell, *m_updater);
     wireTour(shell, m_tour, m_view);
@@ -255,7 +261,10 @@ TickPace App::animate()
     m_world.xrPaused = m_xr && m_xr->paused && m_xr->paused();
     m_earth.updateSky();
     m_view.updateDrag();
+    // The replay sets its markers' opacities before the facing pass writes them out.
+    m_aftershocks.update(now);
     m_quakeLayer.update(now);
+    m_places.updatePlaceLabels();
     m_geoLayers.updateVolcanoScale(m_quakeLayer.visualScale());
 
     if (m_startup->screenshotDue(!m_world.morph.moving() && !m_view.flightRunning())) {
@@ -281,6 +290,7 @@ TickPace App::animate()
     motion.flightRunning = m_view.flightRunning();
     m_quakeLayer.addMotion(motion);
     m_timeline.addMotion(motion);
+    m_aftershocks.addMotion(motion);
     if (m_world.inXr || frameNeeded(frame, now, motion, currentSignature())) {
         m_sceneView->requestDraw();
         return TickPace::Drawn;

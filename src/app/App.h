@@ -8,11 +8,13 @@
 #include "app/LayerSwitches.h"
 #include "app/TickDriver.h"
 #include "app/World.h"
+#include "app/aftershocks/AftershockReplay.h"
 #include "app/earth/Earth.h"
 #include "app/geolayers/GeoLayers.h"
 #include "app/guides/Guides.h"
 #include "app/legal/LegalNotice.h"
 #include "app/lists/Lists.h"
+#include "app/places/Places.h"
 #include "app/quakelayer/QuakeLayer.h"
 #include "app/selection/Selection.h"
 #include "app/startup/Startup.h"
@@ -82,6 +84,8 @@ class App : public QObject
     SceneInput& sceneInput() { return *m_sceneInput; }
     Selection& selection() { return m_selection; }
     Lists& lists() { return m_lists; }
+    AftershockReplay& aftershocks() { return m_aftershocks; }
+    Places& places() { return m_places; }
     Updater& updater() { return *m_updater; }
     Tour& tour() { return m_tour; }
     Guides& guides() { return m_guides; }
@@ -90,6 +94,7 @@ class App : public QObject
     UsageCounter& usageCounter() { return m_usage; }
     quakes::QuakeData& quakeData() { return m_quakes; }
     const ui::I18n& i18n() const { return m_i18n; }
+    const ui::StatusLine& status() const { return m_status; }
     ui::Shell& shell() { return *m_shell; }
     std::optional<XrHooks>& xr() { return m_xr; }
 
@@ -117,6 +122,8 @@ class App : public QObject
     ViewControl m_view{m_world};
     Selection m_selection{m_world, m_quakeLayer, m_view, m_i18n};
     Lists m_lists{m_quakeLayer, m_timeline, m_geoLayers, m_quakes, m_status};
+    AftershockReplay m_aftershocks;
+    Places m_places{m_world, m_view, m_selection, m_quakeLayer, m_i18n};
     LayerSwitches m_switches{m_world};
     Tour m_tour{m_world, m_i18n};
     Guides m_guides{m_world, m_timeline, m_i18n};

@@ -102,6 +102,12 @@ QVector3D cameraToolPosition(const QVector3D& worldPoint, const gfx::Perspective
     return worldPoint + view * float(distance);
 }
 
+double areaViewDistance(double radiusKm, double fovDeg, double minD, double maxD)
+{
+    const double altitudeKm = radiusKm * 1.3 / std::tan(fovDeg * std::numbers::pi / 360);
+    return std::clamp(geo::EARTH_RADIUS * (1 + altitudeKm / geo::REAL_EARTH_RADIUS_KM), minD, maxD);
+}
+
 std::optional<QVector3D> getGlobeHit(const gfx::PerspectiveCamera& camera,
                                      const QQuaternion& globeOrientation, double morph, QVector2D ndc)
 {

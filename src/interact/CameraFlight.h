@@ -51,6 +51,11 @@ QVector3D interpolateOffset(const QVector3D& from, const QVector3D& to, double k
 QVector3D cameraToolPosition(const QVector3D& worldPoint, const gfx::PerspectiveCamera& camera,
                              const QVector3D& orbitTarget, std::optional<double> keepDist);
 
+// How far from the globe's centre a circle of radiusKm on the surface, seen from straight above,
+// fills the view's height with a margin (1.3 × the radius over half the vertical field of view),
+// kept within the rails [minD, maxD].
+double areaViewDistance(double radiusKm, double fovDeg, double minD, double maxD);
+
 // Where the view ray through ndc first meets the globe's surface (the sphere of EARTH_RADIUS about
 // the origin) or, on the flat map (morph at 0.5 or more), the map's plane; in world space.
 std::optional<QVector3D> getGlobeHit(const gfx::PerspectiveCamera& camera,

@@ -6,6 +6,13 @@ namespace interact {
 
 KeyCommand keyCommand(int key, Qt::KeyboardModifiers modifiers, const KeyContext& context)
 {
+    // Ctrl+K, and Cmd+K on a Mac (where Qt reports Command as Control).
+    const Qt::KeyboardModifiers chord =
+        modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier);
+    if (key == Qt::Key_K && (chord == Qt::ControlModifier || chord == Qt::MetaModifier))
+        return context.alreadyHandled || context.tourActive || context.headsetActive || context.modalOpen
+                   ? KeyCommand{}
+                   : KeyCommand{KeyAction::OpenSearch};
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
     if (context.alreadyHandled || context.focusOnInputControl || context.tourActive ||
         context.headsetActive || context.modalOpen)

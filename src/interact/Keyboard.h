@@ -1,7 +1,7 @@
 #pragma once
 // The window's keyboard shortcuts: arrows turn the globe, + and - step the zoom level, F toggles
-// the projection and Space starts playback. A pure mapping from a key press and where the focus
-// is to an action; the caller carries the action out.
+// the projection, Space starts playback and Ctrl+K (Cmd+K) takes the keyboard to the place search. A pure
+// mapping from a key press and where the focus is to an action; the caller carries the action out.
 
 #include <Qt>
 
@@ -14,6 +14,7 @@ enum class KeyAction {
     ZoomOut,          // stepZoomLevel(+1)
     PlayForward,      // forward day-by-day playback, as the playForward button
     ToggleProjection, // setProjectionMode(!flatMode)
+    OpenSearch,       // the place search takes the keyboard, from anywhere in the window
 };
 
 struct KeyCommand
@@ -23,7 +24,8 @@ struct KeyCommand
     double velY = 0;
 };
 
-// Where the press lands. Any of the first six flags silences every shortcut.
+// Where the press lands. Any of the first six flags silences every shortcut but Ctrl+K, which
+// only the tour, a headset session or a modal dialog silence.
 struct KeyContext
 {
     bool alreadyHandled = false;

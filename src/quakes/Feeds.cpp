@@ -1,6 +1,7 @@
 #include "quakes/Feeds.h"
 
 #include "net/Endpoints.h"
+#include "quakes/IsoDates.h"
 
 #include <QUrlQuery>
 
@@ -59,6 +60,22 @@ QUrl usgsRangeQueryUrl(const QUrl& usgsBase, const QString& startIso, const QStr
     query.addQueryItem(QStringLiteral("endtime"), endIso);
     query.addQueryItem(QStringLiteral("minmagnitude"), magnitudeText(minMag.value_or(0.0)));
     query.addQueryItem(QStringLiteral("orderby"), QStringLiteral("time"));
+    return net::serviceUrl(usgsBase, EVENT_QUERY_PATH, query);
+}
+
+QUrl usgsAftershockQueryUrl(const QUrl& usgsBase, double lat, double lon, int radiusKm, qint64 startMs,
+                            qint64 endMs, double minMag, int limit)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("format"), QStringLiteral("geojson"));
+    query.addQueryItem(QStringLiteral("latitude"), QString::number(lat, 'f', 3));
+    query.addQueryItem(QStringLiteral("longitude"), QString::number(lon, 'f', 3));
+    query.addQueryItem(QStringLiteral("maxradiuskm"), QString::number(radiusKm));
+    query.addQueryItem(QStringLiteral("starttime"), isoDateTimeUTC(startMs));
+    query.addQueryItem(QStringLiteral("endtime"), isoDateTimeUTC(endMs));
+    query.addQueryItem(QStringLiteral("minmagnitude"), magnitudeText(minMag));
+    query.addQueryItem(QStringLiteral("orderby"), QStringLiteral("time-asc"));
+    query.addQueryItem(QStringLiteral("limit"), QString::number(limit));
     return net::serviceUrl(usgsBase, EVENT_QUERY_PATH, query);
 }
 

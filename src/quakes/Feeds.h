@@ -41,6 +41,12 @@ std::optional<QUrl> feedUrl(const QUrl& usgsBase, const QString& key);
 QUrl usgsRangeQueryUrl(const QUrl& usgsBase, const QString& startIso, const QString& endIso,
                        std::optional<double> minMag);
 
+// The USGS event query for an aftershock sequence: format, latitude and longitude (three
+// decimals), maxradiuskm, starttime and endtime (ISO date-times with milliseconds), minmagnitude,
+// orderby time-asc and limit.
+QUrl usgsAftershockQueryUrl(const QUrl& usgsBase, double lat, double lon, int radiusKm, qint64 startMs,
+                            qint64 endMs, double minMag, int limit);
+
 // The EMSC event query: format, starttime, endtime, and minmag only for a floor other than 0.
 QUrl emscQueryUrl(const QUrl& emscBase, const QString& start, const QString& end,
                   std::optional<double> minMag);

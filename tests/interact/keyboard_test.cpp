@@ -75,3 +75,34 @@ TEST(Keyboard, WhereShortcutsAreSilenced)
             << c.name;
     }
 }
+
+TEST(Keyboard, CtrlKOpensThePlaceSearchEvenFromAField)
+{
+    KeyContext input, button, tour, headset, modal;
+    input.focusOnInputControl = true;
+    button.focusOnButtonOrLink = true;
+    tour.tourActive = true;
+    headset.headsetActive = true;
+    modal.modalOpen = true;
+    struct Case
+    {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        KeyContext context;
+        KeyAction expected;
+    };
+    const Case cases[] = {
+        {"ctrl", Qt::ControlModifier, {}, KeyAction::OpenSearch},
+        {"cmd", Qt::MetaModifier, {}, KeyAction::OpenSearch},
+        {"in a text field", Qt::ControlModifier, input, KeyAction::OpenSearch},
+        {"on a button", Qt::ControlModifier, button, KeyAction::OpenSearch},
+        {"plain k", Qt::NoModifier, {}, KeyAction::None},
+        {"ctrl+shift", Qt::ControlModifier | Qt::ShiftModifier, {}, KeyAction::None},
+        {"ctrl+alt", Qt::ControlModifier | Qt::AltModifier, {}, KeyAction::None},
+        {"tour", Qt::ControlModifier, tour, KeyAction::None},
+        {"headset", Qt::ControlModifier, headset, KeyAction::None},
+        {"dialog", Qt::ControlModifier, modal, KeyAction::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keyCommand(Qt::Key_K, c.modifiers, c.context).action, c.expected) << c.name;
+}

@@ -1,5 +1,7 @@
 #include "app/lists/Lists.h"
 
+#include "app/aftershocks/AftershockReplay.h"
+
 #include "app/geolayers/GeoLayers.h"
 #include "app/quakelayer/QuakeLayer.h"
 #include "app/selection/Selection.h"
@@ -125,8 +127,11 @@ void Lists::renderHistoricalEruptionList()
     m_shell->stats()->lists()->renderHistoricalEruptionList(std::move(eruptions));
 }
 
-void wireLists(ui::Shell& shell, Lists& lists, Timeline& timeline, GeoLayers& geo, Selection& selection)
+void wireLists(ui::Shell& shell, Lists& lists, Timeline& timeline, GeoLayers& geo, Selection& selection,
+               AftershockReplay& replay)
 {
+    // A replay takes the markers over as a timeline pick does.
+    replay.setLeaveOtherViews([&lists] { lists.exitHistoricalQuakeView(); });
     lists.attach(shell);
     ui::ListsModel& model = *shell.stats()->lists();
     QObject::connect(&shell, &ui::Shell::listChosen, &shell,

@@ -26,6 +26,7 @@ class StatusLine;
 
 namespace app {
 
+class AftershockReplay;
 class GeoLayers;
 class QuakeLayer;
 class Selection;
@@ -81,6 +82,7 @@ class Lists
 
 // The list picker, the rows of the catalogue lists (they turn the globe like the recent list's),
 // the live volcano events, and the period actions that leave the historical view.
-void wireLists(ui::Shell& shell, Lists& lists, Timeline& timeline, GeoLayers& geo, Selection& selection);
+void wireLists(ui::Shell& shell, Lists& lists, Timeline& timeline, GeoLayers& geo, Selection& selection,
+               AftershockReplay& replay);
 
 } // namespace app

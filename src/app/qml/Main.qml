@@ -26,6 +26,9 @@ Window {
     required property QtObject infoBox
     required property QtObject compass
     required property QtObject viewLayout
+    required property QtObject aftershockBar
+    required property QtObject placeSearch
+    required property QtObject placeLabels
 
     color: "#05070d"
     visible: false
@@ -78,6 +81,11 @@ Window {
         model: root.quakeLabels
     }
 
+    PlaceLabelsView {
+        anchors.fill: parent
+        model: root.placeLabels
+    }
+
     UiShell {
         anchors.fill: parent
         language: root.language
@@ -94,6 +102,8 @@ Window {
         dragMode: root.sceneInput.dragMode
         compass: root.compass
         viewLayout: root.viewLayout
+        aftershockBar: root.aftershockBar
+        placeSearch: root.placeSearch
         onToolActivated: (name) => root.sceneInput.tool(name)
         onTourRequested: root.tour.restart()
     }

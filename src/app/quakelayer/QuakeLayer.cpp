@@ -142,13 +142,23 @@ int QuakeLayer::draw(const quakes::FeatureList& features)
     return drawn ? int(drawn->size()) : 0;
 }
 
+int QuakeLayer::drawSet(const quakes::FeatureList& features)
+{
+    if (ownedElsewhere()) m_owner.leave();
+    return draw(features);
+}
+
 void QuakeLayer::loadFeed(const QString& key)
 {
     loadLiveFeed(
         m_data, key, m_progress,
         [this](const quakes::FeatureList& features) {
+            // The historical view keeps the markers; the feed is only counted.
             if (m_ownSet) return int(quakes::countWithinMagnitudeFilter(*features, m_magnitudeFilter));
-            return draw(features);
+            if (!ownedElsewhere()) return draw(features);
+            // Loaded underneath the view that owns the markers; it stays on screen.
+            m_owner.redraw();
+            return int(quakes::countWithinMagnitudeFilter(*features, m_magnitudeFilter));
         },
         [this] { return m_magnitudeFilter; });
 }
@@ -159,12 +169,18 @@ void QuakeLayer::rebuild()
         draw(*m_ownSet);
         return;
     }
+    if (ownedElsewhere()) {
+        m_owner.redraw();
+        return;
+    }
     render::rebuildCurrentQuakes(m_visuals, buildContext(), render::QuakeView::Live, m_data.allFeatures);
     m_world.requestRedraw();
 }
 
 void QuakeLayer::showOwnSet(quakes::FeatureList features)
 {
+    // One view owns the markers at a time: a running replay ends where it is.
+    if (ownedElsewhere()) m_owner.leave();
     m_ownSet = std::move(features);
     draw(*m_ownSet);
 }
@@ -184,6 +200,7 @@ int QuakeLayer::drawTrail()
     if (m_ownSet)
         return int(quakes::countWithinMagnitudeFilter(*render::concatenateTrail(m_visuals.trail),
                                                       m_magnitudeFilter));
+    if (ownedElsewhere()) m_owner.leave();
     const quakes::FeatureList drawn = render::renderDayTrail(m_visuals, buildContext());
     m_world.requestRedraw();
     return drawn ? int(drawn->size()) : 0;

@@ -51,7 +51,7 @@ class QuakeLayer
     void showOwnSet(quakes::FeatureList features);
     void leaveOwnSet() { m_ownSet.reset(); }
     // Draws one set through the magnitude filter (the day trail goes); returns how many were drawn.
-    int drawSet(const quakes::FeatureList& features) { return draw(features); }
+    int drawSet(const quakes::FeatureList& features);
     // The day trail: playback and the trailing-days view show several days as one batch.
     void resetTrail();
     void pushTrailDay(const QString& dayKey, quakes::FeatureList features);
@@ -108,6 +108,17 @@ class QuakeLayer
     // Every drawn set goes to the statistics and lists.
     void setDrawnHandler(std::function<void(const quakes::FeatureList&)> handler);
 
+    // Another view that owns the markers while `active` (the aftershock replay): a redraw of the
+    // live data and a feed loaded underneath go to `redraw`; a range or a day drawn in its place
+    // first calls `leave`.
+    struct ViewOwner
+    {
+        std::function<bool()> active;
+        std::function<void()> redraw;
+        std::function<void()> leave;
+    };
+    void setViewOwner(ViewOwner owner) { m_owner = std::move(owner); }
+
     double quakesOpacity = 1;
     double depthLinesOpacity = 1;
     double pulsesOpacity = 1;
@@ -115,6 +126,7 @@ class QuakeLayer
 
   private:
     int draw(const quakes::FeatureList& features);
+    bool ownedElsewhere() const { return m_owner.active && m_owner.active(); }
     render::QuakePickFrame pickFrame();
     // The smallest drawn marker's radius per unit of depth in this window (none in a headset).
     double minRadiusPerDepth() const;
@@ -136,6 +148,7 @@ class QuakeLayer
     double m_visualScale = 1; // as the last tick computed it
     std::optional<quakes::FeatureList> m_ownSet;
     std::function<void()> m_onDismiss;
+    ViewOwner m_owner;
 };
 
 // The magnitude sliders, size, far-side darkening, the feed list, the quake switches and

@@ -84,7 +84,8 @@ void Selection::pin(PinnedCallout pinned)
     view.html = m_pinned->html;
     view.shown = true;
     view.dotShown = false;
-    view.aftershockShown = false; // the replay is not part of this build yet
+    // A quake may offer its aftershock replay; a volcano never does.
+    view.aftershockShown = !m_pinned->volcano && m_aftershockOffer && m_aftershockOffer(m_pinned->event);
     if (const QQuickWindow* window = m_world.window) {
         QSizeF box = m_infoBox.measuredSize();
         if (box.isEmpty()) box = QSizeF(interact::INFO_BOX_FALLBACK_W, interact::INFO_BOX_FALLBACK_H);

@@ -12,6 +12,7 @@
 
 #include <QPointF>
 #include <QVector3D>
+#include <functional>
 #include <optional>
 
 namespace ui {
@@ -59,6 +60,11 @@ class Selection
         return m_pinned && m_pinned->volcano ? &*m_pinned->volcano : nullptr;
     }
     ui::InfoBoxModel& infoBox() { return m_infoBox; }
+    // Whether the box of a quake offers its aftershock replay.
+    void setAftershockOffer(std::function<bool(const quakes::QuakeRecord&)> offer)
+    {
+        m_aftershockOffer = std::move(offer);
+    }
 
   private:
     struct PinnedCallout
@@ -83,6 +89,7 @@ class Selection
     const ui::I18n& m_i18n;
     std::optional<PinnedCallout> m_pinned;
     ui::InfoBoxModel m_infoBox;
+    std::function<bool(const quakes::QuakeRecord&)> m_aftershockOffer;
 };
 
 // The recent list's rows, the box's close button, clicks and taps on the view, and the language.

@@ -110,7 +110,12 @@ void SceneInput::cameraToolClick(QPointF up)
     if (!down || m_view.camera().dragState.dragMode != interact::DragMode::Pivot ||
         !interact::isClick(*down, up))
         return;
-    if (const std::optional<QVector3D> hit = m_view.globeHitAt(up)) m_view.flyToGlobePoint(*hit);
+    const std::optional<QVector3D> hit = m_view.globeHitAt(up);
+    if (!hit) return;
+    std::optional<double> keep;
+    if (m_pivotKeepsDistance)
+        keep = double((m_view.sceneCamera().position - m_view.camera().controls.target).length());
+    m_view.flyToGlobePoint(*hit, keep);
 }
 
 void SceneInput::pressed(double x, double y, int button)
@@ -231,9 +236,14 @@ void SceneInput::tool(const QString& name)
         const interact::DragMode mode = name == u"toolRotate" ? interact::DragMode::Rotate
                                         : name == u"toolMove" ? interact::DragMode::Pan
                                                               : interact::DragMode::Pivot;
-        m_view.setDragMode(mode);
-        emit dragModeChanged();
+        setDragMode(mode);
     }
+}
+
+void SceneInput::setDragMode(interact::DragMode mode)
+{
+    m_view.setDragMode(mode);
+    emit dragModeChanged();
 }
 
 void SceneInput::left()

@@ -5,6 +5,7 @@
 // goes to view control; clicks and taps go to whoever picks quakes (setPickHandlers); where the
 // pointer is goes out to whoever shows hover feedback.
 
+#include "interact/DragMode.h"
 #include "interact/Touch.h"
 
 #include <QObject>
@@ -45,6 +46,11 @@ class SceneInput : public QObject
     // toolFlat, toolGlobe.
     Q_INVOKABLE void tool(const QString& name);
     QString dragMode() const;
+    // The drag mode as the toolbox's buttons set it (the aftershock replay lends the camera tool).
+    void setDragMode(interact::DragMode mode);
+    // While on, a click in camera-tool mode re-centres the orbit at the present distance instead
+    // of diving to the closest zoom.
+    void setPivotClickKeepsDistance(bool keep) { m_pivotKeepsDistance = keep; }
 
   signals:
     void dragModeChanged();
@@ -79,6 +85,7 @@ class SceneInput : public QObject
     QPointF m_pinchMid;
     std::function<bool(QPointF)> m_click;
     std::function<bool(QPointF)> m_tap;
+    bool m_pivotKeepsDistance = false;
 };
 
 } // namespace app

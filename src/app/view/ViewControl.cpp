@@ -261,6 +261,9 @@ bool ViewControl::handleKey(QKeyEvent* event)
     case interact::KeyAction::PlayForward:
         emit playKeyPressed();
         return true;
+    case interact::KeyAction::OpenSearch:
+        emit searchKeyPressed();
+        return true;
     case interact::KeyAction::None:
         return false;
     }
@@ -305,7 +308,7 @@ void ViewControl::flyToArea(double lat, double lon, double radiusKm)
         // Turn the globe until the point faces the camera; the camera moves along its present
         // direction to the distance that frames the circle (and a panned view comes back to the centre).
         startFocusFlight(lat, lon);
-        const double distance = std::clamp(5 * (1 + altitudeKm / 6371), minD, maxD);
+        const double distance = interact::areaViewDistance(radiusKm, camera.fov, minD, maxD);
         QVector3D direction = camera.position - m_camera.controls.target;
         direction = direction.length() < 1e-6f ? QVector3D(0, 0, 1) : direction.normalized();
         interact::beginCameraFlight(

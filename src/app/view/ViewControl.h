@@ -98,6 +98,8 @@ class ViewControl : public QObject
     void projectionChanged(bool flat);
     // Space with nothing focused that takes it: play forward.
     void playKeyPressed();
+    // Ctrl+K: the place search takes the keyboard.
+    void searchKeyPressed();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

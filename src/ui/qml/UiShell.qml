@@ -26,6 +26,10 @@ Item {
     // globe sits in the space the panels leave (both the application's; optional in previews).
     property QtObject compass: null
     property QtObject viewLayout: null
+    // The place search (PlaceSearchModel) and the aftershock replay's bar (AftershockBarModel);
+    // optional in previews.
+    property QtObject placeSearch: null
+    property QtObject aftershockBar: null
 
     readonly property bool narrow: Theme.isNarrow(width)
     readonly property var tx: language.texts
@@ -192,13 +196,60 @@ Item {
             placeholderTextColor: Theme.mutedText
             color: Theme.text
             font.pixelSize: Theme.bodyPixelSize
+            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
             Accessible.name: shell.tx.search_aria
             background: Rectangle {
                 radius: 8
                 color: Theme.controlFill
                 border.color: searchField.activeFocus ? Theme.accent : Theme.border
             }
+            onTextEdited: if (shell.placeSearch) shell.placeSearch.edit(text)
+            onActiveFocusChanged: {
+                if (!shell.placeSearch) return
+                if (activeFocus) shell.placeSearch.fieldFocused(text)
+                else shell.placeSearch.fieldBlurred()
+            }
+            Keys.onDownPressed: if (shell.placeSearch) shell.placeSearch.move(1)
+            Keys.onUpPressed: if (shell.placeSearch) shell.placeSearch.move(-1)
+            Keys.onReturnPressed: if (shell.placeSearch) shell.placeSearch.accept()
+            Keys.onEnterPressed: if (shell.placeSearch) shell.placeSearch.accept()
+            Keys.onEscapePressed: if (shell.placeSearch) shell.placeSearch.close()
+            Connections {
+                target: shell.placeSearch
+                function onFocusRequested() {
+                    searchField.text = ""
+                    searchField.forceActiveFocus()
+                }
+                function onClosed() {
+                    searchField.text = ""
+                    searchField.focus = false
+                }
+            }
         }
+    }
+
+    SearchResults {
+        objectName: "searchResults"
+        search: shell.placeSearch
+        language: shell.language
+        x: searchPanel.x
+        width: searchPanel.width
+        height: implicitHeight
+        y: shell.narrow ? searchPanel.y - height - 4 : searchPanel.y + searchPanel.height + 4
+        maxListHeight: shell.narrow ? Math.max(2 * rowHeight, searchPanel.y - 12 - panelButtons.y
+                                               - panelButtons.height - 8)
+                                    : 300
+        z: 30
+    }
+
+    AftershockBar {
+        objectName: "aftershockBar"
+        model: shell.aftershockBar
+        language: shell.language
+        maxWidth: shell.width - 32
+        x: (shell.width - width) / 2
+        y: shell.narrow ? 66 : Math.max(76, searchPanel.y + searchPanel.height + 8)
+        z: 25
     }
 
     PlayInfo {
@@ -411,17 +462,6 @@ Item {
         narrow: shell.narrow
         language: shell.language
         onLicenseRequested: shell.panels.openModal("licenseModal")
-    }
-
-    // Placeholder of the aftershock bar (the hover tooltip, the info box and the tour are the
-    // window's own, over this shell).
-    Repeater {
-        model: ["aftershockBar"]
-        delegate: Item {
-            required property string modelData
-            objectName: modelData
-            visible: false
-        }
     }
 
     // ---- narrow screens: panel buttons, dimming layer, centred dialogs ----
