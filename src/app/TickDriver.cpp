@@ -52,7 +52,7 @@ void TickDriver::runTick()
     switch (m_tick()) {
     case TickPace::Drawn:
         m_awaitingFrame = true;
-        m_timer.start(PRESENTATION_TIMEOUT_MS);
+        m_timer.start(m_refreshMs);
         break;
     case TickPace::Moving:
         m_timer.start(m_refreshMs);

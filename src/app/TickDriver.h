@@ -1,9 +1,10 @@
 #pragma once
-// Runs the frame tick only while something moves. A tick that drew waits for that frame to reach
-// the screen before the next one, so motion is paced by the display; a tick with something still
-// moving but nothing drawn follows one display refresh later; a still scene is looked at only four
-// times a second (nothing is drawn unless a change was flagged), and not at all while the window is
-// hidden or minimised. Input on the window, a flagged change (wake) and the window showing again
+// Runs the frame tick only while something moves. A tick that drew is followed by the next one when
+// that frame reaches the screen, so motion is paced by the display, or one display refresh later at
+// the latest, so a slow frame (software drawing, a covered window) never slows animations down; a
+// tick with something still moving but nothing drawn follows one display refresh later; a still scene is
+// looked at only four times a second (nothing is drawn unless a change was flagged), and not at all while the
+// window is hidden or minimised. Input on the window, a flagged change (wake) and the window showing again
 // bring the tick back at once.
 
 #include <QObject>
@@ -22,8 +23,6 @@ enum class TickPace {
 };
 
 inline constexpr int IDLE_TICK_MS = 250;
-// A requested frame that never reaches the screen (the window was covered) does not stall motion.
-inline constexpr int PRESENTATION_TIMEOUT_MS = 100;
 
 class TickDriver : public QObject
 {

@@ -4,12 +4,17 @@
 
 namespace interact {
 
-KeyCommand keyCommand(int key, Qt::KeyboardModifiers modifiers, const KeyContext& context)
+bool isWindowShortcut(int key, Qt::KeyboardModifiers modifiers)
 {
     // Ctrl+K, and Cmd+K on a Mac (where Qt reports Command as Control).
     const Qt::KeyboardModifiers chord =
         modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier);
-    if (key == Qt::Key_K && (chord == Qt::ControlModifier || chord == Qt::MetaModifier))
+    return key == Qt::Key_K && (chord == Qt::ControlModifier || chord == Qt::MetaModifier);
+}
+
+KeyCommand keyCommand(int key, Qt::KeyboardModifiers modifiers, const KeyContext& context)
+{
+    if (isWindowShortcut(key, modifiers))
         return context.alreadyHandled || context.tourActive || context.headsetActive || context.modalOpen
                    ? KeyCommand{}
                    : KeyCommand{KeyAction::OpenSearch};

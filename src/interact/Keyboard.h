@@ -41,4 +41,8 @@ struct KeyContext
 
 KeyCommand keyCommand(int key, Qt::KeyboardModifiers modifiers, const KeyContext& context);
 
+// A shortcut of the whole window that acts before any focused control sees the key (Ctrl+K, which
+// a text field would otherwise take as "delete to the end of the line").
+bool isWindowShortcut(int key, Qt::KeyboardModifiers modifiers);
+
 } // namespace interact

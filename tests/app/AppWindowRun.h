@@ -42,6 +42,8 @@ struct Window
         app::CommandLine options;
         options.windowSize = size;
         options.reducedMotion = reducedMotion;
+        // English whatever an earlier test of this process stored.
+        options.lang = QStringLiteral("en");
         options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base, "--eonet-url", base};
         vellora = std::make_unique<app::App>(options);
         if (!vellora->start()) vellora.reset();

@@ -291,9 +291,18 @@ bool ViewControl::eventFilter(QObject* watched, QEvent* event)
             break;
         }
     }
-    if (event->type() == QEvent::KeyPress && watched == m_world.window->contentItem() &&
-        handleKey(static_cast<QKeyEvent*>(event)))
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == m_world.window) {
+            // The window's own shortcuts come before any control; with nothing focused no item
+            // would be handed the key at all.
+            const bool unfocused = !m_world.window->activeFocusItem();
+            if ((unfocused || interact::isWindowShortcut(key->key(), key->modifiers())) && handleKey(key))
+                return true;
+        } else if (watched == m_world.window->contentItem() && handleKey(key)) {
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -246,8 +246,9 @@ Item {
         objectName: "aftershockBar"
         model: shell.aftershockBar
         language: shell.language
-        maxWidth: shell.width - 32
-        x: (shell.width - width) / 2
+        // Wide windows: in the centre space between the side columns, like the toolbox.
+        maxWidth: shell.narrow ? shell.width - 32 : shell.centreWidth
+        x: shell.narrow ? (shell.width - width) / 2 : shell.centreX(width, width)
         y: shell.narrow ? 66 : Math.max(76, searchPanel.y + searchPanel.height + 8)
         z: 25
     }
