@@ -28,18 +28,9 @@ Item {
     Accessible.name: "Loading"
 
     // Soft drop shadow under the panel.
-    Repeater {
-        model: 3
-        Rectangle {
-            required property int index
-            anchors.fill: panel
-            anchors.margins: -(index + 1) * 2
-            anchors.topMargin: -(index + 1) * 2 + 6
-            radius: panel.radius + (index + 1) * 2
-            color: "transparent"
-            border.width: 2
-            border.color: Qt.rgba(0, 0, 0, 0.16 - index * 0.045)
-        }
+    SoftShadow {
+        target: panel
+        targetRadius: panel.radius
     }
 
     Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import Vellora.Ui
 
 // The hover tooltip of a quake: rich text from the application (outside texts escaped in it),
 // placed where it fits; it never takes pointer input.
@@ -19,20 +20,13 @@ Rectangle {
     border.width: 1
     border.color: Qt.rgba(0x4f / 255, 0xd1 / 255, 1, 0.35)
 
-    // A soft drop shadow: rings fading outwards, a little lower than the box.
-    Repeater {
-        model: 3
-        Rectangle {
-            required property int index
-            z: -1
-            anchors.fill: parent
-            anchors.margins: -(index + 1) * 2
-            anchors.topMargin: -(index + 1) * 2 + 4
-            radius: box.radius + (index + 1) * 2
-            color: "transparent"
-            border.width: 2
-            border.color: Qt.rgba(0, 0, 0, 0.22 - index * 0.06)
-        }
+    // A soft drop shadow, a little lower than the box.
+    SoftShadow {
+        target: box
+        drop: 4
+        targetRadius: box.radius
+        strength: 0.22
+        fade: 0.06
     }
 
     onWidthChanged: tooltip.setMeasuredSize(width, height)
