@@ -36,28 +36,37 @@ const Component SIMPLE_COMPONENTS[] = {
 };
 
 const Component TOUCH_COMPONENTS[] = {
-    {"squeeze/value", SourceKind::Float, 3},    {"trigger/value", SourceKind::Float, 3},
-    {"trigger/touch", SourceKind::Boolean, 3},  {"thumbstick", SourceKind::Vector2, 3},
-    {"thumbstick/x", SourceKind::Float, 3},     {"thumbstick/y", SourceKind::Float, 3},
-    {"thumbstick/click", SourceKind::Boolean, 3}, {"thumbstick/touch", SourceKind::Boolean, 3},
-    {"thumbrest/touch", SourceKind::Boolean, 3}, {"grip/pose", SourceKind::Pose, 3},
-    {"aim/pose", SourceKind::Pose, 3},          {"haptic", SourceKind::Haptic, 3},
-    {"x/click", SourceKind::Boolean, 1},        {"x/touch", SourceKind::Boolean, 1},
-    {"y/click", SourceKind::Boolean, 1},        {"y/touch", SourceKind::Boolean, 1},
-    {"menu/click", SourceKind::Boolean, 1},     {"a/click", SourceKind::Boolean, 2},
-    {"a/touch", SourceKind::Boolean, 2},        {"b/click", SourceKind::Boolean, 2},
-    {"b/touch", SourceKind::Boolean, 2},        {"system/click", SourceKind::Boolean, 2},
+    {"squeeze/value", SourceKind::Float, 3},
+    {"trigger/value", SourceKind::Float, 3},
+    {"trigger/touch", SourceKind::Boolean, 3},
+    {"thumbstick", SourceKind::Vector2, 3},
+    {"thumbstick/x", SourceKind::Float, 3},
+    {"thumbstick/y", SourceKind::Float, 3},
+    {"thumbstick/click", SourceKind::Boolean, 3},
+    {"thumbstick/touch", SourceKind::Boolean, 3},
+    {"thumbrest/touch", SourceKind::Boolean, 3},
+    {"grip/pose", SourceKind::Pose, 3},
+    {"aim/pose", SourceKind::Pose, 3},
+    {"haptic", SourceKind::Haptic, 3},
+    {"x/click", SourceKind::Boolean, 1},
+    {"x/touch", SourceKind::Boolean, 1},
+    {"y/click", SourceKind::Boolean, 1},
+    {"y/touch", SourceKind::Boolean, 1},
+    {"menu/click", SourceKind::Boolean, 1},
+    {"a/click", SourceKind::Boolean, 2},
+    {"a/touch", SourceKind::Boolean, 2},
+    {"b/click", SourceKind::Boolean, 2},
+    {"b/touch", SourceKind::Boolean, 2},
+    {"system/click", SourceKind::Boolean, 2},
 };
 
 // An input named without its component ("/input/trigger") means its main component.
 std::string fullComponent(const std::string& c)
 {
-    if (c == "trigger" || c == "squeeze")
-        return c + "/value";
+    if (c == "trigger" || c == "squeeze") return c + "/value";
     if (c == "select" || c == "menu" || c == "x" || c == "y" || c == "a" || c == "b" || c == "system")
         return c + "/click";
-    if (c == "grip" || c == "aim")
-        return c + "/pose";
+    if (c == "grip" || c == "aim") return c + "/pose";
     return c;
 }
 
@@ -65,14 +74,11 @@ const Component* findComponent(const std::string& profile, int hand, const std::
 {
     auto search = [&](const auto& list) -> const Component* {
         for (const Component& c : list)
-            if (component == c.name && (c.hands & (1 << hand)))
-                return &c;
+            if (component == c.name && (c.hands & (1 << hand))) return &c;
         return nullptr;
     };
-    if (profile == SIMPLE_PROFILE)
-        return search(SIMPLE_COMPONENTS);
-    if (profile == TOUCH_PROFILE)
-        return search(TOUCH_COMPONENTS);
+    if (profile == SIMPLE_PROFILE) return search(SIMPLE_COMPONENTS);
+    if (profile == TOUCH_PROFILE) return search(TOUCH_COMPONENTS);
     return nullptr;
 }
 
@@ -160,21 +166,18 @@ SourceValue readSource(int hand, const std::string& c)
 
 int slotOf(const Instance& instance, XrPath subactionPath)
 {
-    if (subactionPath == XR_NULL_PATH)
-        return 2;
+    if (subactionPath == XR_NULL_PATH) return 2;
     const std::string* s = pathString(instance, subactionPath);
-    if (!s)
-        return -1;
+    if (!s) return -1;
     for (int h = 0; h < 2; ++h)
-        if (*s == HAND_PATHS[h])
-            return h;
+        if (*s == HAND_PATHS[h]) return h;
     return -1;
 }
 
 bool hasSubaction(const Action& action, XrPath path)
 {
-    return path == XR_NULL_PATH ||
-           std::find(action.subactionPaths.begin(), action.subactionPaths.end(), path) != action.subactionPaths.end();
+    return path == XR_NULL_PATH || std::find(action.subactionPaths.begin(), action.subactionPaths.end(),
+                                             path) != action.subactionPaths.end();
 }
 
 bool attachedTo(const Session& session, const Action& action)
@@ -186,8 +189,7 @@ bool attachedTo(const Session& session, const Action& action)
 bool wellFormedName(const char* name, size_t max)
 {
     const size_t n = strnlen(name, max);
-    if (n == 0 || n == max)
-        return false;
+    if (n == 0 || n == max) return false;
     for (size_t i = 0; i < n; ++i) {
         const char c = name[i];
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.'))
@@ -199,14 +201,12 @@ bool wellFormedName(const char* name, size_t max)
 bool wellFormedPath(const char* s)
 {
     const size_t n = strnlen(s, XR_MAX_PATH_LENGTH);
-    if (n < 2 || n == XR_MAX_PATH_LENGTH || s[0] != '/' || s[n - 1] == '/')
-        return false;
+    if (n < 2 || n == XR_MAX_PATH_LENGTH || s[0] != '/' || s[n - 1] == '/') return false;
     size_t start = 1;
     for (size_t i = 1; i <= n; ++i) {
         if (i == n || s[i] == '/') {
             const std::string part(s + start, i - start);
-            if (part.empty() || part == "." || part == "..")
-                return false;
+            if (part.empty() || part == "." || part == "..") return false;
             start = i + 1;
             continue;
         }
@@ -225,22 +225,19 @@ void recomputeBindings(Session& session)
             action->bindings.clear();
             for (int h = 0; h < 2; ++h) {
                 const XrPath profile = session.profiles[h];
-                if (profile == XR_NULL_PATH)
-                    continue;
+                if (profile == XR_NULL_PATH) continue;
                 auto it = instance.suggestions.find(profile);
-                if (it == instance.suggestions.end())
-                    continue;
+                if (it == instance.suggestions.end()) continue;
                 for (const auto& [bound, path] : it->second) {
                     int hand = 0;
                     std::string component;
-                    if (bound != action || !splitBinding(path, hand, component) || hand != h)
-                        continue;
+                    if (bound != action || !splitBinding(path, hand, component) || hand != h) continue;
                     // An action with subaction paths ignores bindings of other hands.
-                    if (!action->subactionPaths.empty() && !hasSubaction(*action, internPath(instance, HAND_PATHS[h])))
+                    if (!action->subactionPaths.empty() &&
+                        !hasSubaction(*action, internPath(instance, HAND_PATHS[h])))
                         continue;
                     const Component* c = findComponent(*pathString(instance, profile), hand, component);
-                    if (c && kindFits(action->type, c->kind))
-                        action->bindings.push_back({hand, component});
+                    if (c && kindFits(action->type, c->kind)) action->bindings.push_back({hand, component});
                 }
             }
         }
@@ -253,22 +250,19 @@ XRAPI_ATTR XrResult XRAPI_CALL stringToPath(XrInstance handle, const char* strin
 {
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
-    if (!string || !path)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (!wellFormedPath(string))
-        return XR_ERROR_PATH_FORMAT_INVALID;
+    if (!string || !path) return XR_ERROR_VALIDATION_FAILURE;
+    if (!wellFormedPath(string)) return XR_ERROR_PATH_FORMAT_INVALID;
     *path = internPath(*instance, string);
     return XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL pathToString(XrInstance handle, XrPath path, uint32_t capacity, uint32_t* count,
-                                            char* buffer)
+XRAPI_ATTR XrResult XRAPI_CALL pathToString(XrInstance handle, XrPath path, uint32_t capacity,
+                                            uint32_t* count, char* buffer)
 {
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
     const std::string* s = pathString(*instance, path);
-    if (!s)
-        return XR_ERROR_PATH_INVALID;
+    if (!s) return XR_ERROR_PATH_INVALID;
     return fillArray(capacity, count, buffer, s->size() + 1, [&](char& c, size_t i) {
         c = i < s->size() ? (*s)[i] : '\0';
         return true;
@@ -282,19 +276,14 @@ XRAPI_ATTR XrResult XRAPI_CALL createActionSet(XrInstance handle, const XrAction
 {
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
-    if (!info || !out || info->type != XR_TYPE_ACTION_SET_CREATE_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (info->actionSetName[0] == '\0')
-        return XR_ERROR_NAME_INVALID;
+    if (!info || !out || info->type != XR_TYPE_ACTION_SET_CREATE_INFO) return XR_ERROR_VALIDATION_FAILURE;
+    if (info->actionSetName[0] == '\0') return XR_ERROR_NAME_INVALID;
     if (!wellFormedName(info->actionSetName, XR_MAX_ACTION_SET_NAME_SIZE))
         return XR_ERROR_PATH_FORMAT_INVALID;
-    if (info->localizedActionSetName[0] == '\0')
-        return XR_ERROR_LOCALIZED_NAME_INVALID;
+    if (info->localizedActionSetName[0] == '\0') return XR_ERROR_LOCALIZED_NAME_INVALID;
     for (const ActionSet* s : instance->actionSets) {
-        if (s->name == info->actionSetName)
-            return XR_ERROR_NAME_DUPLICATED;
-        if (s->localizedName == info->localizedActionSetName)
-            return XR_ERROR_LOCALIZED_NAME_DUPLICATED;
+        if (s->name == info->actionSetName) return XR_ERROR_NAME_DUPLICATED;
+        if (s->localizedName == info->localizedActionSetName) return XR_ERROR_LOCALIZED_NAME_DUPLICATED;
     }
     auto* set = new ActionSet;
     set->instance = instance;
@@ -335,16 +324,11 @@ XRAPI_ATTR XrResult XRAPI_CALL createAction(XrActionSet handle, const XrActionCr
 {
     LOCK_RUNTIME;
     GET_ACTION_SET(set, handle);
-    if (!info || !out || info->type != XR_TYPE_ACTION_CREATE_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (set->attached)
-        return XR_ERROR_ACTIONSETS_ALREADY_ATTACHED;
-    if (info->actionName[0] == '\0')
-        return XR_ERROR_NAME_INVALID;
-    if (!wellFormedName(info->actionName, XR_MAX_ACTION_NAME_SIZE))
-        return XR_ERROR_PATH_FORMAT_INVALID;
-    if (info->localizedActionName[0] == '\0')
-        return XR_ERROR_LOCALIZED_NAME_INVALID;
+    if (!info || !out || info->type != XR_TYPE_ACTION_CREATE_INFO) return XR_ERROR_VALIDATION_FAILURE;
+    if (set->attached) return XR_ERROR_ACTIONSETS_ALREADY_ATTACHED;
+    if (info->actionName[0] == '\0') return XR_ERROR_NAME_INVALID;
+    if (!wellFormedName(info->actionName, XR_MAX_ACTION_NAME_SIZE)) return XR_ERROR_PATH_FORMAT_INVALID;
+    if (info->localizedActionName[0] == '\0') return XR_ERROR_LOCALIZED_NAME_INVALID;
     switch (info->actionType) {
     case XR_ACTION_TYPE_BOOLEAN_INPUT:
     case XR_ACTION_TYPE_FLOAT_INPUT:
@@ -356,19 +340,15 @@ XRAPI_ATTR XrResult XRAPI_CALL createAction(XrActionSet handle, const XrActionCr
         return XR_ERROR_VALIDATION_FAILURE;
     }
     for (const Action* a : set->actions) {
-        if (a->name == info->actionName)
-            return XR_ERROR_NAME_DUPLICATED;
-        if (a->localizedName == info->localizedActionName)
-            return XR_ERROR_LOCALIZED_NAME_DUPLICATED;
+        if (a->name == info->actionName) return XR_ERROR_NAME_DUPLICATED;
+        if (a->localizedName == info->localizedActionName) return XR_ERROR_LOCALIZED_NAME_DUPLICATED;
     }
-    if (info->countSubactionPaths > 0 && !info->subactionPaths)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (info->countSubactionPaths > 0 && !info->subactionPaths) return XR_ERROR_VALIDATION_FAILURE;
     std::vector<XrPath> subactions;
     for (uint32_t i = 0; i < info->countSubactionPaths; ++i) {
         const XrPath p = info->subactionPaths[i];
         const std::string* s = pathString(*set->instance, p);
-        if (!s)
-            return XR_ERROR_PATH_INVALID;
+        if (!s) return XR_ERROR_PATH_INVALID;
         if ((*s != HAND_PATHS[0] && *s != HAND_PATHS[1]) ||
             std::find(subactions.begin(), subactions.end(), p) != subactions.end())
             return XR_ERROR_PATH_UNSUPPORTED;
@@ -394,21 +374,19 @@ XRAPI_ATTR XrResult XRAPI_CALL destroyActionEntry(XrAction handle)
     return XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL suggestBindings(XrInstance handle, const XrInteractionProfileSuggestedBinding* info)
+XRAPI_ATTR XrResult XRAPI_CALL suggestBindings(XrInstance handle,
+                                               const XrInteractionProfileSuggestedBinding* info)
 {
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
-    if (!info || info->type != XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING || info->countSuggestedBindings == 0 ||
-        !info->suggestedBindings)
+    if (!info || info->type != XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING ||
+        info->countSuggestedBindings == 0 || !info->suggestedBindings)
         return XR_ERROR_VALIDATION_FAILURE;
     const std::string* profile = pathString(*instance, info->interactionProfile);
-    if (!profile)
-        return XR_ERROR_PATH_INVALID;
-    if (*profile != SIMPLE_PROFILE && *profile != TOUCH_PROFILE)
-        return XR_ERROR_PATH_UNSUPPORTED;
+    if (!profile) return XR_ERROR_PATH_INVALID;
+    if (*profile != SIMPLE_PROFILE && *profile != TOUCH_PROFILE) return XR_ERROR_PATH_UNSUPPORTED;
     for (const ActionSet* set : instance->actionSets)
-        if (set->attached)
-            return XR_ERROR_ACTIONSETS_ALREADY_ATTACHED;
+        if (set->attached) return XR_ERROR_ACTIONSETS_ALREADY_ATTACHED;
     std::vector<std::pair<Action*, std::string>> bindings;
     for (uint32_t i = 0; i < info->countSuggestedBindings; ++i) {
         const XrActionSuggestedBinding& b = info->suggestedBindings[i];
@@ -416,8 +394,7 @@ XRAPI_ATTR XrResult XRAPI_CALL suggestBindings(XrInstance handle, const XrIntera
         if (!runtime().actions.count(action) || action->set->instance != instance)
             return XR_ERROR_HANDLE_INVALID;
         const std::string* path = pathString(*instance, b.binding);
-        if (!path)
-            return XR_ERROR_PATH_INVALID;
+        if (!path) return XR_ERROR_PATH_INVALID;
         int hand = 0;
         std::string component;
         if (!splitBinding(*path, hand, component) || !findComponent(*profile, hand, component)) {
@@ -437,8 +414,7 @@ XRAPI_ATTR XrResult XRAPI_CALL attachActionSets(XrSession handle, const XrSessio
     if (!info || info->type != XR_TYPE_SESSION_ACTION_SETS_ATTACH_INFO || info->countActionSets == 0 ||
         !info->actionSets)
         return XR_ERROR_VALIDATION_FAILURE;
-    if (session->actionSetsAttached)
-        return XR_ERROR_ACTIONSETS_ALREADY_ATTACHED;
+    if (session->actionSetsAttached) return XR_ERROR_ACTIONSETS_ALREADY_ATTACHED;
     std::vector<ActionSet*> sets;
     for (uint32_t i = 0; i < info->countActionSets; ++i) {
         auto* set = reinterpret_cast<ActionSet*>(info->actionSets[i]);
@@ -464,13 +440,10 @@ XRAPI_ATTR XrResult XRAPI_CALL getCurrentInteractionProfile(XrSession handle, Xr
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!state || state->type != XR_TYPE_INTERACTION_PROFILE_STATE)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (!session->actionSetsAttached)
-        return XR_ERROR_ACTIONSET_NOT_ATTACHED;
+    if (!state || state->type != XR_TYPE_INTERACTION_PROFILE_STATE) return XR_ERROR_VALIDATION_FAILURE;
+    if (!session->actionSetsAttached) return XR_ERROR_ACTIONSET_NOT_ATTACHED;
     const std::string* path = pathString(*session->instance, topLevelUserPath);
-    if (!path)
-        return XR_ERROR_PATH_INVALID;
+    if (!path) return XR_ERROR_PATH_INVALID;
     const int slot = slotOf(*session->instance, topLevelUserPath);
     if (slot == 0 || slot == 1) {
         state->interactionProfile = session->profiles[slot];
@@ -487,23 +460,21 @@ XRAPI_ATTR XrResult XRAPI_CALL syncActions(XrSession handle, const XrActionsSync
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!info || info->type != XR_TYPE_ACTIONS_SYNC_INFO || (info->countActiveActionSets > 0 && !info->activeActionSets))
+    if (!info || info->type != XR_TYPE_ACTIONS_SYNC_INFO ||
+        (info->countActiveActionSets > 0 && !info->activeActionSets))
         return XR_ERROR_VALIDATION_FAILURE;
-    if (!session->running)
-        return XR_ERROR_SESSION_NOT_RUNNING;
+    if (!session->running) return XR_ERROR_SESSION_NOT_RUNNING;
     // Which slots of which sets are active: bit 0 left, bit 1 right.
     std::vector<std::pair<ActionSet*, int>> active;
     for (uint32_t i = 0; i < info->countActiveActionSets; ++i) {
         const XrActiveActionSet& a = info->activeActionSets[i];
         auto* set = reinterpret_cast<ActionSet*>(a.actionSet);
-        if (!runtime().actionSets.count(set))
-            return XR_ERROR_HANDLE_INVALID;
+        if (!runtime().actionSets.count(set)) return XR_ERROR_HANDLE_INVALID;
         if (std::find(session->attachedSets.begin(), session->attachedSets.end(), set) ==
             session->attachedSets.end())
             return XR_ERROR_ACTIONSET_NOT_ATTACHED;
         const int slot = slotOf(*session->instance, a.subactionPath);
-        if (slot < 0)
-            return XR_ERROR_PATH_UNSUPPORTED;
+        if (slot < 0) return XR_ERROR_PATH_UNSUPPORTED;
         active.emplace_back(set, slot == 2 ? 3 : 1 << slot);
     }
     chooseInteractionProfiles(*session);
@@ -512,21 +483,20 @@ XRAPI_ATTR XrResult XRAPI_CALL syncActions(XrSession handle, const XrActionsSync
     for (ActionSet* set : session->attachedSets) {
         int handsActive = 0;
         for (const auto& [s, bits] : active)
-            if (s == set)
-                handsActive |= bits;
+            if (s == set) handsActive |= bits;
         for (Action* action : set->actions) {
             if (action->type == XR_ACTION_TYPE_POSE_INPUT || action->type == XR_ACTION_TYPE_VIBRATION_OUTPUT)
                 continue;
             for (int slot = 0; slot < 3; ++slot) {
                 ActionState next;
                 for (const Binding& b : action->bindings) {
-                    if ((slot < 2 && b.hand != slot) || !(handsActive & (1 << b.hand)) || !focused || !controllers)
+                    if ((slot < 2 && b.hand != slot) || !(handsActive & (1 << b.hand)) || !focused ||
+                        !controllers)
                         continue;
                     const SourceValue v = readSource(b.hand, b.component);
                     next.active = true;
                     next.boolean = next.boolean || v.boolean;
-                    if (std::fabs(v.value) > std::fabs(next.value))
-                        next.value = v.value;
+                    if (std::fabs(v.value) > std::fabs(next.value)) next.value = v.value;
                     if (length({v.vector.x, v.vector.y, 0}) > length({next.vector.x, next.vector.y, 0}))
                         next.vector = v.vector;
                 }
@@ -545,7 +515,7 @@ XRAPI_ATTR XrResult XRAPI_CALL syncActions(XrSession handle, const XrActionsSync
                 }
                 next.changed = next.active && state.active && differs;
                 next.lastChange = next.changed || (next.active && !state.active) ? session->lastPredicted
-                                                                                    : state.lastChange;
+                                                                                 : state.lastChange;
                 state = next;
             }
         }
@@ -557,17 +527,12 @@ XRAPI_ATTR XrResult XRAPI_CALL syncActions(XrSession handle, const XrActionsSync
 XrResult stateAction(Session& session, const XrActionStateGetInfo* info, XrActionType type, Action*& action,
                      int& slot)
 {
-    if (!info || info->type != XR_TYPE_ACTION_STATE_GET_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!info || info->type != XR_TYPE_ACTION_STATE_GET_INFO) return XR_ERROR_VALIDATION_FAILURE;
     action = reinterpret_cast<Action*>(info->action);
-    if (!runtime().actions.count(action))
-        return XR_ERROR_HANDLE_INVALID;
-    if (!attachedTo(session, *action))
-        return XR_ERROR_ACTIONSET_NOT_ATTACHED;
-    if (action->type != type)
-        return XR_ERROR_ACTION_TYPE_MISMATCH;
-    if (!hasSubaction(*action, info->subactionPath))
-        return XR_ERROR_PATH_UNSUPPORTED;
+    if (!runtime().actions.count(action)) return XR_ERROR_HANDLE_INVALID;
+    if (!attachedTo(session, *action)) return XR_ERROR_ACTIONSET_NOT_ATTACHED;
+    if (action->type != type) return XR_ERROR_ACTION_TYPE_MISMATCH;
+    if (!hasSubaction(*action, info->subactionPath)) return XR_ERROR_PATH_UNSUPPORTED;
     slot = slotOf(*session.instance, info->subactionPath);
     return slot < 0 ? XR_ERROR_PATH_UNSUPPORTED : XR_SUCCESS;
 }
@@ -577,8 +542,7 @@ XRAPI_ATTR XrResult XRAPI_CALL getActionStateBoolean(XrSession handle, const XrA
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!state || state->type != XR_TYPE_ACTION_STATE_BOOLEAN)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!state || state->type != XR_TYPE_ACTION_STATE_BOOLEAN) return XR_ERROR_VALIDATION_FAILURE;
     Action* action = nullptr;
     int slot = 0;
     if (XrResult r = stateAction(*session, info, XR_ACTION_TYPE_BOOLEAN_INPUT, action, slot); XR_FAILED(r))
@@ -596,8 +560,7 @@ XRAPI_ATTR XrResult XRAPI_CALL getActionStateFloat(XrSession handle, const XrAct
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!state || state->type != XR_TYPE_ACTION_STATE_FLOAT)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!state || state->type != XR_TYPE_ACTION_STATE_FLOAT) return XR_ERROR_VALIDATION_FAILURE;
     Action* action = nullptr;
     int slot = 0;
     if (XrResult r = stateAction(*session, info, XR_ACTION_TYPE_FLOAT_INPUT, action, slot); XR_FAILED(r))
@@ -615,8 +578,7 @@ XRAPI_ATTR XrResult XRAPI_CALL getActionStateVector2f(XrSession handle, const Xr
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!state || state->type != XR_TYPE_ACTION_STATE_VECTOR2F)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!state || state->type != XR_TYPE_ACTION_STATE_VECTOR2F) return XR_ERROR_VALIDATION_FAILURE;
     Action* action = nullptr;
     int slot = 0;
     if (XrResult r = stateAction(*session, info, XR_ACTION_TYPE_VECTOR2F_INPUT, action, slot); XR_FAILED(r))
@@ -634,19 +596,20 @@ XRAPI_ATTR XrResult XRAPI_CALL getActionStatePose(XrSession handle, const XrActi
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!state || state->type != XR_TYPE_ACTION_STATE_POSE)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!state || state->type != XR_TYPE_ACTION_STATE_POSE) return XR_ERROR_VALIDATION_FAILURE;
     Action* action = nullptr;
     int slot = 0;
     if (XrResult r = stateAction(*session, info, XR_ACTION_TYPE_POSE_INPUT, action, slot); XR_FAILED(r))
         return r;
     int hand = 0;
     std::string component;
-    state->isActive = poseActive(*action, info->subactionPath, *session, hand, component) ? XR_TRUE : XR_FALSE;
+    state->isActive =
+        poseActive(*action, info->subactionPath, *session, hand, component) ? XR_TRUE : XR_FALSE;
     return XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL enumerateBoundSources(XrSession handle, const XrBoundSourcesForActionEnumerateInfo* info,
+XRAPI_ATTR XrResult XRAPI_CALL enumerateBoundSources(XrSession handle,
+                                                     const XrBoundSourcesForActionEnumerateInfo* info,
                                                      uint32_t capacity, uint32_t* count, XrPath* sources)
 {
     LOCK_RUNTIME;
@@ -654,10 +617,8 @@ XRAPI_ATTR XrResult XRAPI_CALL enumerateBoundSources(XrSession handle, const XrB
     if (!info || info->type != XR_TYPE_BOUND_SOURCES_FOR_ACTION_ENUMERATE_INFO)
         return XR_ERROR_VALIDATION_FAILURE;
     auto* action = reinterpret_cast<Action*>(info->action);
-    if (!runtime().actions.count(action))
-        return XR_ERROR_HANDLE_INVALID;
-    if (!attachedTo(*session, *action))
-        return XR_ERROR_ACTIONSET_NOT_ATTACHED;
+    if (!runtime().actions.count(action)) return XR_ERROR_HANDLE_INVALID;
+    if (!attachedTo(*session, *action)) return XR_ERROR_ACTIONSET_NOT_ATTACHED;
     std::vector<XrPath> paths;
     for (const Binding& b : action->bindings) {
         const std::string path = std::string(HAND_PATHS[b.hand]) +
@@ -693,15 +654,12 @@ XRAPI_ATTR XrResult XRAPI_CALL getInputSourceLocalizedName(XrSession handle,
     GET_LIVE_SESSION(session, handle);
     if (!info || info->type != XR_TYPE_INPUT_SOURCE_LOCALIZED_NAME_GET_INFO || info->whichComponents == 0)
         return XR_ERROR_VALIDATION_FAILURE;
-    if (!session->actionSetsAttached)
-        return XR_ERROR_ACTIONSET_NOT_ATTACHED;
+    if (!session->actionSetsAttached) return XR_ERROR_ACTIONSET_NOT_ATTACHED;
     const std::string* path = pathString(*session->instance, info->sourcePath);
-    if (!path)
-        return XR_ERROR_PATH_INVALID;
+    if (!path) return XR_ERROR_PATH_INVALID;
     int hand = 0;
     std::string component;
-    if (!splitBinding(*path, hand, component))
-        return XR_ERROR_PATH_UNSUPPORTED;
+    if (!splitBinding(*path, hand, component)) return XR_ERROR_PATH_UNSUPPORTED;
     std::string name;
     auto add = [&](const std::string& part) { name += (name.empty() ? "" : " ") + part; };
     if (info->whichComponents & XR_INPUT_SOURCE_LOCALIZED_NAME_USER_PATH_BIT)
@@ -710,8 +668,7 @@ XRAPI_ATTR XrResult XRAPI_CALL getInputSourceLocalizedName(XrSession handle,
         const std::string* profile = pathString(*session->instance, session->profiles[hand]);
         add(profile && *profile == TOUCH_PROFILE ? "Touch Controller" : "Simple Controller");
     }
-    if (info->whichComponents & XR_INPUT_SOURCE_LOCALIZED_NAME_COMPONENT_BIT)
-        add(capitalised(component));
+    if (info->whichComponents & XR_INPUT_SOURCE_LOCALIZED_NAME_COMPONENT_BIT) add(capitalised(component));
     return fillArray(capacity, count, buffer, name.size() + 1, [&](char& c, size_t i) {
         c = i < name.size() ? name[i] : '\0';
         return true;
@@ -720,19 +677,13 @@ XRAPI_ATTR XrResult XRAPI_CALL getInputSourceLocalizedName(XrSession handle,
 
 XrResult hapticAction(Session& session, const XrHapticActionInfo* info)
 {
-    if (!info || info->type != XR_TYPE_HAPTIC_ACTION_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!info || info->type != XR_TYPE_HAPTIC_ACTION_INFO) return XR_ERROR_VALIDATION_FAILURE;
     auto* action = reinterpret_cast<Action*>(info->action);
-    if (!runtime().actions.count(action))
-        return XR_ERROR_HANDLE_INVALID;
-    if (!attachedTo(session, *action))
-        return XR_ERROR_ACTIONSET_NOT_ATTACHED;
-    if (action->type != XR_ACTION_TYPE_VIBRATION_OUTPUT)
-        return XR_ERROR_ACTION_TYPE_MISMATCH;
-    if (!hasSubaction(*action, info->subactionPath))
-        return XR_ERROR_PATH_UNSUPPORTED;
-    if (!session.running)
-        return XR_ERROR_SESSION_NOT_RUNNING;
+    if (!runtime().actions.count(action)) return XR_ERROR_HANDLE_INVALID;
+    if (!attachedTo(session, *action)) return XR_ERROR_ACTIONSET_NOT_ATTACHED;
+    if (action->type != XR_ACTION_TYPE_VIBRATION_OUTPUT) return XR_ERROR_ACTION_TYPE_MISMATCH;
+    if (!hasSubaction(*action, info->subactionPath)) return XR_ERROR_PATH_UNSUPPORTED;
+    if (!session.running) return XR_ERROR_SESSION_NOT_RUNNING;
     return session.state == XR_SESSION_STATE_FOCUSED ? XR_SUCCESS : XR_SESSION_NOT_FOCUSED;
 }
 
@@ -741,8 +692,7 @@ XRAPI_ATTR XrResult XRAPI_CALL applyHapticFeedback(XrSession handle, const XrHap
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!feedback || feedback->type != XR_TYPE_HAPTIC_VIBRATION)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!feedback || feedback->type != XR_TYPE_HAPTIC_VIBRATION) return XR_ERROR_VALIDATION_FAILURE;
     return hapticAction(*session, info);
 }
 
@@ -762,10 +712,8 @@ XRAPI_ATTR XrResult XRAPI_CALL createHandTracker(XrSession handle, const XrHandT
     GET_LIVE_SESSION(session, handle);
     if (!info || !out || info->type != XR_TYPE_HAND_TRACKER_CREATE_INFO_EXT)
         return XR_ERROR_VALIDATION_FAILURE;
-    if (info->hand != XR_HAND_LEFT_EXT && info->hand != XR_HAND_RIGHT_EXT)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (info->handJointSet != XR_HAND_JOINT_SET_DEFAULT_EXT)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (info->hand != XR_HAND_LEFT_EXT && info->hand != XR_HAND_RIGHT_EXT) return XR_ERROR_VALIDATION_FAILURE;
+    if (info->handJointSet != XR_HAND_JOINT_SET_DEFAULT_EXT) return XR_ERROR_VALIDATION_FAILURE;
     auto* tracker = new HandTracker;
     tracker->session = session;
     tracker->hand = info->hand == XR_HAND_LEFT_EXT ? 0 : 1;
@@ -783,7 +731,8 @@ XRAPI_ATTR XrResult XRAPI_CALL destroyHandTracker(XrHandTrackerEXT handle)
     return XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL locateHandJoints(XrHandTrackerEXT handle, const XrHandJointsLocateInfoEXT* info,
+XRAPI_ATTR XrResult XRAPI_CALL locateHandJoints(XrHandTrackerEXT handle,
+                                                const XrHandJointsLocateInfoEXT* info,
                                                 XrHandJointLocationsEXT* locations)
 {
     LOCK_RUNTIME;
@@ -792,13 +741,10 @@ XRAPI_ATTR XrResult XRAPI_CALL locateHandJoints(XrHandTrackerEXT handle, const X
         locations->type != XR_TYPE_HAND_JOINT_LOCATIONS_EXT || !locations->jointLocations ||
         locations->jointCount != XR_HAND_JOINT_COUNT_EXT)
         return XR_ERROR_VALIDATION_FAILURE;
-    if (tracker->session->lost)
-        return XR_ERROR_SESSION_LOST;
-    if (info->time <= 0)
-        return XR_ERROR_TIME_INVALID;
+    if (tracker->session->lost) return XR_ERROR_SESSION_LOST;
+    if (info->time <= 0) return XR_ERROR_TIME_INVALID;
     auto* base = reinterpret_cast<Space*>(info->baseSpace);
-    if (!runtime().spaces.count(base))
-        return XR_ERROR_HANDLE_INVALID;
+    if (!runtime().spaces.count(base)) return XR_ERROR_HANDLE_INVALID;
     auto* velocities = static_cast<XrHandJointVelocitiesEXT*>(nullptr);
     for (auto* h = static_cast<const XrBaseInStructure*>(locations->next); h; h = h->next)
         if (h->type == XR_TYPE_HAND_JOINT_VELOCITIES_EXT)
@@ -811,8 +757,7 @@ XRAPI_ATTR XrResult XRAPI_CALL locateHandJoints(XrHandTrackerEXT handle, const X
     locations->isActive = tracked ? XR_TRUE : XR_FALSE;
     XrPosef poses[XR_HAND_JOINT_COUNT_EXT];
     float radii[XR_HAND_JOINT_COUNT_EXT];
-    if (tracked)
-        handJointsLocal(device.hands[tracker->hand].shape, tracker->hand, poses, radii);
+    if (tracked) handJointsLocal(device.hands[tracker->hand].shape, tracker->hand, poses, radii);
     const XrPosef toBase = tracked ? inverse(basePose) * device.hands[tracker->hand].grip : identityPose();
     for (uint32_t j = 0; j < XR_HAND_JOINT_COUNT_EXT; ++j) {
         XrHandJointLocationEXT& l = locations->jointLocations[j];
@@ -830,7 +775,8 @@ XRAPI_ATTR XrResult XRAPI_CALL locateHandJoints(XrHandTrackerEXT handle, const X
     if (velocities)
         for (uint32_t j = 0; j < XR_HAND_JOINT_COUNT_EXT; ++j) {
             XrHandJointVelocityEXT& v = velocities->jointVelocities[j];
-            v.velocityFlags = tracked ? XR_SPACE_VELOCITY_LINEAR_VALID_BIT | XR_SPACE_VELOCITY_ANGULAR_VALID_BIT : 0;
+            v.velocityFlags =
+                tracked ? XR_SPACE_VELOCITY_LINEAR_VALID_BIT | XR_SPACE_VELOCITY_ANGULAR_VALID_BIT : 0;
             v.linearVelocity = {0, 0, 0};
             v.angularVelocity = {0, 0, 0};
         }
@@ -844,8 +790,7 @@ XRAPI_ATTR XrResult XRAPI_CALL locateHandJoints(XrHandTrackerEXT handle, const X
 XrPath internPath(Instance& instance, const std::string& path)
 {
     auto it = instance.pathIds.find(path);
-    if (it != instance.pathIds.end())
-        return it->second;
+    if (it != instance.pathIds.end()) return it->second;
     instance.pathStrings.push_back(path);
     const XrPath id = instance.pathStrings.size();
     instance.pathIds.emplace(path, id);
@@ -854,15 +799,13 @@ XrPath internPath(Instance& instance, const std::string& path)
 
 const std::string* pathString(const Instance& instance, XrPath path)
 {
-    if (path == XR_NULL_PATH || path > instance.pathStrings.size())
-        return nullptr;
+    if (path == XR_NULL_PATH || path > instance.pathStrings.size()) return nullptr;
     return &instance.pathStrings[path - 1];
 }
 
 void chooseInteractionProfiles(Session& session)
 {
-    if (!session.actionSetsAttached)
-        return;
+    if (!session.actionSetsAttached) return;
     Instance& instance = *session.instance;
     XrPath chosen = XR_NULL_PATH;
     if (runtime().device.controllers) {
@@ -873,8 +816,7 @@ void chooseInteractionProfiles(Session& session)
         else if (instance.suggestions.count(simple))
             chosen = simple;
     }
-    if (session.profiles[0] == chosen && session.profiles[1] == chosen)
-        return;
+    if (session.profiles[0] == chosen && session.profiles[1] == chosen) return;
     session.profiles[0] = chosen;
     session.profiles[1] = chosen;
     recomputeBindings(session);
@@ -889,14 +831,13 @@ XrPosef devicePose(int hand, const std::string& component)
     return component == "aim/pose" ? device.aimPose(hand) : device.hands[hand].grip;
 }
 
-bool poseActive(const Action& action, XrPath subactionPath, Session& session, int& hand, std::string& component)
+bool poseActive(const Action& action, XrPath subactionPath, Session& session, int& hand,
+                std::string& component)
 {
-    if (!runtime().device.controllers || !attachedTo(session, action))
-        return false;
+    if (!runtime().device.controllers || !attachedTo(session, action)) return false;
     const int slot = slotOf(*session.instance, subactionPath);
     for (const Binding& b : action.bindings) {
-        if (slot < 2 && b.hand != slot)
-            continue;
+        if (slot < 2 && b.hand != slot) continue;
         hand = b.hand;
         component = b.component;
         return true;

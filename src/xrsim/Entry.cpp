@@ -29,48 +29,47 @@ const std::vector<ProcEntry>& procTable()
     return table;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL getInstanceProcAddr(XrInstance handle, const char* name, PFN_xrVoidFunction* function)
+XRAPI_ATTR XrResult XRAPI_CALL getInstanceProcAddr(XrInstance handle, const char* name,
+                                                   PFN_xrVoidFunction* function)
 {
-    if (!name || !function)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!name || !function) return XR_ERROR_VALIDATION_FAILURE;
     *function = nullptr;
     if (std::strcmp(name, "xrGetInstanceProcAddr") == 0) {
         *function = reinterpret_cast<PFN_xrVoidFunction>(getInstanceProcAddr);
         return XR_SUCCESS;
     }
     const auto& table = procTable();
-    const auto entry =
-        std::find_if(table.begin(), table.end(), [&](const ProcEntry& e) { return std::strcmp(e.name, name) == 0; });
+    const auto entry = std::find_if(table.begin(), table.end(),
+                                    [&](const ProcEntry& e) { return std::strcmp(e.name, name) == 0; });
     if (handle == XR_NULL_HANDLE) {
         const bool global = std::strcmp(name, "xrCreateInstance") == 0 ||
                             std::strcmp(name, "xrEnumerateInstanceExtensionProperties") == 0 ||
                             std::strcmp(name, "xrEnumerateApiLayerProperties") == 0;
-        if (!global)
-            return XR_ERROR_HANDLE_INVALID;
+        if (!global) return XR_ERROR_HANDLE_INVALID;
         *function = entry->function;
         return XR_SUCCESS;
     }
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
-    if (entry == table.end())
-        return XR_ERROR_FUNCTION_UNSUPPORTED;
+    if (entry == table.end()) return XR_ERROR_FUNCTION_UNSUPPORTED;
     const bool enabled = entry->extension == ExtNone ||
                          (entry->extension == ExtOpenGL && instance->openglEnabled) ||
                          (entry->extension == ExtHandTracking && instance->handTrackingEnabled) ||
                          (entry->extension == ExtRefreshRate && instance->refreshRateEnabled);
-    if (!enabled)
-        return XR_ERROR_FUNCTION_UNSUPPORTED;
+    if (!enabled) return XR_ERROR_FUNCTION_UNSUPPORTED;
     *function = entry->function;
     return XR_SUCCESS;
 }
 
 // Major and minor of a version, without the patch.
-uint64_t majorMinor(XrVersion v) { return static_cast<uint64_t>(v) >> 32; }
+uint64_t majorMinor(XrVersion v)
+{
+    return static_cast<uint64_t>(v) >> 32;
+}
 
 bool copyOut(const std::string& value, char* out, int outSize)
 {
-    if (!out || outSize <= 0 || value.size() + 1 > static_cast<size_t>(outSize))
-        return false;
+    if (!out || outSize <= 0 || value.size() + 1 > static_cast<size_t>(outSize)) return false;
     std::memcpy(out, value.c_str(), value.size() + 1);
     return true;
 }
@@ -108,8 +107,7 @@ XRSIM_EXPORT XrResult xrNegotiateLoaderRuntimeInterface(const XrNegotiateLoaderI
 // Returns 0 on success, 1 for a malformed command, 2 for a session command without a session.
 XRSIM_EXPORT int vellora_xrsim_control(const char* line)
 {
-    if (!line)
-        return 1;
+    if (!line) return 1;
     LOCK_RUNTIME;
     std::string error;
     auto command = parseCommand(line, error);
@@ -121,11 +119,9 @@ XRSIM_EXPORT int vellora_xrsim_control(const char* line)
     Session* session = rt.currentSession;
     if (command->t < 0) {
         const bool sessionCommand = command->target == "lose_session" || command->target == "request_exit";
-        if (sessionCommand && !session)
-            return 2;
+        if (sessionCommand && !session) return 2;
         const SessionRequest request = applyCommand(rt.device, *command);
-        if (session)
-            applySessionRequest(*session, request);
+        if (session) applySessionRequest(*session, request);
         return 0;
     }
     if (session && session->running) {
@@ -143,8 +139,7 @@ XRSIM_EXPORT int vellora_xrsim_control(const char* line)
 // 2 when `out` is too small.
 XRSIM_EXPORT int vellora_xrsim_query(const char* key, char* out, int outSize)
 {
-    if (!key)
-        return 1;
+    if (!key) return 1;
     LOCK_RUNTIME;
     Runtime& rt = runtime();
     const std::string k = key;
@@ -164,7 +159,8 @@ XRSIM_EXPORT int vellora_xrsim_query(const char* key, char* out, int outSize)
     } else if (k == "session_state") {
         value = session ? sessionStateName(session->state) : "none";
     } else if (k == "eye_size") {
-        value = instance ? std::to_string(instance->config.eyeWidth) + "x" + std::to_string(instance->config.eyeHeight)
+        value = instance ? std::to_string(instance->config.eyeWidth) + "x" +
+                               std::to_string(instance->config.eyeHeight)
                          : "";
     } else if (k == "hand_tracking") {
         value = instance && instance->handTrackingEnabled ? "1" : "0";

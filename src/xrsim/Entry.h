@@ -13,10 +13,9 @@ namespace xrsim {
 
 #define LOCK_RUNTIME std::lock_guard<std::recursive_mutex> runtimeLock(::xrsim::runtime().mutex)
 
-#define XRSIM_GET_HANDLE(var, Type, set, handle)                                                                \
-    auto* var = reinterpret_cast<Type*>(handle);                                                                \
-    if (!::xrsim::runtime().set.count(var))                                                                     \
-        return XR_ERROR_HANDLE_INVALID;
+#define XRSIM_GET_HANDLE(var, Type, set, handle)                                                             \
+    auto* var = reinterpret_cast<Type*>(handle);                                                             \
+    if (!::xrsim::runtime().set.count(var)) return XR_ERROR_HANDLE_INVALID;
 
 #define GET_INSTANCE(var, handle) XRSIM_GET_HANDLE(var, ::xrsim::Instance, instances, handle)
 #define GET_SESSION(var, handle) XRSIM_GET_HANDLE(var, ::xrsim::Session, sessions, handle)
@@ -26,28 +25,22 @@ namespace xrsim {
 #define GET_ACTION(var, handle) XRSIM_GET_HANDLE(var, ::xrsim::Action, actions, handle)
 #define GET_HAND_TRACKER(var, handle) XRSIM_GET_HANDLE(var, ::xrsim::HandTracker, handTrackers, handle)
 // A session that has not been lost: after LOSS_PENDING its calls fail with XR_ERROR_SESSION_LOST.
-#define GET_LIVE_SESSION(var, handle)                                                                           \
-    GET_SESSION(var, handle)                                                                                    \
-    if (var->lost)                                                                                              \
-        return XR_ERROR_SESSION_LOST;
+#define GET_LIVE_SESSION(var, handle)                                                                        \
+    GET_SESSION(var, handle)                                                                                 \
+    if (var->lost) return XR_ERROR_SESSION_LOST;
 
 // The two-call idiom: with capacity 0 only the count is returned; a smaller capacity is an error.
 // `fill(element, index)` returns false when the element's type field is wrong.
 template <typename T, typename Fill>
 XrResult fillArray(uint32_t capacity, uint32_t* count, T* out, size_t size, Fill fill)
 {
-    if (!count)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!count) return XR_ERROR_VALIDATION_FAILURE;
     *count = static_cast<uint32_t>(size);
-    if (capacity == 0)
-        return XR_SUCCESS;
-    if (capacity < size)
-        return XR_ERROR_SIZE_INSUFFICIENT;
-    if (!out)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (capacity == 0) return XR_SUCCESS;
+    if (capacity < size) return XR_ERROR_SIZE_INSUFFICIENT;
+    if (!out) return XR_ERROR_VALIDATION_FAILURE;
     for (size_t i = 0; i < size; ++i)
-        if (!fill(out[i], i))
-            return XR_ERROR_VALIDATION_FAILURE;
+        if (!fill(out[i], i)) return XR_ERROR_VALIDATION_FAILURE;
     return XR_SUCCESS;
 }
 

@@ -10,8 +10,8 @@ namespace {
 
 struct Finger
 {
-    float baseX;     // metacarpal joint, across the palm (positive toward the thumb)
-    float knuckleX;  // proximal joint
+    float baseX;    // metacarpal joint, across the palm (positive toward the thumb)
+    float knuckleX; // proximal joint
     float knuckleZ;
     float lengths[3]; // proximal, intermediate, distal phalanx in metres
 };
@@ -48,7 +48,10 @@ Bends bendsFor(HandShape shape, int finger)
     }
 }
 
-float rad(float degrees) { return degrees * std::numbers::pi_v<float> / 180.0f; }
+float rad(float degrees)
+{
+    return degrees * std::numbers::pi_v<float> / 180.0f;
+}
 
 } // namespace
 
@@ -81,8 +84,7 @@ void handJointsLocal(HandShape shape, int hand, XrPosef poses[XR_HAND_JOINT_COUN
             poses[first + 1 + j] = {q, p};
             radii[first + 1 + j] = 0.010f - 0.001f * j;
             p = p + rotate(q, {0, 0, -finger.lengths[j]});
-            if (j == 0)
-                intermediates[f] = p;
+            if (j == 0) intermediates[f] = p;
         }
         poses[first + 4] = {q, p};
         radii[first + 4] = 0.007f;

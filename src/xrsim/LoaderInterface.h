@@ -12,8 +12,7 @@
 
 extern "C" {
 
-enum XrLoaderInterfaceStructs
-{
+enum XrLoaderInterfaceStructs {
     XR_LOADER_INTERFACE_STRUCT_UNINTIALIZED = 0,
     XR_LOADER_INTERFACE_STRUCT_LOADER_INFO = 1,
     XR_LOADER_INTERFACE_STRUCT_API_LAYER_REQUEST = 2,
@@ -40,11 +39,11 @@ struct XrNegotiateLoaderInfo
 
 struct XrNegotiateRuntimeRequest
 {
-    XrLoaderInterfaceStructs structType; // XR_LOADER_INTERFACE_STRUCT_RUNTIME_REQUEST
-    uint32_t structVersion;              // XR_RUNTIME_INFO_STRUCT_VERSION
-    size_t structSize;                   // sizeof(XrNegotiateRuntimeRequest)
-    uint32_t runtimeInterfaceVersion;    // filled by the runtime
-    XrVersion runtimeApiVersion;         // filled by the runtime
+    XrLoaderInterfaceStructs structType;           // XR_LOADER_INTERFACE_STRUCT_RUNTIME_REQUEST
+    uint32_t structVersion;                        // XR_RUNTIME_INFO_STRUCT_VERSION
+    size_t structSize;                             // sizeof(XrNegotiateRuntimeRequest)
+    uint32_t runtimeInterfaceVersion;              // filled by the runtime
+    XrVersion runtimeApiVersion;                   // filled by the runtime
     PFN_xrGetInstanceProcAddr getInstanceProcAddr; // filled by the runtime
 };
 

@@ -2,10 +2,10 @@
 // swapchains, frame loop, views) and its two extensions for display: XR_KHR_opengl_enable and
 // XR_FB_display_refresh_rate. Actions and hand tracking are in Actions.cpp.
 
+#include "Runtime.h"
 #include "Entry.h"
 #include "HandJoints.h"
 #include "Mirror.h"
-#include "Runtime.h"
 #include "SimMath.h"
 
 #define GL_GLEXT_PROTOTYPES
@@ -35,8 +35,9 @@ Runtime& runtime()
 
 namespace {
 
-const int64_t SWAPCHAIN_FORMATS[] = {GL_SRGB8_ALPHA8,      GL_RGBA8,           GL_DEPTH_COMPONENT24,
-                                     GL_DEPTH_COMPONENT32F, GL_DEPTH24_STENCIL8, GL_DEPTH_COMPONENT16};
+const int64_t SWAPCHAIN_FORMATS[] = {GL_SRGB8_ALPHA8,      GL_RGBA8,
+                                     GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT32F,
+                                     GL_DEPTH24_STENCIL8,  GL_DEPTH_COMPONENT16};
 
 const XrPosef LOCAL_ORIGIN{{0, 0, 0, 1}, {0, 1.6f, 0}};
 
@@ -62,9 +63,15 @@ const Extension EXTENSIONS[] = {
     {XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME, XR_FB_display_refresh_rate_SPEC_VERSION},
 };
 
-XrTime periodNs() { return static_cast<XrTime>(std::llround(1e9 / runtime().refreshRate)); }
+XrTime periodNs()
+{
+    return static_cast<XrTime>(std::llround(1e9 / runtime().refreshRate));
+}
 
-bool stageOffered(const Session& s) { return s.instance->config.stage; }
+bool stageOffered(const Session& s)
+{
+    return s.instance->config.stage;
+}
 
 bool referenceTypeOffered(const Session& s, XrReferenceSpaceType type)
 {
@@ -114,8 +121,7 @@ void destroySession(Session* session)
     Runtime& rt = runtime();
     for (auto it = rt.swapchains.begin(); it != rt.swapchains.end();) {
         Swapchain* s = *it++;
-        if (s->session == session)
-            destroySwapchain(s);
+        if (s->session == session) destroySwapchain(s);
     }
     for (auto it = rt.spaces.begin(); it != rt.spaces.end();) {
         Space* s = *it++;
@@ -135,14 +141,12 @@ void destroySession(Session* session)
     auto& events = session->instance->events;
     events.erase(std::remove_if(events.begin(), events.end(),
                                 [&](const XrEventDataBuffer& e) {
-                                    if (e.type != XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED)
-                                        return false;
+                                    if (e.type != XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED) return false;
                                     auto* s = reinterpret_cast<const XrEventDataSessionStateChanged*>(&e);
                                     return s->session == reinterpret_cast<XrSession>(session);
                                 }),
                  events.end());
-    if (rt.currentSession == session)
-        rt.currentSession = nullptr;
+    if (rt.currentSession == session) rt.currentSession = nullptr;
     rt.sessions.erase(session);
     delete session;
 }
@@ -152,20 +156,17 @@ void applyDueCommands(Session& session, XrTime now)
     Runtime& rt = runtime();
     while (session.nextCommand < session.timeline.size()) {
         const SimCommand& c = session.timeline[session.nextCommand];
-        if (session.beginTime + static_cast<XrTime>(c.t * 1e9) > now)
-            break;
+        if (session.beginTime + static_cast<XrTime>(c.t * 1e9) > now) break;
         ++session.nextCommand;
         const SessionRequest request = applyCommand(rt.device, c);
         applySessionRequest(session, request);
-        if (session.lost)
-            break;
+        if (session.lost) break;
     }
 }
 
 std::vector<SimCommand> loadScript(const std::string& path)
 {
-    if (path.empty())
-        return {};
+    if (path.empty()) return {};
     std::ifstream file(path);
     if (!file) {
         std::fprintf(stderr, "xrsim: cannot read the script %s\n", path.c_str());
@@ -183,8 +184,7 @@ std::vector<SimCommand> loadScript(const std::string& path)
 template <typename T> T* findNext(const void* next, XrStructureType type)
 {
     for (auto* h = static_cast<const XrBaseInStructure*>(next); h; h = h->next)
-        if (h->type == type)
-            return reinterpret_cast<T*>(const_cast<XrBaseInStructure*>(h));
+        if (h->type == type) return reinterpret_cast<T*>(const_cast<XrBaseInStructure*>(h));
     return nullptr;
 }
 
@@ -193,8 +193,7 @@ template <typename T> T* findNext(const void* next, XrStructureType type)
 XRAPI_ATTR XrResult XRAPI_CALL enumerateApiLayerProperties(uint32_t capacity, uint32_t* count,
                                                            XrApiLayerProperties* /*props*/)
 {
-    if (!count)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!count) return XR_ERROR_VALIDATION_FAILURE;
     (void)capacity;
     *count = 0;
     return XR_SUCCESS;
@@ -204,16 +203,13 @@ XRAPI_ATTR XrResult XRAPI_CALL enumerateInstanceExtensionProperties(const char* 
                                                                     uint32_t* count,
                                                                     XrExtensionProperties* props)
 {
-    if (layerName && *layerName)
-        return XR_ERROR_API_LAYER_NOT_PRESENT;
+    if (layerName && *layerName) return XR_ERROR_API_LAYER_NOT_PRESENT;
     const SimConfig config = loadConfig(false);
     std::vector<Extension> offered;
     for (const Extension& e : EXTENSIONS)
-        if (!config.refuses(e.name))
-            offered.push_back(e);
+        if (!config.refuses(e.name)) offered.push_back(e);
     return fillArray(capacity, count, props, offered.size(), [&](XrExtensionProperties& p, size_t i) {
-        if (p.type != XR_TYPE_EXTENSION_PROPERTIES)
-            return false;
+        if (p.type != XR_TYPE_EXTENSION_PROPERTIES) return false;
         std::snprintf(p.extensionName, sizeof p.extensionName, "%s", offered[i].name);
         p.extensionVersion = offered[i].version;
         return true;
@@ -223,17 +219,14 @@ XRAPI_ATTR XrResult XRAPI_CALL enumerateInstanceExtensionProperties(const char* 
 XRAPI_ATTR XrResult XRAPI_CALL createInstance(const XrInstanceCreateInfo* info, XrInstance* out)
 {
     LOCK_RUNTIME;
-    if (!info || !out || info->type != XR_TYPE_INSTANCE_CREATE_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!info || !out || info->type != XR_TYPE_INSTANCE_CREATE_INFO) return XR_ERROR_VALIDATION_FAILURE;
     SimConfig config = loadConfig(true);
     if (config.failCreateInstance) {
         std::fprintf(stderr, "xrsim: refusing to create an instance (fail_create_instance)\n");
         return XR_ERROR_RUNTIME_FAILURE;
     }
-    if (XR_VERSION_MAJOR(info->applicationInfo.apiVersion) != 1)
-        return XR_ERROR_API_VERSION_UNSUPPORTED;
-    if (info->applicationInfo.applicationName[0] == '\0')
-        return XR_ERROR_NAME_INVALID;
+    if (XR_VERSION_MAJOR(info->applicationInfo.apiVersion) != 1) return XR_ERROR_API_VERSION_UNSUPPORTED;
+    if (info->applicationInfo.applicationName[0] == '\0') return XR_ERROR_NAME_INVALID;
     auto* instance = new Instance;
     instance->config = config;
     instance->applicationName = info->applicationInfo.applicationName;
@@ -271,17 +264,14 @@ XRAPI_ATTR XrResult XRAPI_CALL destroyInstance(XrInstance handle)
     Runtime& rt = runtime();
     for (auto it = rt.sessions.begin(); it != rt.sessions.end();) {
         Session* s = *it++;
-        if (s->instance == instance)
-            destroySession(s);
+        if (s->instance == instance) destroySession(s);
     }
     while (!instance->actionSets.empty())
         destroyActionSet(instance->actionSets.back());
-    if (rt.currentInstance == instance)
-        rt.currentInstance = nullptr;
+    if (rt.currentInstance == instance) rt.currentInstance = nullptr;
     rt.instances.erase(instance);
     delete instance;
-    if (rt.instances.empty())
-        closeMirror();
+    if (rt.instances.empty()) closeMirror();
     return XR_SUCCESS;
 }
 
@@ -290,8 +280,7 @@ XRAPI_ATTR XrResult XRAPI_CALL getInstanceProperties(XrInstance handle, XrInstan
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
     (void)instance;
-    if (!props || props->type != XR_TYPE_INSTANCE_PROPERTIES)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!props || props->type != XR_TYPE_INSTANCE_PROPERTIES) return XR_ERROR_VALIDATION_FAILURE;
     props->runtimeVersion = XR_MAKE_VERSION(1, 1, 0);
     std::snprintf(props->runtimeName, sizeof props->runtimeName, "Vellora simulated headset");
     return XR_SUCCESS;
@@ -301,24 +290,23 @@ XRAPI_ATTR XrResult XRAPI_CALL pollEvent(XrInstance handle, XrEventDataBuffer* e
 {
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
-    if (!event)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (instance->events.empty())
-        return XR_EVENT_UNAVAILABLE;
+    if (!event) return XR_ERROR_VALIDATION_FAILURE;
+    if (instance->events.empty()) return XR_EVENT_UNAVAILABLE;
     *event = instance->events.front();
     instance->events.pop_front();
     return XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL resultToString(XrInstance handle, XrResult value, char buffer[XR_MAX_RESULT_STRING_SIZE])
+XRAPI_ATTR XrResult XRAPI_CALL resultToString(XrInstance handle, XrResult value,
+                                              char buffer[XR_MAX_RESULT_STRING_SIZE])
 {
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
     (void)instance;
     const char* name = nullptr;
-#define XRSIM_RESULT_CASE(n, v)                                                                                 \
-    case n:                                                                                                     \
-        name = #n;                                                                                              \
+#define XRSIM_RESULT_CASE(n, v)                                                                              \
+    case n:                                                                                                  \
+        name = #n;                                                                                           \
         break;
     switch (value) {
         XR_LIST_ENUM_XrResult(XRSIM_RESULT_CASE) default : break;
@@ -327,8 +315,8 @@ XRAPI_ATTR XrResult XRAPI_CALL resultToString(XrInstance handle, XrResult value,
     if (name)
         std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "%s", name);
     else
-        std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "XR_%s_%d", value < 0 ? "UNKNOWN_FAILURE" : "UNKNOWN_SUCCESS",
-                      static_cast<int>(value));
+        std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "XR_%s_%d",
+                      value < 0 ? "UNKNOWN_FAILURE" : "UNKNOWN_SUCCESS", static_cast<int>(value));
     return XR_SUCCESS;
 }
 
@@ -339,9 +327,9 @@ XRAPI_ATTR XrResult XRAPI_CALL structureTypeToString(XrInstance handle, XrStruct
     GET_INSTANCE(instance, handle);
     (void)instance;
     const char* name = nullptr;
-#define XRSIM_TYPE_CASE(n, v)                                                                                   \
-    case n:                                                                                                     \
-        name = #n;                                                                                              \
+#define XRSIM_TYPE_CASE(n, v)                                                                                \
+    case n:                                                                                                  \
+        name = #n;                                                                                           \
         break;
     switch (value) {
         XR_LIST_ENUM_XrStructureType(XRSIM_TYPE_CASE) default : break;
@@ -350,7 +338,8 @@ XRAPI_ATTR XrResult XRAPI_CALL structureTypeToString(XrInstance handle, XrStruct
     if (name)
         std::snprintf(buffer, XR_MAX_STRUCTURE_NAME_SIZE, "%s", name);
     else
-        std::snprintf(buffer, XR_MAX_STRUCTURE_NAME_SIZE, "XR_UNKNOWN_STRUCTURE_TYPE_%d", static_cast<int>(value));
+        std::snprintf(buffer, XR_MAX_STRUCTURE_NAME_SIZE, "XR_UNKNOWN_STRUCTURE_TYPE_%d",
+                      static_cast<int>(value));
     return XR_SUCCESS;
 }
 
@@ -361,12 +350,9 @@ XRAPI_ATTR XrResult XRAPI_CALL getSystem(XrInstance handle, const XrSystemGetInf
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
     (void)instance;
-    if (!info || !systemId || info->type != XR_TYPE_SYSTEM_GET_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (info->formFactor == XR_FORM_FACTOR_HANDHELD_DISPLAY)
-        return XR_ERROR_FORM_FACTOR_UNSUPPORTED;
-    if (info->formFactor != XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!info || !systemId || info->type != XR_TYPE_SYSTEM_GET_INFO) return XR_ERROR_VALIDATION_FAILURE;
+    if (info->formFactor == XR_FORM_FACTOR_HANDHELD_DISPLAY) return XR_ERROR_FORM_FACTOR_UNSUPPORTED;
+    if (info->formFactor != XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY) return XR_ERROR_VALIDATION_FAILURE;
     *systemId = SYSTEM_ID;
     return XR_SUCCESS;
 }
@@ -376,10 +362,8 @@ XRAPI_ATTR XrResult XRAPI_CALL getSystemProperties(XrInstance handle, XrSystemId
 {
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
-    if (systemId != SYSTEM_ID)
-        return XR_ERROR_SYSTEM_INVALID;
-    if (!props || props->type != XR_TYPE_SYSTEM_PROPERTIES)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (systemId != SYSTEM_ID) return XR_ERROR_SYSTEM_INVALID;
+    if (!props || props->type != XR_TYPE_SYSTEM_PROPERTIES) return XR_ERROR_VALIDATION_FAILURE;
     props->systemId = SYSTEM_ID;
     props->vendorId = 0x5645; // "VE"
     std::snprintf(props->systemName, sizeof props->systemName, "Vellora simulated headset");
@@ -389,19 +373,19 @@ XRAPI_ATTR XrResult XRAPI_CALL getSystemProperties(XrInstance handle, XrSystemId
     props->trackingProperties.orientationTracking = XR_TRUE;
     props->trackingProperties.positionTracking = XR_TRUE;
     if (auto* hand = findNext<XrSystemHandTrackingPropertiesEXT>(props->next,
-                                                                XR_TYPE_SYSTEM_HAND_TRACKING_PROPERTIES_EXT))
+                                                                 XR_TYPE_SYSTEM_HAND_TRACKING_PROPERTIES_EXT))
         hand->supportsHandTracking = instance->handTrackingEnabled ? XR_TRUE : XR_FALSE;
     return XR_SUCCESS;
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL enumerateEnvironmentBlendModes(XrInstance handle, XrSystemId systemId,
-                                                              XrViewConfigurationType viewType, uint32_t capacity,
-                                                              uint32_t* count, XrEnvironmentBlendMode* modes)
+                                                              XrViewConfigurationType viewType,
+                                                              uint32_t capacity, uint32_t* count,
+                                                              XrEnvironmentBlendMode* modes)
 {
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
-    if (systemId != SYSTEM_ID)
-        return XR_ERROR_SYSTEM_INVALID;
+    if (systemId != SYSTEM_ID) return XR_ERROR_SYSTEM_INVALID;
     if (viewType != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
         return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
     const auto& list = instance->config.blendModes;
@@ -418,8 +402,7 @@ XRAPI_ATTR XrResult XRAPI_CALL enumerateViewConfigurations(XrInstance handle, Xr
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
     (void)instance;
-    if (systemId != SYSTEM_ID)
-        return XR_ERROR_SYSTEM_INVALID;
+    if (systemId != SYSTEM_ID) return XR_ERROR_SYSTEM_INVALID;
     return fillArray(capacity, count, types, 1, [](XrViewConfigurationType& t, size_t) {
         t = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
         return true;
@@ -433,31 +416,28 @@ XRAPI_ATTR XrResult XRAPI_CALL getViewConfigurationProperties(XrInstance handle,
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
     (void)instance;
-    if (systemId != SYSTEM_ID)
-        return XR_ERROR_SYSTEM_INVALID;
+    if (systemId != SYSTEM_ID) return XR_ERROR_SYSTEM_INVALID;
     if (viewType != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
         return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
-    if (!props || props->type != XR_TYPE_VIEW_CONFIGURATION_PROPERTIES)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!props || props->type != XR_TYPE_VIEW_CONFIGURATION_PROPERTIES) return XR_ERROR_VALIDATION_FAILURE;
     props->viewConfigurationType = viewType;
     props->fovMutable = XR_FALSE;
     return XR_SUCCESS;
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL enumerateViewConfigurationViews(XrInstance handle, XrSystemId systemId,
-                                                               XrViewConfigurationType viewType, uint32_t capacity,
-                                                               uint32_t* count, XrViewConfigurationView* views)
+                                                               XrViewConfigurationType viewType,
+                                                               uint32_t capacity, uint32_t* count,
+                                                               XrViewConfigurationView* views)
 {
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
-    if (systemId != SYSTEM_ID)
-        return XR_ERROR_SYSTEM_INVALID;
+    if (systemId != SYSTEM_ID) return XR_ERROR_SYSTEM_INVALID;
     if (viewType != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
         return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
     const SimConfig& c = instance->config;
     return fillArray(capacity, count, views, 2, [&](XrViewConfigurationView& v, size_t) {
-        if (v.type != XR_TYPE_VIEW_CONFIGURATION_VIEW)
-            return false;
+        if (v.type != XR_TYPE_VIEW_CONFIGURATION_VIEW) return false;
         v.recommendedImageRectWidth = static_cast<uint32_t>(c.eyeWidth);
         v.recommendedImageRectHeight = static_cast<uint32_t>(c.eyeHeight);
         v.maxImageRectWidth = 4096;
@@ -473,8 +453,7 @@ XRAPI_ATTR XrResult XRAPI_CALL getOpenGLGraphicsRequirements(XrInstance handle, 
 {
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
-    if (systemId != SYSTEM_ID)
-        return XR_ERROR_SYSTEM_INVALID;
+    if (systemId != SYSTEM_ID) return XR_ERROR_SYSTEM_INVALID;
     if (!requirements || requirements->type != XR_TYPE_GRAPHICS_REQUIREMENTS_OPENGL_KHR)
         return XR_ERROR_VALIDATION_FAILURE;
     requirements->minApiVersionSupported = XR_MAKE_VERSION(3, 3, 0);
@@ -485,25 +464,21 @@ XRAPI_ATTR XrResult XRAPI_CALL getOpenGLGraphicsRequirements(XrInstance handle, 
 
 // ---- Session ----------------------------------------------------------------------------------
 
-XRAPI_ATTR XrResult XRAPI_CALL createSession(XrInstance handle, const XrSessionCreateInfo* info, XrSession* out)
+XRAPI_ATTR XrResult XRAPI_CALL createSession(XrInstance handle, const XrSessionCreateInfo* info,
+                                             XrSession* out)
 {
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
-    if (!info || !out || info->type != XR_TYPE_SESSION_CREATE_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (info->systemId != SYSTEM_ID)
-        return XR_ERROR_SYSTEM_INVALID;
-    if (!instance->openglEnabled)
-        return XR_ERROR_GRAPHICS_DEVICE_INVALID;
-    if (!instance->graphicsRequirementsQueried)
-        return XR_ERROR_GRAPHICS_REQUIREMENTS_CALL_MISSING;
-    auto* binding = findNext<XrGraphicsBindingOpenGLXlibKHR>(info->next, XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR);
-    if (!binding || !binding->xDisplay || !binding->glxContext)
-        return XR_ERROR_GRAPHICS_DEVICE_INVALID;
+    if (!info || !out || info->type != XR_TYPE_SESSION_CREATE_INFO) return XR_ERROR_VALIDATION_FAILURE;
+    if (info->systemId != SYSTEM_ID) return XR_ERROR_SYSTEM_INVALID;
+    if (!instance->openglEnabled) return XR_ERROR_GRAPHICS_DEVICE_INVALID;
+    if (!instance->graphicsRequirementsQueried) return XR_ERROR_GRAPHICS_REQUIREMENTS_CALL_MISSING;
+    auto* binding =
+        findNext<XrGraphicsBindingOpenGLXlibKHR>(info->next, XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR);
+    if (!binding || !binding->xDisplay || !binding->glxContext) return XR_ERROR_GRAPHICS_DEVICE_INVALID;
     Runtime& rt = runtime();
     for (Session* s : rt.sessions)
-        if (s->instance == instance)
-            return XR_ERROR_LIMIT_REACHED;
+        if (s->instance == instance) return XR_ERROR_LIMIT_REACHED;
     auto* session = new Session;
     session->instance = instance;
     rt.sessions.insert(session);
@@ -527,14 +502,11 @@ XRAPI_ATTR XrResult XRAPI_CALL beginSession(XrSession handle, const XrSessionBeg
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!info || info->type != XR_TYPE_SESSION_BEGIN_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!info || info->type != XR_TYPE_SESSION_BEGIN_INFO) return XR_ERROR_VALIDATION_FAILURE;
     if (info->primaryViewConfigurationType != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
         return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
-    if (session->running)
-        return XR_ERROR_SESSION_RUNNING;
-    if (session->state != XR_SESSION_STATE_READY)
-        return XR_ERROR_SESSION_NOT_READY;
+    if (session->running) return XR_ERROR_SESSION_RUNNING;
+    if (session->state != XR_SESSION_STATE_READY) return XR_ERROR_SESSION_NOT_READY;
     Runtime& rt = runtime();
     session->running = true;
     session->beginTime = rt.clock;
@@ -555,10 +527,8 @@ XRAPI_ATTR XrResult XRAPI_CALL endSession(XrSession handle)
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!session->running)
-        return XR_ERROR_SESSION_NOT_RUNNING;
-    if (session->state != XR_SESSION_STATE_STOPPING)
-        return XR_ERROR_SESSION_NOT_STOPPING;
+    if (!session->running) return XR_ERROR_SESSION_NOT_RUNNING;
+    if (session->state != XR_SESSION_STATE_STOPPING) return XR_ERROR_SESSION_NOT_STOPPING;
     session->running = false;
     session->waitedFrames = 0;
     session->frameBegun = false;
@@ -574,8 +544,7 @@ XRAPI_ATTR XrResult XRAPI_CALL requestExitSession(XrSession handle)
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!session->running)
-        return XR_ERROR_SESSION_NOT_RUNNING;
+    if (!session->running) return XR_ERROR_SESSION_NOT_RUNNING;
     requestExit(*session);
     return XR_SUCCESS;
 }
@@ -588,8 +557,7 @@ XRAPI_ATTR XrResult XRAPI_CALL enumerateReferenceSpaces(XrSession handle, uint32
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
     std::vector<XrReferenceSpaceType> list{XR_REFERENCE_SPACE_TYPE_VIEW, XR_REFERENCE_SPACE_TYPE_LOCAL};
-    if (stageOffered(*session))
-        list.push_back(XR_REFERENCE_SPACE_TYPE_STAGE);
+    if (stageOffered(*session)) list.push_back(XR_REFERENCE_SPACE_TYPE_STAGE);
     return fillArray(capacity, count, spaces, list.size(), [&](XrReferenceSpaceType& t, size_t i) {
         t = list[i];
         return true;
@@ -605,8 +573,7 @@ XRAPI_ATTR XrResult XRAPI_CALL createReferenceSpace(XrSession handle, const XrRe
         return XR_ERROR_VALIDATION_FAILURE;
     if (!referenceTypeOffered(*session, info->referenceSpaceType))
         return XR_ERROR_REFERENCE_SPACE_UNSUPPORTED;
-    if (!isUnitQuat(info->poseInReferenceSpace.orientation))
-        return XR_ERROR_POSE_INVALID;
+    if (!isUnitQuat(info->poseInReferenceSpace.orientation)) return XR_ERROR_POSE_INVALID;
     auto* space = new Space;
     space->session = session;
     space->referenceType = info->referenceSpaceType;
@@ -621,10 +588,8 @@ XRAPI_ATTR XrResult XRAPI_CALL getReferenceSpaceBoundsRect(XrSession handle, XrR
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!bounds)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (!referenceTypeOffered(*session, type))
-        return XR_ERROR_REFERENCE_SPACE_UNSUPPORTED;
+    if (!bounds) return XR_ERROR_VALIDATION_FAILURE;
+    if (!referenceTypeOffered(*session, type)) return XR_ERROR_REFERENCE_SPACE_UNSUPPORTED;
     if (type == XR_REFERENCE_SPACE_TYPE_STAGE) {
         *bounds = {3.0f, 2.5f};
         return XR_SUCCESS;
@@ -638,19 +603,15 @@ XRAPI_ATTR XrResult XRAPI_CALL createActionSpace(XrSession handle, const XrActio
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!info || !out || info->type != XR_TYPE_ACTION_SPACE_CREATE_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!info || !out || info->type != XR_TYPE_ACTION_SPACE_CREATE_INFO) return XR_ERROR_VALIDATION_FAILURE;
     auto* action = reinterpret_cast<Action*>(info->action);
-    if (!runtime().actions.count(action))
-        return XR_ERROR_HANDLE_INVALID;
-    if (action->type != XR_ACTION_TYPE_POSE_INPUT)
-        return XR_ERROR_ACTION_TYPE_MISMATCH;
+    if (!runtime().actions.count(action)) return XR_ERROR_HANDLE_INVALID;
+    if (action->type != XR_ACTION_TYPE_POSE_INPUT) return XR_ERROR_ACTION_TYPE_MISMATCH;
     if (info->subactionPath != XR_NULL_PATH &&
         std::find(action->subactionPaths.begin(), action->subactionPaths.end(), info->subactionPath) ==
             action->subactionPaths.end())
         return XR_ERROR_PATH_UNSUPPORTED;
-    if (!isUnitQuat(info->poseInActionSpace.orientation))
-        return XR_ERROR_POSE_INVALID;
+    if (!isUnitQuat(info->poseInActionSpace.orientation)) return XR_ERROR_POSE_INVALID;
     auto* space = new Space;
     space->session = session;
     space->isAction = true;
@@ -668,12 +629,9 @@ XRAPI_ATTR XrResult XRAPI_CALL locateSpace(XrSpace spaceHandle, XrSpace baseHand
     LOCK_RUNTIME;
     GET_SPACE(space, spaceHandle);
     GET_SPACE(base, baseHandle);
-    if (!location || location->type != XR_TYPE_SPACE_LOCATION)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (time <= 0)
-        return XR_ERROR_TIME_INVALID;
-    if (space->session->lost)
-        return XR_ERROR_SESSION_LOST;
+    if (!location || location->type != XR_TYPE_SPACE_LOCATION) return XR_ERROR_VALIDATION_FAILURE;
+    if (time <= 0) return XR_ERROR_TIME_INVALID;
+    if (space->session->lost) return XR_ERROR_SESSION_LOST;
     XrPosef a;
     XrPosef b;
     if (auto* velocity = findNext<XrSpaceVelocity>(location->next, XR_TYPE_SPACE_VELOCITY))
@@ -685,7 +643,8 @@ XRAPI_ATTR XrResult XRAPI_CALL locateSpace(XrSpace spaceHandle, XrSpace baseHand
     }
     location->pose = inverse(b) * a;
     location->locationFlags = XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT |
-                              XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT | XR_SPACE_LOCATION_POSITION_TRACKED_BIT;
+                              XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT |
+                              XR_SPACE_LOCATION_POSITION_TRACKED_BIT;
     return XR_SUCCESS;
 }
 
@@ -707,11 +666,9 @@ XRAPI_ATTR XrResult XRAPI_CALL locateViews(XrSession handle, const XrViewLocateI
         return XR_ERROR_VALIDATION_FAILURE;
     if (info->viewConfigurationType != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
         return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
-    if (info->displayTime <= 0)
-        return XR_ERROR_TIME_INVALID;
+    if (info->displayTime <= 0) return XR_ERROR_TIME_INVALID;
     auto* base = reinterpret_cast<Space*>(info->space);
-    if (!runtime().spaces.count(base))
-        return XR_ERROR_HANDLE_INVALID;
+    if (!runtime().spaces.count(base)) return XR_ERROR_HANDLE_INVALID;
     XrPosef basePose;
     const bool located = spaceWorldPose(*base, basePose);
     const XrPosef head = located ? inverse(basePose) * runtime().device.head : identityPose();
@@ -724,8 +681,7 @@ XRAPI_ATTR XrResult XRAPI_CALL locateViews(XrSession handle, const XrViewLocateI
     const float halfV = std::atan(1.0f);
     const float halfH = std::atan(static_cast<float>(c.eyeWidth) / static_cast<float>(c.eyeHeight));
     return fillArray(capacity, count, views, 2, [&](XrView& v, size_t i) {
-        if (v.type != XR_TYPE_VIEW)
-            return false;
+        if (v.type != XR_TYPE_VIEW) return false;
         const XrPosef eye{{0, 0, 0, 1}, {(i == 0 ? -0.5f : 0.5f) * IPD_M, 0, 0}};
         v.pose = head * eye;
         v.fov = {-halfH, halfH, halfV, -halfV};
@@ -752,8 +708,7 @@ XRAPI_ATTR XrResult XRAPI_CALL createSwapchain(XrSession handle, const XrSwapcha
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!info || !out || info->type != XR_TYPE_SWAPCHAIN_CREATE_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!info || !out || info->type != XR_TYPE_SWAPCHAIN_CREATE_INFO) return XR_ERROR_VALIDATION_FAILURE;
     if (session->instance->config.swapchainFail) {
         std::fprintf(stderr, "xrsim: refusing to create a swapchain (swapchain_fail)\n");
         return XR_ERROR_RUNTIME_FAILURE;
@@ -761,8 +716,8 @@ XRAPI_ATTR XrResult XRAPI_CALL createSwapchain(XrSession handle, const XrSwapcha
     if (std::find(std::begin(SWAPCHAIN_FORMATS), std::end(SWAPCHAIN_FORMATS), info->format) ==
         std::end(SWAPCHAIN_FORMATS))
         return XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED;
-    if (info->width == 0 || info->height == 0 || info->width > 4096 || info->height > 4096 || info->arraySize == 0 ||
-        info->mipCount == 0 || info->faceCount == 0)
+    if (info->width == 0 || info->height == 0 || info->width > 4096 || info->height > 4096 ||
+        info->arraySize == 0 || info->mipCount == 0 || info->faceCount == 0)
         return XR_ERROR_VALIDATION_FAILURE;
     if (info->sampleCount != 1 || info->faceCount != 1 || info->mipCount > 13)
         return XR_ERROR_FEATURE_UNSUPPORTED;
@@ -771,8 +726,10 @@ XRAPI_ATTR XrResult XRAPI_CALL createSwapchain(XrSession handle, const XrSwapcha
         return XR_ERROR_GRAPHICS_DEVICE_INVALID;
     }
     const bool depth = isDepthFormat(info->format);
-    const GLenum format = info->format == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL : depth ? GL_DEPTH_COMPONENT : GL_RGBA;
-    const GLenum type = info->format == GL_DEPTH24_STENCIL8 ? GL_UNSIGNED_INT_24_8
+    const GLenum format = info->format == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL
+                          : depth                             ? GL_DEPTH_COMPONENT
+                                                              : GL_RGBA;
+    const GLenum type = info->format == GL_DEPTH24_STENCIL8     ? GL_UNSIGNED_INT_24_8
                         : info->format == GL_DEPTH_COMPONENT32F ? GL_FLOAT
                         : depth                                 ? GL_UNSIGNED_INT
                                                                 : GL_UNSIGNED_BYTE;
@@ -793,14 +750,15 @@ XRAPI_ATTR XrResult XRAPI_CALL createSwapchain(XrSession handle, const XrSwapcha
             const GLsizei w = std::max<GLsizei>(1, static_cast<GLsizei>(info->width >> level));
             const GLsizei h = std::max<GLsizei>(1, static_cast<GLsizei>(info->height >> level));
             if (info->arraySize > 1)
-                glTexImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(level), static_cast<GLint>(info->format), w, h,
-                             static_cast<GLsizei>(info->arraySize), 0, format, type, nullptr);
+                glTexImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(level), static_cast<GLint>(info->format),
+                             w, h, static_cast<GLsizei>(info->arraySize), 0, format, type, nullptr);
             else
-                glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(info->format), w, h, 0,
-                             format, type, nullptr);
+                glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(info->format), w, h,
+                             0, format, type, nullptr);
         }
         glTexParameteri(swapchain->target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(info->mipCount - 1));
-        glTexParameteri(swapchain->target, GL_TEXTURE_MIN_FILTER, info->mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        glTexParameteri(swapchain->target, GL_TEXTURE_MIN_FILTER,
+                        info->mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         glTexParameteri(swapchain->target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(swapchain->target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(swapchain->target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -825,31 +783,29 @@ XRAPI_ATTR XrResult XRAPI_CALL destroySwapchainEntry(XrSwapchain handle)
     return XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL enumerateSwapchainImages(XrSwapchain handle, uint32_t capacity, uint32_t* count,
-                                                        XrSwapchainImageBaseHeader* images)
+XRAPI_ATTR XrResult XRAPI_CALL enumerateSwapchainImages(XrSwapchain handle, uint32_t capacity,
+                                                        uint32_t* count, XrSwapchainImageBaseHeader* images)
 {
     LOCK_RUNTIME;
     GET_SWAPCHAIN(swapchain, handle);
     auto* gl = reinterpret_cast<XrSwapchainImageOpenGLKHR*>(images);
-    return fillArray(capacity, count, gl, swapchain->textures.size(), [&](XrSwapchainImageOpenGLKHR& image, size_t i) {
-        if (image.type != XR_TYPE_SWAPCHAIN_IMAGE_OPENGL_KHR)
-            return false;
-        image.image = swapchain->textures[i];
-        return true;
-    });
+    return fillArray(capacity, count, gl, swapchain->textures.size(),
+                     [&](XrSwapchainImageOpenGLKHR& image, size_t i) {
+                         if (image.type != XR_TYPE_SWAPCHAIN_IMAGE_OPENGL_KHR) return false;
+                         image.image = swapchain->textures[i];
+                         return true;
+                     });
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL acquireSwapchainImage(XrSwapchain handle, const XrSwapchainImageAcquireInfo* info,
-                                                     uint32_t* index)
+XRAPI_ATTR XrResult XRAPI_CALL acquireSwapchainImage(XrSwapchain handle,
+                                                     const XrSwapchainImageAcquireInfo* info, uint32_t* index)
 {
     LOCK_RUNTIME;
     GET_SWAPCHAIN(swapchain, handle);
     if (!index || (info && info->type != XR_TYPE_SWAPCHAIN_IMAGE_ACQUIRE_INFO))
         return XR_ERROR_VALIDATION_FAILURE;
-    if (swapchain->session->lost)
-        return XR_ERROR_SESSION_LOST;
-    if (swapchain->acquired.size() >= swapchain->textures.size())
-        return XR_ERROR_CALL_ORDER_INVALID;
+    if (swapchain->session->lost) return XR_ERROR_SESSION_LOST;
+    if (swapchain->acquired.size() >= swapchain->textures.size()) return XR_ERROR_CALL_ORDER_INVALID;
     *index = swapchain->nextIndex;
     swapchain->acquired.push_back(swapchain->nextIndex);
     swapchain->nextIndex = (swapchain->nextIndex + 1) % static_cast<uint32_t>(swapchain->textures.size());
@@ -860,26 +816,21 @@ XRAPI_ATTR XrResult XRAPI_CALL waitSwapchainImage(XrSwapchain handle, const XrSw
 {
     LOCK_RUNTIME;
     GET_SWAPCHAIN(swapchain, handle);
-    if (!info || info->type != XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (swapchain->session->lost)
-        return XR_ERROR_SESSION_LOST;
-    if (swapchain->acquired.empty() || swapchain->waited)
-        return XR_ERROR_CALL_ORDER_INVALID;
+    if (!info || info->type != XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO) return XR_ERROR_VALIDATION_FAILURE;
+    if (swapchain->session->lost) return XR_ERROR_SESSION_LOST;
+    if (swapchain->acquired.empty() || swapchain->waited) return XR_ERROR_CALL_ORDER_INVALID;
     swapchain->waited = true;
     return XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL releaseSwapchainImage(XrSwapchain handle, const XrSwapchainImageReleaseInfo* info)
+XRAPI_ATTR XrResult XRAPI_CALL releaseSwapchainImage(XrSwapchain handle,
+                                                     const XrSwapchainImageReleaseInfo* info)
 {
     LOCK_RUNTIME;
     GET_SWAPCHAIN(swapchain, handle);
-    if (info && info->type != XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (swapchain->session->lost)
-        return XR_ERROR_SESSION_LOST;
-    if (!swapchain->waited)
-        return XR_ERROR_CALL_ORDER_INVALID;
+    if (info && info->type != XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO) return XR_ERROR_VALIDATION_FAILURE;
+    if (swapchain->session->lost) return XR_ERROR_SESSION_LOST;
+    if (!swapchain->waited) return XR_ERROR_CALL_ORDER_INVALID;
     swapchain->lastReleased = static_cast<int>(swapchain->acquired.front());
     swapchain->acquired.pop_front();
     swapchain->waited = false;
@@ -896,8 +847,7 @@ XRAPI_ATTR XrResult XRAPI_CALL waitFrame(XrSession handle, const XrFrameWaitInfo
         GET_LIVE_SESSION(session, handle);
         if ((info && info->type != XR_TYPE_FRAME_WAIT_INFO) || !state || state->type != XR_TYPE_FRAME_STATE)
             return XR_ERROR_VALIDATION_FAILURE;
-        if (!session->running)
-            return XR_ERROR_SESSION_NOT_RUNNING;
+        if (!session->running) return XR_ERROR_SESSION_NOT_RUNNING;
         Runtime& rt = runtime();
         const XrTime period = periodNs();
         rt.clock += period;
@@ -912,11 +862,11 @@ XRAPI_ATTR XrResult XRAPI_CALL waitFrame(XrSession handle, const XrFrameWaitInfo
         state->predictedDisplayTime = predicted;
         state->predictedDisplayPeriod = period;
         state->shouldRender =
-            session->state == XR_SESSION_STATE_VISIBLE || session->state == XR_SESSION_STATE_FOCUSED ? XR_TRUE
-                                                                                                     : XR_FALSE;
+            session->state == XR_SESSION_STATE_VISIBLE || session->state == XR_SESSION_STATE_FOCUSED
+                ? XR_TRUE
+                : XR_FALSE;
         ++session->waitedFrames;
-        if (session->instance->config.realtime)
-            realtimeTarget = rt.clock - g_realStartClock;
+        if (session->instance->config.realtime) realtimeTarget = rt.clock - g_realStartClock;
     }
     // Outside the lock, so that the control function is never held up by the pacing.
     if (realtimeTarget > 0)
@@ -928,15 +878,11 @@ XRAPI_ATTR XrResult XRAPI_CALL beginFrame(XrSession handle, const XrFrameBeginIn
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (info && info->type != XR_TYPE_FRAME_BEGIN_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (!session->running)
-        return XR_ERROR_SESSION_NOT_RUNNING;
-    if (session->waitedFrames == 0)
-        return XR_ERROR_CALL_ORDER_INVALID;
+    if (info && info->type != XR_TYPE_FRAME_BEGIN_INFO) return XR_ERROR_VALIDATION_FAILURE;
+    if (!session->running) return XR_ERROR_SESSION_NOT_RUNNING;
+    if (session->waitedFrames == 0) return XR_ERROR_CALL_ORDER_INVALID;
     --session->waitedFrames;
-    if (session->frameBegun)
-        return XR_FRAME_DISCARDED;
+    if (session->frameBegun) return XR_FRAME_DISCARDED;
     session->frameBegun = true;
     return XR_SUCCESS;
 }
@@ -944,46 +890,36 @@ XRAPI_ATTR XrResult XRAPI_CALL beginFrame(XrSession handle, const XrFrameBeginIn
 XrResult checkSubImage(const XrSwapchainSubImage& sub)
 {
     auto* swapchain = reinterpret_cast<Swapchain*>(sub.swapchain);
-    if (!runtime().swapchains.count(swapchain))
-        return XR_ERROR_HANDLE_INVALID;
-    if (swapchain->lastReleased < 0)
-        return XR_ERROR_LAYER_INVALID;
+    if (!runtime().swapchains.count(swapchain)) return XR_ERROR_HANDLE_INVALID;
+    if (swapchain->lastReleased < 0) return XR_ERROR_LAYER_INVALID;
     const XrRect2Di& r = sub.imageRect;
     if (r.offset.x < 0 || r.offset.y < 0 || r.extent.width <= 0 || r.extent.height <= 0 ||
         r.offset.x + r.extent.width > static_cast<int32_t>(swapchain->info.width) ||
         r.offset.y + r.extent.height > static_cast<int32_t>(swapchain->info.height))
         return XR_ERROR_SWAPCHAIN_RECT_INVALID;
-    if (sub.imageArrayIndex >= swapchain->info.arraySize)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (sub.imageArrayIndex >= swapchain->info.arraySize) return XR_ERROR_VALIDATION_FAILURE;
     return XR_SUCCESS;
 }
 
 XrResult checkLayer(const XrCompositionLayerBaseHeader* layer, const Session& session)
 {
-    if (!layer)
-        return XR_ERROR_LAYER_INVALID;
+    if (!layer) return XR_ERROR_LAYER_INVALID;
     auto* space = reinterpret_cast<Space*>(layer->space);
-    if (!runtime().spaces.count(space) || space->session != &session)
-        return XR_ERROR_HANDLE_INVALID;
+    if (!runtime().spaces.count(space) || space->session != &session) return XR_ERROR_HANDLE_INVALID;
     if (layer->type == XR_TYPE_COMPOSITION_LAYER_PROJECTION) {
         auto* projection = reinterpret_cast<const XrCompositionLayerProjection*>(layer);
-        if (projection->viewCount != 2 || !projection->views)
-            return XR_ERROR_VALIDATION_FAILURE;
+        if (projection->viewCount != 2 || !projection->views) return XR_ERROR_VALIDATION_FAILURE;
         for (uint32_t i = 0; i < 2; ++i) {
             const XrCompositionLayerProjectionView& view = projection->views[i];
-            if (view.type != XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW)
-                return XR_ERROR_VALIDATION_FAILURE;
-            if (!isUnitQuat(view.pose.orientation))
-                return XR_ERROR_POSE_INVALID;
-            if (XrResult r = checkSubImage(view.subImage); XR_FAILED(r))
-                return r;
+            if (view.type != XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW) return XR_ERROR_VALIDATION_FAILURE;
+            if (!isUnitQuat(view.pose.orientation)) return XR_ERROR_POSE_INVALID;
+            if (XrResult r = checkSubImage(view.subImage); XR_FAILED(r)) return r;
         }
         return XR_SUCCESS;
     }
     if (layer->type == XR_TYPE_COMPOSITION_LAYER_QUAD) {
         auto* quad = reinterpret_cast<const XrCompositionLayerQuad*>(layer);
-        if (!isUnitQuat(quad->pose.orientation))
-            return XR_ERROR_POSE_INVALID;
+        if (!isUnitQuat(quad->pose.orientation)) return XR_ERROR_POSE_INVALID;
         return checkSubImage(quad->subImage);
     }
     return XR_ERROR_LAYER_INVALID;
@@ -993,25 +929,18 @@ XRAPI_ATTR XrResult XRAPI_CALL endFrame(XrSession handle, const XrFrameEndInfo* 
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!info || info->type != XR_TYPE_FRAME_END_INFO)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (!session->running)
-        return XR_ERROR_SESSION_NOT_RUNNING;
-    if (!session->frameBegun)
-        return XR_ERROR_CALL_ORDER_INVALID;
-    if (info->displayTime <= 0)
-        return XR_ERROR_TIME_INVALID;
+    if (!info || info->type != XR_TYPE_FRAME_END_INFO) return XR_ERROR_VALIDATION_FAILURE;
+    if (!session->running) return XR_ERROR_SESSION_NOT_RUNNING;
+    if (!session->frameBegun) return XR_ERROR_CALL_ORDER_INVALID;
+    if (info->displayTime <= 0) return XR_ERROR_TIME_INVALID;
     const auto& modes = session->instance->config.blendModes;
     if (std::find(modes.begin(), modes.end(), static_cast<int>(info->environmentBlendMode)) == modes.end())
         return XR_ERROR_ENVIRONMENT_BLEND_MODE_UNSUPPORTED;
-    if (info->layerCount > MAX_LAYERS)
-        return XR_ERROR_LAYER_LIMIT_EXCEEDED;
-    if (info->layerCount > 0 && !info->layers)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (info->layerCount > MAX_LAYERS) return XR_ERROR_LAYER_LIMIT_EXCEEDED;
+    if (info->layerCount > 0 && !info->layers) return XR_ERROR_VALIDATION_FAILURE;
     const XrCompositionLayerProjection* shown = nullptr;
     for (uint32_t i = 0; i < info->layerCount; ++i) {
-        if (XrResult r = checkLayer(info->layers[i], *session); XR_FAILED(r))
-            return r;
+        if (XrResult r = checkLayer(info->layers[i], *session); XR_FAILED(r)) return r;
         if (info->layers[i]->type == XR_TYPE_COMPOSITION_LAYER_PROJECTION)
             shown = reinterpret_cast<const XrCompositionLayerProjection*>(info->layers[i]);
     }
@@ -1026,7 +955,8 @@ XRAPI_ATTR XrResult XRAPI_CALL endFrame(XrSession handle, const XrFrameEndInfo* 
     presentFrame(*session, shown);
     const long long loseAt = session->instance->config.loseSessionAtFrame;
     if (loseAt >= 0 && session->frames >= loseAt && !session->lost) {
-        std::fprintf(stderr, "xrsim: losing the session after frame %lld (lose_session_at_frame)\n", session->frames);
+        std::fprintf(stderr, "xrsim: losing the session after frame %lld (lose_session_at_frame)\n",
+                     session->frames);
         loseSession(*session);
     }
     return XR_SUCCESS;
@@ -1034,8 +964,8 @@ XRAPI_ATTR XrResult XRAPI_CALL endFrame(XrSession handle, const XrFrameEndInfo* 
 
 // ---- XR_FB_display_refresh_rate ---------------------------------------------------------------
 
-XRAPI_ATTR XrResult XRAPI_CALL enumerateDisplayRefreshRates(XrSession handle, uint32_t capacity, uint32_t* count,
-                                                            float* rates)
+XRAPI_ATTR XrResult XRAPI_CALL enumerateDisplayRefreshRates(XrSession handle, uint32_t capacity,
+                                                            uint32_t* count, float* rates)
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
@@ -1051,8 +981,7 @@ XRAPI_ATTR XrResult XRAPI_CALL getDisplayRefreshRate(XrSession handle, float* ra
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
     (void)session;
-    if (!rate)
-        return XR_ERROR_VALIDATION_FAILURE;
+    if (!rate) return XR_ERROR_VALIDATION_FAILURE;
     *rate = runtime().refreshRate;
     return XR_SUCCESS;
 }
@@ -1062,8 +991,7 @@ XRAPI_ATTR XrResult XRAPI_CALL requestDisplayRefreshRate(XrSession handle, float
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
     const auto& list = session->instance->config.refreshRates;
-    if (rate == 0.0f)
-        rate = list.front(); // no preference: the system's default
+    if (rate == 0.0f) rate = list.front(); // no preference: the system's default
     if (std::find(list.begin(), list.end(), rate) == list.end())
         return XR_ERROR_DISPLAY_REFRESH_RATE_UNSUPPORTED_FB;
     Runtime& rt = runtime();
@@ -1102,30 +1030,24 @@ void setSessionState(Session& session, XrSessionState state)
 
 void loseSession(Session& session)
 {
-    if (session.lost)
-        return;
+    if (session.lost) return;
     setSessionState(session, XR_SESSION_STATE_LOSS_PENDING);
     session.lost = true;
 }
 
 void requestExit(Session& session)
 {
-    if (session.lost || session.exitRequested)
-        return;
+    if (session.lost || session.exitRequested) return;
     session.exitRequested = true;
     if (!session.running) {
         setSessionState(session, XR_SESSION_STATE_IDLE);
         setSessionState(session, XR_SESSION_STATE_EXITING);
         return;
     }
-    if (session.state == XR_SESSION_STATE_FOCUSED)
-        setSessionState(session, XR_SESSION_STATE_VISIBLE);
-    if (session.state == XR_SESSION_STATE_VISIBLE)
-        setSessionState(session, XR_SESSION_STATE_SYNCHRONIZED);
-    if (session.state == XR_SESSION_STATE_READY)
-        setSessionState(session, XR_SESSION_STATE_SYNCHRONIZED);
-    if (session.state == XR_SESSION_STATE_SYNCHRONIZED)
-        setSessionState(session, XR_SESSION_STATE_STOPPING);
+    if (session.state == XR_SESSION_STATE_FOCUSED) setSessionState(session, XR_SESSION_STATE_VISIBLE);
+    if (session.state == XR_SESSION_STATE_VISIBLE) setSessionState(session, XR_SESSION_STATE_SYNCHRONIZED);
+    if (session.state == XR_SESSION_STATE_READY) setSessionState(session, XR_SESSION_STATE_SYNCHRONIZED);
+    if (session.state == XR_SESSION_STATE_SYNCHRONIZED) setSessionState(session, XR_SESSION_STATE_STOPPING);
 }
 
 void applySessionRequest(Session& session, SessionRequest request)

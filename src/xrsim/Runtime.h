@@ -149,7 +149,7 @@ struct Runtime
     std::set<HandTracker*> handTrackers;
 
     SimDevice device;
-    std::vector<SimCommand> script; // from the configured script file, replayed by every session
+    std::vector<SimCommand> script;          // from the configured script file, replayed by every session
     std::vector<SimCommand> pendingCommands; // timed commands sent before a session began
     XrTime clock = 1'000'000'000;            // the simulated display clock, nanoseconds
     float refreshRate = 90.0f;

@@ -30,8 +30,7 @@ std::vector<std::string> splitList(const std::string& s)
     std::string item;
     while (std::getline(in, item, ',')) {
         item = trim(item);
-        if (!item.empty())
-            out.push_back(item);
+        if (!item.empty()) out.push_back(item);
     }
     return out;
 }
@@ -56,19 +55,30 @@ template <typename T> bool parseNumber(const std::string& v, T& out)
     return ec == std::errc() && ptr == end;
 }
 
-const char* const KEYS[] = {"refuse_extensions", "blend_modes", "stage",           "refresh_rates",
-                            "eye_size",          "mirror",      "realtime",        "script",
-                            "lose_session_at_frame", "swapchain_fail", "fail_create_instance",
-                            "screenshot",        "screenshot_frame"};
+const char* const KEYS[] = {"refuse_extensions",
+                            "blend_modes",
+                            "stage",
+                            "refresh_rates",
+                            "eye_size",
+                            "mirror",
+                            "realtime",
+                            "script",
+                            "lose_session_at_frame",
+                            "swapchain_fail",
+                            "fail_create_instance",
+                            "screenshot",
+                            "screenshot_frame"};
 
 } // namespace
 
 bool SimConfig::refuses(const std::string& extension) const
 {
-    return std::find(refusedExtensions.begin(), refusedExtensions.end(), extension) != refusedExtensions.end();
+    return std::find(refusedExtensions.begin(), refusedExtensions.end(), extension) !=
+           refusedExtensions.end();
 }
 
-bool applyConfigValue(SimConfig& config, const std::string& key, const std::string& rawValue, std::string& error)
+bool applyConfigValue(SimConfig& config, const std::string& key, const std::string& rawValue,
+                      std::string& error)
 {
     const std::string value = trim(rawValue);
     auto bad = [&](const char* what) {
@@ -81,19 +91,15 @@ bool applyConfigValue(SimConfig& config, const std::string& key, const std::stri
         std::vector<int> modes;
         for (const std::string& m : splitList(value)) {
             int mode = m == "opaque" ? 1 : m == "additive" ? 2 : m == "alpha_blend" ? 3 : 0;
-            if (mode == 0)
-                return bad("opaque, additive, alpha_blend");
-            if (std::find(modes.begin(), modes.end(), mode) == modes.end())
-                modes.push_back(mode);
+            if (mode == 0) return bad("opaque, additive, alpha_blend");
+            if (std::find(modes.begin(), modes.end(), mode) == modes.end()) modes.push_back(mode);
         }
-        if (modes.empty())
-            return bad("at least one mode");
+        if (modes.empty()) return bad("at least one mode");
         config.blendModes = modes;
     } else if (key == "stage" || key == "mirror" || key == "realtime" || key == "swapchain_fail" ||
                key == "fail_create_instance") {
         bool b = false;
-        if (!parseBool(value, b))
-            return bad("1 or 0");
+        if (!parseBool(value, b)) return bad("1 or 0");
         (key == "stage"            ? config.stage
          : key == "mirror"         ? config.mirror
          : key == "realtime"       ? config.realtime
@@ -103,12 +109,10 @@ bool applyConfigValue(SimConfig& config, const std::string& key, const std::stri
         std::vector<float> rates;
         for (const std::string& r : splitList(value)) {
             float hz = 0;
-            if (!parseNumber(r, hz) || !(hz >= 1.0f && hz <= 1000.0f))
-                return bad("rates in Hz");
+            if (!parseNumber(r, hz) || !(hz >= 1.0f && hz <= 1000.0f)) return bad("rates in Hz");
             rates.push_back(hz);
         }
-        if (rates.empty())
-            return bad("at least one rate");
+        if (rates.empty()) return bad("at least one rate");
         std::sort(rates.begin(), rates.end());
         rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
         config.refreshRates = rates;
@@ -116,8 +120,8 @@ bool applyConfigValue(SimConfig& config, const std::string& key, const std::stri
         const size_t x = value.find('x');
         int w = 0;
         int h = 0;
-        if (x == std::string::npos || !parseNumber(value.substr(0, x), w) || !parseNumber(value.substr(x + 1), h) ||
-            w < 16 || h < 16 || w > 4096 || h > 4096)
+        if (x == std::string::npos || !parseNumber(value.substr(0, x), w) ||
+            !parseNumber(value.substr(x + 1), h) || w < 16 || h < 16 || w > 4096 || h > 4096)
             return bad("WxH, 16 to 4096");
         config.eyeWidth = w;
         config.eyeHeight = h;
@@ -127,8 +131,7 @@ bool applyConfigValue(SimConfig& config, const std::string& key, const std::stri
         config.screenshotPath = value;
     } else if (key == "lose_session_at_frame" || key == "screenshot_frame") {
         long long n = 0;
-        if (!parseNumber(value, n) || n < 0)
-            return bad("a frame number");
+        if (!parseNumber(value, n) || n < 0) return bad("a frame number");
         (key == "screenshot_frame" ? config.screenshotFrame : config.loseSessionAtFrame) = n;
     } else {
         error = "unknown key '" + key + "'";
@@ -145,19 +148,16 @@ void applyConfigText(SimConfig& config, const std::string& text, std::vector<std
     while (std::getline(in, line)) {
         ++number;
         const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
+        if (hash != std::string::npos) line.erase(hash);
         line = trim(line);
-        if (line.empty())
-            continue;
+        if (line.empty()) continue;
         const size_t eq = line.find('=');
         std::string error;
         if (eq == std::string::npos)
             error = "expected key=value";
         else
             applyConfigValue(config, trim(line.substr(0, eq)), line.substr(eq + 1), error);
-        if (!error.empty())
-            errors.push_back("line " + std::to_string(number) + ": " + error);
+        if (!error.empty()) errors.push_back("line " + std::to_string(number) + ": " + error);
     }
 }
 
@@ -169,16 +169,14 @@ SimConfig loadConfig(bool report)
     if (const char* path = std::getenv("VELLORA_XRSIM_CONFIG"); path && *path) {
         std::ifstream file(path);
         if (!file) {
-            if (report)
-                std::fprintf(stderr, "xrsim: cannot read the configuration file %s\n", path);
+            if (report) std::fprintf(stderr, "xrsim: cannot read the configuration file %s\n", path);
         } else {
             std::stringstream text;
             text << file.rdbuf();
             std::vector<std::string> errors;
             applyConfigText(config, text.str(), errors);
             for (const std::string& e : errors)
-                if (report)
-                    std::fprintf(stderr, "xrsim: %s: %s (ignored)\n", path, e.c_str());
+                if (report) std::fprintf(stderr, "xrsim: %s: %s (ignored)\n", path, e.c_str());
         }
     }
     for (const char* key : KEYS) {

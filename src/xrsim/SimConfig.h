@@ -32,7 +32,8 @@ struct SimConfig
 // ("line 3: unknown key 'foo'").
 void applyConfigText(SimConfig& config, const std::string& text, std::vector<std::string>& errors);
 // Applies one key. Returns false with `error` set when the key is unknown or the value bad.
-bool applyConfigValue(SimConfig& config, const std::string& key, const std::string& value, std::string& error);
+bool applyConfigValue(SimConfig& config, const std::string& key, const std::string& value,
+                      std::string& error);
 // The whole configuration as xrCreateInstance sees it: defaults, the file, then the environment.
 // With `report`, problems are written to stderr.
 SimConfig loadConfig(bool report);

@@ -25,25 +25,21 @@ struct TargetSpec
 };
 
 const TargetSpec TARGETS[] = {
-    {"head", 7},          {"left.pose", 7},      {"right.pose", 7},     {"left.trigger", 1}, {"right.trigger", 1},
-    {"left.grip", 1},     {"right.grip", 1},     {"left.stick", 2},     {"right.stick", 2},  {"left.stickclick", 1},
-    {"right.stickclick", 1}, {"right.a", 1},     {"right.b", 1},        {"left.x", 1},       {"left.y", 1},
-    {"left.menu", 1},     {"right.menu", 1},     {"left.hand", -1},     {"right.hand", -1},  {"controllers", -1},
+    {"head", 7},          {"left.pose", 7},       {"right.pose", 7},       {"left.trigger", 1},
+    {"right.trigger", 1}, {"left.grip", 1},       {"right.grip", 1},       {"left.stick", 2},
+    {"right.stick", 2},   {"left.stickclick", 1}, {"right.stickclick", 1}, {"right.a", 1},
+    {"right.b", 1},       {"left.x", 1},          {"left.y", 1},           {"left.menu", 1},
+    {"right.menu", 1},    {"left.hand", -1},      {"right.hand", -1},      {"controllers", -1},
     {"lose_session", 0},  {"request_exit", 0},
 };
 
 std::optional<HandShape> shapeFromName(const std::string& s)
 {
-    if (s == "open")
-        return HandShape::Open;
-    if (s == "fist")
-        return HandShape::Fist;
-    if (s == "pinch")
-        return HandShape::Pinch;
-    if (s == "point")
-        return HandShape::Point;
-    if (s == "none")
-        return HandShape::None;
+    if (s == "open") return HandShape::Open;
+    if (s == "fist") return HandShape::Fist;
+    if (s == "pinch") return HandShape::Pinch;
+    if (s == "point") return HandShape::Point;
+    if (s == "none") return HandShape::None;
     return std::nullopt;
 }
 
@@ -159,10 +155,8 @@ std::optional<SimCommand> parseCommand(const std::string& line, std::string& err
 SessionRequest applyCommand(SimDevice& device, const SimCommand& c)
 {
     const std::string& t = c.target;
-    if (t == "lose_session")
-        return SessionRequest::LoseSession;
-    if (t == "request_exit")
-        return SessionRequest::RequestExit;
+    if (t == "lose_session") return SessionRequest::LoseSession;
+    if (t == "request_exit") return SessionRequest::RequestExit;
     if (t == "controllers") {
         device.controllers = c.word == "on";
         return SessionRequest::None;
@@ -207,18 +201,15 @@ std::vector<SimCommand> parseScript(const std::string& text, std::vector<std::st
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        if (const size_t hash = line.find('#'); hash != std::string::npos)
-            line.erase(hash);
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
-            continue;
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         std::string error;
         auto command = parseCommand(line, error);
         if (!command) {
             errors.push_back("line " + std::to_string(number) + ": " + error);
             continue;
         }
-        if (command->t < 0)
-            command->t = 0; // "now" in a file means the session's start
+        if (command->t < 0) command->t = 0; // "now" in a file means the session's start
         command->line = number;
         commands.push_back(*command);
     }

@@ -49,8 +49,8 @@ struct SimDevice
 
 struct SimCommand
 {
-    double t = 0;   // seconds since the session began; negative for "now"
-    int line = 0;   // line of the script file, 0 when it came from elsewhere
+    double t = 0; // seconds since the session began; negative for "now"
+    int line = 0; // line of the script file, 0 when it came from elsewhere
     std::string target;
     std::vector<float> values;
     std::string word; // hand shape, controllers on/off

@@ -8,11 +8,26 @@
 
 namespace xrsim {
 
-inline XrVector3f operator+(XrVector3f a, XrVector3f b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline XrVector3f operator-(XrVector3f a, XrVector3f b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline XrVector3f operator*(XrVector3f a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline float dot(XrVector3f a, XrVector3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float length(XrVector3f a) { return std::sqrt(dot(a, a)); }
+inline XrVector3f operator+(XrVector3f a, XrVector3f b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline XrVector3f operator-(XrVector3f a, XrVector3f b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline XrVector3f operator*(XrVector3f a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline float dot(XrVector3f a, XrVector3f b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline float length(XrVector3f a)
+{
+    return std::sqrt(dot(a, a));
+}
 inline XrVector3f cross(XrVector3f a, XrVector3f b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -23,20 +38,28 @@ inline XrVector3f normalized(XrVector3f a)
     return l > 1e-9f ? a * (1.0f / l) : XrVector3f{0, 0, -1};
 }
 
-inline XrQuaternionf identityQuat() { return {0, 0, 0, 1}; }
-inline XrPosef identityPose() { return {{0, 0, 0, 1}, {0, 0, 0}}; }
+inline XrQuaternionf identityQuat()
+{
+    return {0, 0, 0, 1};
+}
+inline XrPosef identityPose()
+{
+    return {{0, 0, 0, 1}, {0, 0, 0}};
+}
 
 inline XrQuaternionf operator*(XrQuaternionf a, XrQuaternionf b)
 {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
-inline XrQuaternionf conjugate(XrQuaternionf q) { return {-q.x, -q.y, -q.z, q.w}; }
+inline XrQuaternionf conjugate(XrQuaternionf q)
+{
+    return {-q.x, -q.y, -q.z, q.w};
+}
 inline XrQuaternionf normalized(XrQuaternionf q)
 {
     const float l = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (!(l > 1e-9f))
-        return identityQuat();
+    if (!(l > 1e-9f)) return identityQuat();
     return {q.x / l, q.y / l, q.z / l, q.w / l};
 }
 inline XrQuaternionf axisAngle(XrVector3f axis, float radians)
@@ -56,8 +79,7 @@ inline XrQuaternionf lookRotation(XrVector3f d, XrVector3f up)
 {
     const XrVector3f z = normalized(d * -1.0f);
     XrVector3f x = cross(up, z);
-    if (length(x) < 1e-6f)
-        x = cross(XrVector3f{0, 0, 1}, z);
+    if (length(x) < 1e-6f) x = cross(XrVector3f{0, 0, 1}, z);
     x = normalized(x);
     const XrVector3f y = cross(z, x);
     // Rotation matrix columns x, y, z to quaternion.
@@ -88,7 +110,10 @@ inline XrPosef inverse(const XrPosef& p)
     const XrQuaternionf c = conjugate(p.orientation);
     return {c, rotate(c, p.position) * -1.0f};
 }
-inline XrVector3f transformPoint(const XrPosef& p, XrVector3f v) { return rotate(p.orientation, v) + p.position; }
+inline XrVector3f transformPoint(const XrPosef& p, XrVector3f v)
+{
+    return rotate(p.orientation, v) + p.position;
+}
 
 inline bool isUnitQuat(const XrQuaternionf& q)
 {

@@ -28,21 +28,33 @@ template <typename T> T glProc(const char* name)
 }
 
 // The library the loader opened (null when it is not loaded); close with dlclose.
-void* runtimeLibrary() { return dlopen(VELLORA_XRSIM_LIBRARY, RTLD_NOLOAD | RTLD_NOW); }
+void* runtimeLibrary()
+{
+    return dlopen(VELLORA_XRSIM_LIBRARY, RTLD_NOLOAD | RTLD_NOW);
+}
 
 } // namespace
 
 bool GlContext::create()
 {
     display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8,
-                              GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, 0};
+    if (!display) return false;
+    const int attributes[] = {GLX_DRAWABLE_TYPE,
+                              GLX_PBUFFER_BIT,
+                              GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT,
+                              GLX_RED_SIZE,
+                              8,
+                              GLX_GREEN_SIZE,
+                              8,
+                              GLX_BLUE_SIZE,
+                              8,
+                              GLX_ALPHA_SIZE,
+                              8,
+                              0};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-    if (!configs || count == 0)
-        return false;
+    if (!configs || count == 0) return false;
     config = configs[0];
     XFree(configs);
     if (XVisualInfo* info = glXGetVisualFromFBConfig(display, config)) {
@@ -50,8 +62,8 @@ bool GlContext::create()
         XFree(info);
     }
     auto createContext = glProc<CreateContextAttribs>("glXCreateContextAttribsARB");
-    const int contextAttributes[] = {GLX_CONTEXT_MAJOR, 3, GLX_CONTEXT_MINOR, 3, GLX_CONTEXT_PROFILE, GLX_CORE_PROFILE,
-                                     0};
+    const int contextAttributes[] = {GLX_CONTEXT_MAJOR, 3, GLX_CONTEXT_MINOR, 3, GLX_CONTEXT_PROFILE,
+                                     GLX_CORE_PROFILE,  0};
     context = createContext(display, config, nullptr, True, contextAttributes);
     const int pbufferAttributes[] = {GLX_PBUFFER_WIDTH, 16, GLX_PBUFFER_HEIGHT, 16, 0};
     pbuffer = glXCreatePbuffer(display, config, pbufferAttributes);
@@ -60,13 +72,10 @@ bool GlContext::create()
 
 void GlContext::destroy()
 {
-    if (!display)
-        return;
+    if (!display) return;
     glXMakeContextCurrent(display, 0, 0, nullptr);
-    if (pbuffer)
-        glXDestroyPbuffer(display, pbuffer);
-    if (context)
-        glXDestroyContext(display, context);
+    if (pbuffer) glXDestroyPbuffer(display, pbuffer);
+    if (context) glXDestroyContext(display, context);
     XCloseDisplay(display);
     display = nullptr;
 }
@@ -82,7 +91,8 @@ void prepareEnvironment(const std::string& config, const std::string& validation
         }
         ++e;
     }
-    const auto dir = std::filesystem::temp_directory_path() / ("vellora-xrsim-test-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vellora-xrsim-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto configPath = dir / "xrsim.conf";
     std::ofstream(configPath) << "mirror=0\n" << config;
@@ -120,12 +130,10 @@ XrResult Client::createSession()
 {
     XrSystemGetInfo systemInfo{XR_TYPE_SYSTEM_GET_INFO};
     systemInfo.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
-    if (XrResult r = xrGetSystem(instance, &systemInfo, &system); XR_FAILED(r))
-        return r;
+    if (XrResult r = xrGetSystem(instance, &systemInfo, &system); XR_FAILED(r)) return r;
     XrGraphicsRequirementsOpenGLKHR requirements{XR_TYPE_GRAPHICS_REQUIREMENTS_OPENGL_KHR};
     auto getRequirements = proc<PFN_xrGetOpenGLGraphicsRequirementsKHR>("xrGetOpenGLGraphicsRequirementsKHR");
-    if (XrResult r = getRequirements(instance, system, &requirements); XR_FAILED(r))
-        return r;
+    if (XrResult r = getRequirements(instance, system, &requirements); XR_FAILED(r)) return r;
     XrGraphicsBindingOpenGLXlibKHR binding{XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR};
     binding.xDisplay = gl->display;
     binding.visualid = static_cast<uint32_t>(gl->visual);
@@ -135,13 +143,11 @@ XrResult Client::createSession()
     XrSessionCreateInfo info{XR_TYPE_SESSION_CREATE_INFO};
     info.next = &binding;
     info.systemId = system;
-    if (XrResult r = xrCreateSession(instance, &info, &session); XR_FAILED(r))
-        return r;
+    if (XrResult r = xrCreateSession(instance, &info, &session); XR_FAILED(r)) return r;
     XrReferenceSpaceCreateInfo spaceInfo{XR_TYPE_REFERENCE_SPACE_CREATE_INFO};
     spaceInfo.referenceSpaceType = XR_REFERENCE_SPACE_TYPE_LOCAL;
     spaceInfo.poseInReferenceSpace.orientation.w = 1;
-    if (XrResult r = xrCreateReferenceSpace(session, &spaceInfo, &local); XR_FAILED(r))
-        return r;
+    if (XrResult r = xrCreateReferenceSpace(session, &spaceInfo, &local); XR_FAILED(r)) return r;
     layerSpace = local;
     return createSwapchains();
 }
@@ -150,8 +156,8 @@ XrResult Client::createSwapchains()
 {
     uint32_t count = 0;
     XrViewConfigurationView views[2] = {{XR_TYPE_VIEW_CONFIGURATION_VIEW}, {XR_TYPE_VIEW_CONFIGURATION_VIEW}};
-    if (XrResult r = xrEnumerateViewConfigurationViews(instance, system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO,
-                                                       2, &count, views);
+    if (XrResult r = xrEnumerateViewConfigurationViews(
+            instance, system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO, 2, &count, views);
         XR_FAILED(r))
         return r;
     eyeWidth = static_cast<int>(views[0].recommendedImageRectWidth);
@@ -166,13 +172,12 @@ XrResult Client::createSwapchains()
         info.faceCount = 1;
         info.arraySize = 1;
         info.mipCount = 1;
-        if (XrResult r = xrCreateSwapchain(session, &info, &swapchains[eye]); XR_FAILED(r))
-            return r;
+        if (XrResult r = xrCreateSwapchain(session, &info, &swapchains[eye]); XR_FAILED(r)) return r;
         uint32_t n = 0;
         xrEnumerateSwapchainImages(swapchains[eye], 0, &n, nullptr);
         std::vector<XrSwapchainImageOpenGLKHR> list(n, {XR_TYPE_SWAPCHAIN_IMAGE_OPENGL_KHR});
-        if (XrResult r = xrEnumerateSwapchainImages(swapchains[eye], n, &n,
-                                                    reinterpret_cast<XrSwapchainImageBaseHeader*>(list.data()));
+        if (XrResult r = xrEnumerateSwapchainImages(
+                swapchains[eye], n, &n, reinterpret_cast<XrSwapchainImageBaseHeader*>(list.data()));
             XR_FAILED(r))
             return r;
         images[eye].clear();
@@ -187,8 +192,7 @@ void Client::pollEvents()
     for (;;) {
         XrEventDataBuffer event{XR_TYPE_EVENT_DATA_BUFFER};
         const XrResult r = xrPollEvent(instance, &event);
-        if (r != XR_SUCCESS)
-            return;
+        if (r != XR_SUCCESS) return;
         if (event.type == XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED)
             states.push_back(reinterpret_cast<XrEventDataSessionStateChanged*>(&event)->state);
         else
@@ -209,11 +213,9 @@ XrResult Client::frame(float red, float green, float blue)
 {
     XrFrameWaitInfo waitInfo{XR_TYPE_FRAME_WAIT_INFO};
     lastFrame = {XR_TYPE_FRAME_STATE};
-    if (XrResult r = xrWaitFrame(session, &waitInfo, &lastFrame); XR_FAILED(r))
-        return r;
+    if (XrResult r = xrWaitFrame(session, &waitInfo, &lastFrame); XR_FAILED(r)) return r;
     XrFrameBeginInfo beginInfo{XR_TYPE_FRAME_BEGIN_INFO};
-    if (XrResult r = xrBeginFrame(session, &beginInfo); XR_FAILED(r))
-        return r;
+    if (XrResult r = xrBeginFrame(session, &beginInfo); XR_FAILED(r)) return r;
     XrViewLocateInfo locateInfo{XR_TYPE_VIEW_LOCATE_INFO};
     locateInfo.viewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
     locateInfo.displayTime = lastFrame.predictedDisplayTime;
@@ -227,16 +229,15 @@ XrResult Client::frame(float red, float green, float blue)
     for (int eye = 0; eye < 2; ++eye) {
         uint32_t index = 0;
         XrSwapchainImageAcquireInfo acquire{XR_TYPE_SWAPCHAIN_IMAGE_ACQUIRE_INFO};
-        if (XrResult r = xrAcquireSwapchainImage(swapchains[eye], &acquire, &index); XR_FAILED(r))
-            return r;
+        if (XrResult r = xrAcquireSwapchainImage(swapchains[eye], &acquire, &index); XR_FAILED(r)) return r;
         XrSwapchainImageWaitInfo wait{XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO};
         wait.timeout = XR_INFINITE_DURATION;
-        if (XrResult r = xrWaitSwapchainImage(swapchains[eye], &wait); XR_FAILED(r))
-            return r;
+        if (XrResult r = xrWaitSwapchainImage(swapchains[eye], &wait); XR_FAILED(r)) return r;
         static GenFramebuffers genFramebuffers = glProc<GenFramebuffers>("glGenFramebuffers");
         static DeleteFramebuffers deleteFramebuffers = glProc<DeleteFramebuffers>("glDeleteFramebuffers");
         static BindFramebuffer bindFramebuffer = glProc<BindFramebuffer>("glBindFramebuffer");
-        static FramebufferTexture2D framebufferTexture = glProc<FramebufferTexture2D>("glFramebufferTexture2D");
+        static FramebufferTexture2D framebufferTexture =
+            glProc<FramebufferTexture2D>("glFramebufferTexture2D");
         GLuint fbo = 0;
         genFramebuffers(1, &fbo);
         bindFramebuffer(FRAMEBUFFER, fbo);
@@ -247,8 +248,7 @@ XrResult Client::frame(float red, float green, float blue)
         bindFramebuffer(FRAMEBUFFER, 0);
         deleteFramebuffers(1, &fbo);
         XrSwapchainImageReleaseInfo release{XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO};
-        if (XrResult r = xrReleaseSwapchainImage(swapchains[eye], &release); XR_FAILED(r))
-            return r;
+        if (XrResult r = xrReleaseSwapchainImage(swapchains[eye], &release); XR_FAILED(r)) return r;
         projectionViews[eye] = {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW};
         projectionViews[eye].pose = views[eye].pose;
         projectionViews[eye].fov = views[eye].fov;
@@ -268,7 +268,7 @@ XrResult Client::frame(float red, float green, float blue)
     return xrEndFrame(session, &endInfo);
 }
 
-void Client::destroy()
+void Client::destroySession()
 {
     for (XrSwapchain& s : swapchains)
         if (s != XR_NULL_HANDLE) {
@@ -283,6 +283,13 @@ void Client::destroy()
         xrDestroySession(session);
         session = XR_NULL_HANDLE;
     }
+    states.clear();
+    otherEvents.clear();
+}
+
+void Client::destroy()
+{
+    destroySession();
     if (instance != XR_NULL_HANDLE) {
         xrDestroyInstance(instance);
         instance = XR_NULL_HANDLE;
@@ -293,8 +300,7 @@ int control(const std::string& line)
 {
     using Control = int (*)(const char*);
     void* library = runtimeLibrary();
-    if (!library)
-        return -100;
+    if (!library) return -100;
     auto f = reinterpret_cast<Control>(dlsym(library, "vellora_xrsim_control"));
     const int result = f ? f(line.c_str()) : -101;
     dlclose(library);
@@ -305,11 +311,11 @@ std::string query(const std::string& key)
 {
     using Query = int (*)(const char*, char*, int);
     void* library = runtimeLibrary();
-    if (!library)
-        return "<runtime not loaded>";
+    if (!library) return "<runtime not loaded>";
     auto f = reinterpret_cast<Query>(dlsym(library, "vellora_xrsim_query"));
     char out[256];
-    const std::string result = f && f(key.c_str(), out, sizeof out) == 0 ? std::string(out) : "<query failed>";
+    const std::string result =
+        f && f(key.c_str(), out, sizeof out) == 0 ? std::string(out) : "<query failed>";
     dlclose(library);
     return result;
 }

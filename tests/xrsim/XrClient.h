@@ -61,7 +61,7 @@ struct Client
     int eyeHeight = 0;
     XrEnvironmentBlendMode blendMode = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
     XrSpace layerSpace = XR_NULL_HANDLE; // LOCAL unless set
-    std::vector<XrSessionState> states; // every state change seen, in order
+    std::vector<XrSessionState> states;  // every state change seen, in order
     std::vector<XrEventDataBuffer> otherEvents;
     XrFrameState lastFrame{XR_TYPE_FRAME_STATE};
 
@@ -78,6 +78,8 @@ struct Client
     // One full frame: wait, begin, render both eyes (clear to a colour), end. Returns the first
     // failure, else the result of xrEndFrame.
     XrResult frame(float red = 0.2f, float green = 0.4f, float blue = 0.8f);
+    // Destroys the swapchains, the space and the session (the instance stays).
+    void destroySession();
     void destroy();
 
     template <typename T> T proc(const char* name)
