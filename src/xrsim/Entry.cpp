@@ -5,6 +5,7 @@
 #include "Entry.h"
 
 #include "LoaderInterface.h"
+#include "Mirror.h"
 #include "Runtime.h"
 
 #include <algorithm>
@@ -168,6 +169,9 @@ XRSIM_EXPORT int vellora_xrsim_query(const char* key, char* out, int outSize)
         const int hand = k.ends_with("left") ? 0 : 1;
         const std::string* path = session ? pathString(*session->instance, session->profiles[hand]) : nullptr;
         value = path ? *path : "";
+    } else if (k == "mirror_window") {
+        const unsigned long window = mirrorWindow();
+        value = window ? std::to_string(window) : "";
     } else {
         return 1;
     }

@@ -11,6 +11,8 @@ struct Session;
 
 // Called at the end of every frame with the projection layer shown (or null).
 void presentFrame(Session& session, const XrCompositionLayerProjection* layer);
+// The mirror window's X id, 0 while there is none.
+unsigned long mirrorWindow();
 // Closes the mirror window, if open.
 void closeMirror();
 

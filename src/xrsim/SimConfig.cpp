@@ -100,6 +100,7 @@ bool applyConfigValue(SimConfig& config, const std::string& key, const std::stri
                key == "fail_create_instance") {
         bool b = false;
         if (!parseBool(value, b)) return bad("1 or 0");
+        config.realtimeSet |= key == "realtime";
         (key == "stage"            ? config.stage
          : key == "mirror"         ? config.mirror
          : key == "realtime"       ? config.realtime
@@ -189,6 +190,8 @@ SimConfig loadConfig(bool report)
                 std::fprintf(stderr, "xrsim: %s: %s (ignored)\n", name.c_str(), error.c_str());
         }
     }
+    if (!config.realtimeSet)
+        config.realtime = config.mirror; // a person watching the mirror wants frames at the display's pace
     return config;
 }
 

@@ -17,7 +17,8 @@ struct SimConfig
     int eyeWidth = 1280;
     int eyeHeight = 1440;
     bool mirror = false;
-    bool realtime = false;
+    bool realtime = false; // follows `mirror` unless set
+    bool realtimeSet = false;
     std::string script;
     long long loseSessionAtFrame = -1; // -1: never
     bool swapchainFail = false;

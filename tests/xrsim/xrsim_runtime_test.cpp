@@ -1,6 +1,9 @@
 // The simulated headset as an application sees it: loaded by the OpenXR loader from its manifest,
 // every call checked by the Khronos core validation layer, which must report nothing.
 
+#include <QColor>
+#include <QImage>
+
 #include "XrClient.h"
 
 #include <algorithm>
@@ -593,6 +596,97 @@ TEST_F(XrSim, HeadsetRequestsTheExit)
     ASSERT_EQ(xrEndSession(client.session), XR_SUCCESS);
     client.pollEvents();
     EXPECT_EQ(client.state(), XR_SESSION_STATE_EXITING);
+}
+
+// The screenshot: both eyes side by side after the configured frame, then the headset asks the
+// session to end.
+TEST_F(XrSim, ScreenshotShowsBothEyesAndEndsTheSession)
+{
+    const auto png =
+        std::filesystem::temp_directory_path() / ("vellora-xrsim-shot-" + std::to_string(getpid()) + ".png");
+    std::filesystem::remove(png);
+    configure("eye_size=64x72\n");
+    setenv("VELLORA_XRSIM_SCREENSHOT", png.c_str(), 1);
+    setenv("VELLORA_XRSIM_SCREENSHOT_FRAME", "3", 1);
+    ASSERT_EQ(client.createInstance({GL_EXT}), XR_SUCCESS);
+    ASSERT_EQ(client.createSession(), XR_SUCCESS);
+    client.begin();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(client.frame(), XR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(png));
+    ASSERT_EQ(client.frame(0.2f, 0.4f, 0.8f), XR_SUCCESS);
+    ASSERT_TRUE(std::filesystem::exists(png));
+    client.pollEvents();
+    EXPECT_EQ(client.state(), XR_SESSION_STATE_STOPPING);
+
+    const QImage image(QString::fromStdString(png.string()));
+    ASSERT_EQ(image.width(), 128);
+    ASSERT_EQ(image.height(), 72);
+    // The client clears the left eye to (0.2, 0.4, 0.8) and the right to (0.2, 0.4, 0.2).
+    EXPECT_EQ(QColor(image.pixel(10, 10)), QColor(51, 102, 204));
+    EXPECT_EQ(QColor(image.pixel(100, 60)), QColor(51, 102, 51));
+    std::filesystem::remove(png);
+}
+
+// The mirror window shows both eyes and walks the head with the keys.
+TEST_F(XrSim, MirrorWindowShowsTheEyesAndTakesKeys)
+{
+    startFocused("eye_size=64x72\nmirror=1\nrealtime=0\n");
+    const std::string id = query("mirror_window");
+    ASSERT_FALSE(id.empty());
+    const Window window = std::stoul(id);
+    Display* display = gl->display;
+
+    auto send = [&](KeySym key, bool press) {
+        XEvent e{};
+        e.xkey.type = press ? KeyPress : KeyRelease;
+        e.xkey.display = display;
+        e.xkey.window = window;
+        e.xkey.root = DefaultRootWindow(display);
+        e.xkey.keycode = XKeysymToKeycode(display, key);
+        e.xkey.same_screen = True;
+        XSendEvent(display, window, True, press ? KeyPressMask : KeyReleaseMask, &e);
+        XSync(display, False);
+    };
+    auto headZ = [&]() {
+        XrViewLocateInfo locate{XR_TYPE_VIEW_LOCATE_INFO};
+        locate.viewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+        locate.displayTime = client.lastFrame.predictedDisplayTime;
+        locate.space = client.local;
+        XrViewState state{XR_TYPE_VIEW_STATE};
+        XrView views[2] = {{XR_TYPE_VIEW}, {XR_TYPE_VIEW}};
+        uint32_t count = 0;
+        EXPECT_EQ(xrLocateViews(client.session, &locate, &state, 2, &count, views), XR_SUCCESS);
+        return views[0].pose.position.z;
+    };
+    const float before = headZ();
+    send(XK_w, true);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(client.frame(), XR_SUCCESS);
+    send(XK_w, false);
+    ASSERT_EQ(client.frame(), XR_SUCCESS);
+    const float after = headZ();
+    // W walks forward (-Z) at 1 m/s; the frames run at 72 Hz.
+    EXPECT_LT(after, before - 0.05f);
+    ASSERT_EQ(client.frame(), XR_SUCCESS);
+    EXPECT_FLOAT_EQ(headZ(), after);
+
+    // Both eyes are on screen: 64-pixel eyes are shown at full size.
+    XWindowAttributes attributes;
+    XGetWindowAttributes(gl->display, window, &attributes);
+    EXPECT_EQ(attributes.width, 128);
+    if (XImage* shot = XGetImage(display, window, 0, 0, 128, 72, AllPlanes, ZPixmap)) {
+        EXPECT_EQ(XGetPixel(shot, 10, 10) & 0xffffff, 0x3366ccu);
+        EXPECT_EQ(XGetPixel(shot, 100, 60) & 0xffffff, 0x336633u);
+        XDestroyImage(shot);
+    } else {
+        ADD_FAILURE() << "cannot read the mirror window";
+    }
+
+    send(XK_Escape, true);
+    ASSERT_EQ(client.frame(), XR_SUCCESS);
+    client.pollEvents();
+    EXPECT_EQ(client.state(), XR_SESSION_STATE_STOPPING);
 }
 
 } // namespace
