@@ -107,6 +107,16 @@ bool spaceWorldPose(const Space& space, XrPosef& out)
 
 namespace {
 
+// The session an event is about, if any.
+XrSession eventSession(const XrEventDataBuffer& e)
+{
+    if (e.type == XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED)
+        return reinterpret_cast<const XrEventDataSessionStateChanged*>(&e)->session;
+    if (e.type == XR_TYPE_EVENT_DATA_INTERACTION_PROFILE_CHANGED)
+        return reinterpret_cast<const XrEventDataInteractionProfileChanged*>(&e)->session;
+    return XR_NULL_HANDLE;
+}
+
 void destroySwapchain(Swapchain* swapchain)
 {
     // The textures belong to the application's context: delete them only while it is current.
@@ -139,12 +149,9 @@ void destroySession(Session* session)
     }
     // Events about the session that the application has not read yet go with it.
     auto& events = session->instance->events;
+    const auto self = reinterpret_cast<XrSession>(session);
     events.erase(std::remove_if(events.begin(), events.end(),
-                                [&](const XrEventDataBuffer& e) {
-                                    if (e.type != XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED) return false;
-                                    auto* s = reinterpret_cast<const XrEventDataSessionStateChanged*>(&e);
-                                    return s->session == reinterpret_cast<XrSession>(session);
-                                }),
+                                [&](const XrEventDataBuffer& e) { return eventSession(e) == self; }),
                  events.end());
     if (rt.currentSession == session) rt.currentSession = nullptr;
     rt.sessions.erase(session);

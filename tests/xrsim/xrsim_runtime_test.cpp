@@ -105,6 +105,22 @@ TEST_F(XrSim, SessionRunsThroughItsStatesOnASimulatedClock)
     ASSERT_EQ(xrGetInstanceProperties(client.instance, &props), XR_SUCCESS);
     EXPECT_STREQ(props.runtimeName, "Vellora simulated headset");
 
+    // A session before the graphics requirements were asked for is refused.
+    XrSystemGetInfo systemInfo{XR_TYPE_SYSTEM_GET_INFO};
+    systemInfo.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
+    ASSERT_EQ(xrGetSystem(client.instance, &systemInfo, &client.system), XR_SUCCESS);
+    XrGraphicsBindingOpenGLXlibKHR binding{XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR};
+    binding.xDisplay = gl->display;
+    binding.visualid = static_cast<uint32_t>(gl->visual);
+    binding.glxFBConfig = gl->config;
+    binding.glxDrawable = gl->pbuffer;
+    binding.glxContext = gl->context;
+    XrSessionCreateInfo early{XR_TYPE_SESSION_CREATE_INFO, &binding};
+    early.systemId = client.system;
+    EXPECT_EQ(xrCreateSession(client.instance, &early, &client.session),
+              XR_ERROR_GRAPHICS_REQUIREMENTS_CALL_MISSING);
+    client.session = XR_NULL_HANDLE;
+
     ASSERT_EQ(client.createSession(), XR_SUCCESS);
     XrSystemHandTrackingPropertiesEXT hands{XR_TYPE_SYSTEM_HAND_TRACKING_PROPERTIES_EXT};
     XrSystemProperties system{XR_TYPE_SYSTEM_PROPERTIES, &hands};
@@ -167,6 +183,107 @@ TEST_F(XrSim, SessionRunsThroughItsStatesOnASimulatedClock)
     client.pollEvents();
     EXPECT_EQ(client.states[client.states.size() - 2], XR_SESSION_STATE_IDLE);
     EXPECT_EQ(client.state(), XR_SESSION_STATE_EXITING);
+
+    // A second session in the same instance starts from IDLE again.
+    client.destroySession();
+    ASSERT_EQ(client.createSession(), XR_SUCCESS);
+    client.begin();
+    ASSERT_EQ(client.frame(), XR_SUCCESS);
+    client.pollEvents();
+    EXPECT_EQ(client.state(), XR_SESSION_STATE_FOCUSED);
+    EXPECT_EQ(query("frames"), "1");
+}
+
+// xrEndFrame checks what it is given and refuses a bad frame without ending it.
+TEST_F(XrSim, EndFrameRefusesBadFrames)
+{
+    startFocused("eye_size=64x72\nblend_modes=opaque,alpha_blend\n");
+    XrFrameEndInfo endInfo{XR_TYPE_FRAME_END_INFO};
+    endInfo.displayTime = client.lastFrame.predictedDisplayTime;
+    endInfo.environmentBlendMode = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
+    EXPECT_EQ(xrEndFrame(client.session, &endInfo), XR_ERROR_CALL_ORDER_INVALID); // no xrBeginFrame
+
+    XrFrameWaitInfo waitInfo{XR_TYPE_FRAME_WAIT_INFO};
+    XrFrameState frameState{XR_TYPE_FRAME_STATE};
+    XrFrameBeginInfo beginInfo{XR_TYPE_FRAME_BEGIN_INFO};
+    ASSERT_EQ(xrWaitFrame(client.session, &waitInfo, &frameState), XR_SUCCESS);
+    ASSERT_EQ(xrBeginFrame(client.session, &beginInfo), XR_SUCCESS);
+    endInfo.displayTime = frameState.predictedDisplayTime;
+
+    XrCompositionLayerProjectionView views[2] = {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW},
+                                                 {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}};
+    for (int eye = 0; eye < 2; ++eye) {
+        views[eye].pose.orientation.w = 1;
+        views[eye].fov = {-0.7f, 0.7f, 0.7f, -0.7f};
+        views[eye].subImage.swapchain = client.swapchains[eye];
+        views[eye].subImage.imageRect = {{0, 0}, {64, 72}};
+    }
+    XrCompositionLayerProjection layer{XR_TYPE_COMPOSITION_LAYER_PROJECTION};
+    layer.space = client.local;
+    layer.viewCount = 2;
+    layer.views = views;
+    const XrCompositionLayerBaseHeader* layers[] = {reinterpret_cast<XrCompositionLayerBaseHeader*>(&layer)};
+    endInfo.layerCount = 1;
+    endInfo.layers = layers;
+
+    // A swapchain with no released image cannot be shown.
+    XrSwapchainCreateInfo fresh{XR_TYPE_SWAPCHAIN_CREATE_INFO};
+    fresh.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT;
+    fresh.format = 0x8058; // GL_RGBA8
+    fresh.sampleCount = fresh.faceCount = fresh.arraySize = fresh.mipCount = 1;
+    fresh.width = 64;
+    fresh.height = 72;
+    XrSwapchain unreleased = XR_NULL_HANDLE;
+    ASSERT_EQ(xrCreateSwapchain(client.session, &fresh, &unreleased), XR_SUCCESS);
+    views[0].subImage.swapchain = unreleased;
+    EXPECT_EQ(xrEndFrame(client.session, &endInfo), XR_ERROR_LAYER_INVALID);
+    views[0].subImage.swapchain = client.swapchains[0];
+    ASSERT_EQ(xrDestroySwapchain(unreleased), XR_SUCCESS);
+
+    struct Case
+    {
+        const char* what;
+        XrEnvironmentBlendMode blend;
+        XrRect2Di rect;
+        bool releaseImages;
+        XrResult expected;
+    };
+    const XrRect2Di full{{0, 0}, {64, 72}};
+    const Case cases[] = {
+        {"blend mode not offered", XR_ENVIRONMENT_BLEND_MODE_ADDITIVE, full, true,
+         XR_ERROR_ENVIRONMENT_BLEND_MODE_UNSUPPORTED},
+        {"rectangle past the image",
+         XR_ENVIRONMENT_BLEND_MODE_OPAQUE,
+         {{8, 0}, {64, 72}},
+         true,
+         XR_ERROR_SWAPCHAIN_RECT_INVALID},
+        {"empty rectangle",
+         XR_ENVIRONMENT_BLEND_MODE_OPAQUE,
+         {{0, 0}, {0, 72}},
+         true,
+         XR_ERROR_SWAPCHAIN_RECT_INVALID},
+        {"a good frame", XR_ENVIRONMENT_BLEND_MODE_ALPHA_BLEND, full, true, XR_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.releaseImages) {
+            for (XrSwapchain swapchain : client.swapchains) {
+                uint32_t index = 0;
+                XrSwapchainImageAcquireInfo acquire{XR_TYPE_SWAPCHAIN_IMAGE_ACQUIRE_INFO};
+                ASSERT_EQ(xrAcquireSwapchainImage(swapchain, &acquire, &index), XR_SUCCESS);
+                XrSwapchainImageWaitInfo wait{XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO};
+                wait.timeout = XR_INFINITE_DURATION;
+                ASSERT_EQ(xrWaitSwapchainImage(swapchain, &wait), XR_SUCCESS);
+                XrSwapchainImageReleaseInfo release{XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO};
+                ASSERT_EQ(xrReleaseSwapchainImage(swapchain, &release), XR_SUCCESS);
+            }
+        }
+        endInfo.environmentBlendMode = c.blend;
+        views[0].subImage.imageRect = c.rect;
+        EXPECT_EQ(xrEndFrame(client.session, &endInfo), c.expected);
+    }
+    EXPECT_EQ(query("blend_mode"), "alpha_blend");
+    EXPECT_EQ(query("frames"), "2");
 }
 
 // Extensions and spaces that the configuration refuses are absent, and asking for them fails as
