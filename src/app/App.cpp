@@ -54,6 +54,7 @@ App::~App()
     // the engine; the scene view first.
     m_world.wakeTick = nullptr;
     m_tick.reset();
+    m_headset.shutdown();
     m_sceneView.reset();
     m_engine.reset();
 }
@@ -116,7 +117,8 @@ bool App::openWindow()
          {QStringLiteral("tour"), QVariant::fromValue(&m_tour.model())},
          {QStringLiteral("aftershockBar"), QVariant::fromValue<QObject*>(&m_aftershocks.bar())},
          {QStringLiteral("placeSearch"), QVariant::fromValue<QObject*>(&m_places.search())},
-         {QStringLiteral("placeLabels"), QVariant::fromValue<QObject*>(&m_places.labels())}});
+         {QStringLiteral("placeLabels"), QVariant::fromValue<QObject*>(&m_places.labels())},
+         {QStringLiteral("headset"), QVariant::fromValue<QObject*>(&m_headset.model())}});
     m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Main.qml")));
     if (m_engine->rootObjects().isEmpty()) {
@@ -157,6 +159,16 @@ void App::initScene()
                 emit fatalError(QStringLiteral("the window's graphics could not start: ") + message);
             });
     connect(window, &QQuickWindow::frameSwapped, m_startup.get(), &Startup::framePresented);
+
+    // The headset unit plugs its per-frame hooks into the tick; it reaches back only through the facade.
+    m_headset.attach(*m_shell, *m_sceneView);
+    xr::Headset& headset = m_headset.headset();
+    m_xr = XrHooks{nullptr,
+                   [&headset](double delta) { headset.update(delta); },
+                   [&headset] { return headset.active(); },
+                   [&headset] { return headset.paused(); },
+                   nullptr,
+                   [&headset] { headset.render(); }};
 
     m_tick = std::make_unique<TickDriver>(window, [this] { return animate(); });
     m_world.wakeTick = [this] { m_tick->wake(); };
@@ -272,7 +284,7 @@ TickPace App::animate()
         return TickPace::Moving;
     }
 
-    m_view.updateOrbit();
+    if (!m_world.inXr) m_view.updateOrbit();
     // After the camera's last move of the tick, so the box and the dial never lag a frame behind.
     if (!m_world.inXr) {
         m_selection.updateCalloutLine();
@@ -284,6 +296,10 @@ TickPace App::animate()
         m_geoLayers.loadVolcanoes();
         m_timeline.loadStartData();
     }
+    if (m_options.headset && !m_headsetAsked && !m_startup->busy()) {
+        m_headsetAsked = true;
+        m_headset.headset().toggle();
+    }
 
     FrameMotion motion;
     motion.morphMoving = m_world.morph.moving();
@@ -291,7 +307,12 @@ TickPace App::animate()
     m_quakeLayer.addMotion(motion);
     m_timeline.addMotion(motion);
     m_aftershocks.addMotion(motion);
-    if (m_world.inXr || frameNeeded(frame, now, motion, currentSignature())) {
+    if (m_world.inXr) {
+        // The headset draws every frame; the window keeps its last image of the main view.
+        m_xr->render();
+        return TickPace::Drawn;
+    }
+    if (frameNeeded(frame, now, motion, currentSignature())) {
         m_sceneView->requestDraw();
         return TickPace::Drawn;
     }

@@ -12,6 +12,7 @@
 #include "app/earth/Earth.h"
 #include "app/geolayers/GeoLayers.h"
 #include "app/guides/Guides.h"
+#include "app/headset/HeadsetMode.h"
 #include "app/legal/LegalNotice.h"
 #include "app/lists/Lists.h"
 #include "app/places/Places.h"
@@ -54,6 +55,8 @@ struct XrHooks
     std::function<bool()> active;
     std::function<bool()> paused;
     std::function<gfx::PerspectiveCamera*()> camera;
+    // After the tick's last change: the session's frame is drawn and handed back.
+    std::function<void()> render;
 };
 
 class App : public QObject
@@ -92,6 +95,7 @@ class App : public QObject
     LegalNotice& legalNotice() { return m_legal; }
     Support& support() { return m_support; }
     UsageCounter& usageCounter() { return m_usage; }
+    HeadsetMode& headset() { return m_headset; }
     quakes::QuakeData& quakeData() { return m_quakes; }
     const ui::I18n& i18n() const { return m_i18n; }
     const ui::StatusLine& status() const { return m_status; }
@@ -130,6 +134,8 @@ class App : public QObject
     LegalNotice m_legal;
     UsageCounter m_usage{m_world};
     Support m_support{m_i18n, m_usage};
+    HeadsetMode m_headset{m_world, m_earth, m_view, m_selection, m_quakeLayer, m_i18n};
+    bool m_headsetAsked = false;
     geo::MorphHooks m_morphHooks;
     std::unique_ptr<SceneInput> m_sceneInput;
     std::unique_ptr<Updater> m_updater;

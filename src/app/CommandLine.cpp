@@ -32,6 +32,9 @@ void addOptions(QCommandLineParser& parser)
         {QStringLiteral("reduced-motion"), QStringLiteral("Use reduced motion whatever the desktop says.")});
     parser.addOption(
         {QStringLiteral("flat"), QStringLiteral("Start on the flat map, as the F key would switch to it.")});
+    parser.addOption(
+        {QStringLiteral("headset"),
+         QStringLiteral("Start a headset session once start-up has settled (needs an OpenXR runtime).")});
     parser.addOption({QStringLiteral("lang"),
                       QStringLiteral("Interface language: tr, en, es, zh, hi, ru, pt or fr."),
                       QStringLiteral("code")});
@@ -93,6 +96,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
     line.showVersion = parser.isSet(QStringLiteral("version"));
     line.reducedMotion = parser.isSet(QStringLiteral("reduced-motion"));
     line.flat = parser.isSet(QStringLiteral("flat"));
+    line.headset = parser.isSet(QStringLiteral("headset"));
     line.lang = parser.value(QStringLiteral("lang"));
     if (parser.isSet(QStringLiteral("lang")) &&
         std::none_of(ui::SUPPORTED_LANGS.begin(), ui::SUPPORTED_LANGS.end(),

@@ -13,8 +13,9 @@ struct CommandLine
     bool showHelp = false;
     bool showVersion = false;
     bool reducedMotion = false;
-    bool flat = false; // start on the flat map
-    QString lang;      // interface language to apply, as a language button would
+    bool flat = false;    // start on the flat map
+    bool headset = false; // start a headset session once start-up has settled
+    QString lang;         // interface language to apply, as a language button would
     std::optional<QSize> windowSize;
     QString screenshotPath;    // empty: no screenshot
     int screenshotDelayMs = 0; // extra wait after start-up has settled

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace app {
 
@@ -72,6 +73,26 @@ void SceneView::requestDraw()
     m_window->update();
 }
 
+void SceneView::requestExternalDraw(std::function<void()> draw)
+{
+    m_externalDraws.push_back(std::move(draw));
+    m_window->update();
+}
+
+bool SceneView::makeContextCurrent()
+{
+    auto* context = static_cast<QOpenGLContext*>(
+        m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::OpenGLContextResource));
+    return context && context->makeCurrent(m_window);
+}
+
+void SceneView::renderInto(gfx::PerspectiveCamera& camera, QSize pixelSize, GLuint fbo)
+{
+    if (!m_gl) return;
+    m_gl->renderer.pixelRatio = 1.0f;
+    m_gl->renderer.render(*m_scene, camera, pixelSize, fbo);
+}
+
 double SceneView::pixelRatio() const
 {
     return std::min(m_window->effectiveDevicePixelRatio(), MAX_PIXEL_RATIO);
@@ -132,6 +153,10 @@ void SceneView::onBeforeRenderPassRecording()
         m_gl->target.create(size, SCENE_SAMPLES);
         m_dirty = true;
     }
+    // What a draw asks for while it runs waits for the next frame.
+    const auto draws = std::exchange(m_externalDraws, {});
+    for (const auto& draw : draws)
+        draw();
     if (m_dirty && m_gl->target.isValid()) {
         m_gl->renderer.pixelRatio = float(pixelRatio());
         m_gl->renderer.render(*m_scene, *m_camera, size, m_gl->target.fbo());

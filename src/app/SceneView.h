@@ -9,7 +9,9 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QQuickWindow;
 
@@ -28,6 +30,14 @@ class SceneView : public QObject
 
     // Draws the scene at the window's next frame.
     void requestDraw();
+    // Runs `draw` inside the window's next frame with its OpenGL context current and the GL state
+    // handed over (the headset's eyes); the window's own scene image is kept as it is.
+    void requestExternalDraw(std::function<void()> draw);
+    // Makes the window's OpenGL context current outside a frame (only when the window goes).
+    bool makeContextCurrent();
+    // Draws the scene with the window's renderer into a framebuffer of its context; only inside
+    // an external draw.
+    void renderInto(gfx::PerspectiveCamera& camera, QSize pixelSize, GLuint fbo);
     // Device pixels of the drawing surface: window size × min(device pixel ratio, 2).
     QSize surfacePixelSize() const;
     double pixelRatio() const;
@@ -47,6 +57,7 @@ class SceneView : public QObject
     gfx::Scene* m_scene;
     gfx::PerspectiveCamera* m_camera;
     std::unique_ptr<Gl> m_gl;
+    std::vector<std::function<void()>> m_externalDraws;
     bool m_dirty = true;
     bool m_failed = false;
     int m_sceneDraws = 0;

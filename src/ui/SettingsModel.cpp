@@ -126,9 +126,18 @@ void SettingsModel::setMaxMagnitude(double v)
     emit magnitudeRangeChanged();
 }
 
-void SettingsModel::setDayTrailLength(int days)
+void SettingsModel::setDayTrailMax(int days)
 {
     const int next = std::clamp(days, DAY_TRAIL_MIN, DAY_TRAIL_MAX);
+    if (next == m_dayTrailMax) return;
+    m_dayTrailMax = next;
+    emit dayTrailMaxChanged();
+    setDayTrailLength(m_dayTrailLength);
+}
+
+void SettingsModel::setDayTrailLength(int days)
+{
+    const int next = std::clamp(days, DAY_TRAIL_MIN, m_dayTrailMax);
     if (next == m_dayTrailLength) return;
     m_dayTrailLength = next;
     emit dayTrailLengthChanged();

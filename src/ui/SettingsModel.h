@@ -39,6 +39,8 @@ class SettingsModel : public QObject
     Q_PROPERTY(QString magVal READ magVal NOTIFY magnitudeRangeChanged)
     Q_PROPERTY(int dayTrailLength READ dayTrailLength NOTIFY dayTrailLengthChanged)
     Q_PROPERTY(QString trailLengthVal READ trailLengthVal NOTIFY trailLengthValChanged)
+    // The day range's largest value (lower during a headset session).
+    Q_PROPERTY(int dayTrailMax READ dayTrailMax NOTIFY dayTrailMaxChanged)
     Q_PROPERTY(int quakeSizeNotch READ quakeSizeNotch NOTIFY quakeSizeChanged)
     Q_PROPERTY(double quakeSizeScale READ quakeSizeScale NOTIFY quakeSizeChanged)
     Q_PROPERTY(bool quakeSizeAutoZoom READ quakeSizeAutoZoom NOTIFY quakeSizeAutoZoomChanged)
@@ -72,6 +74,9 @@ class SettingsModel : public QObject
     QString magVal() const;
     int dayTrailLength() const { return m_dayTrailLength; }
     QString trailLengthVal() const;
+    int dayTrailMax() const { return m_dayTrailMax; }
+    // Clamped to [DAY_TRAIL_MIN, DAY_TRAIL_MAX]; a longer range is shortened to it.
+    void setDayTrailMax(int days);
     int quakeSizeNotch() const { return m_quakeSizeNotch; }
     double quakeSizeScale() const { return m_quakeSizeNotch * QUAKE_SIZE_NOTCH_TO_SCALE; }
     bool quakeSizeAutoZoom() const { return m_quakeSizeAutoZoom; }
@@ -122,6 +127,7 @@ class SettingsModel : public QObject
   signals:
     void magnitudeRangeChanged();
     void dayTrailLengthChanged();
+    void dayTrailMaxChanged();
     void trailLengthValChanged();
     void trailingWindowRequested(int days);
     void quakeSizeChanged();
@@ -143,6 +149,7 @@ class SettingsModel : public QObject
     double m_minMagnitude = MAG_RANGE_MIN;
     double m_maxMagnitude = MAG_RANGE_MAX;
     int m_dayTrailLength = DEFAULT_DAY_TRAIL_LENGTH;
+    int m_dayTrailMax = DAY_TRAIL_MAX;
     int m_quakeSizeNotch = 1;
     bool m_quakeSizeAutoZoom = true;
     double m_rotationSpeed = 0.0;

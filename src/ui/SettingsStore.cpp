@@ -41,6 +41,14 @@ bool isBoolText(const QString& v)
     return v == u"0" || v == u"1";
 }
 
+// The headset's frame-buffer scale: a number from 1 to 1.5.
+bool isFbScale(const QString& v)
+{
+    bool ok = false;
+    const double scale = v.toDouble(&ok);
+    return ok && scale >= 1.0 && scale <= 1.5;
+}
+
 bool isEnvMode(const QString& v)
 {
     return v == u"room" || v == u"dim" || v == u"space";
@@ -62,7 +70,9 @@ std::optional<QString> validateStoredValue(QStringView key, const QString& value
         ok = isFlag(value);
     else if (key == KEY_UPDATE_DISMISSED)
         ok = isVersion(value);
-    else if (key == KEY_VR_FB || key == KEY_VR_VOLCANO)
+    else if (key == KEY_VR_FB)
+        ok = isFbScale(value);
+    else if (key == KEY_VR_VOLCANO)
         ok = isBoolText(value);
     else if (key == KEY_VR_ENV)
         ok = isEnvMode(value);

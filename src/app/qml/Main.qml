@@ -29,6 +29,7 @@ Window {
     required property QtObject aftershockBar
     required property QtObject placeSearch
     required property QtObject placeLabels
+    required property QtObject headset
 
     color: "#05070d"
     visible: false
@@ -104,6 +105,7 @@ Window {
         viewLayout: root.viewLayout
         aftershockBar: root.aftershockBar
         placeSearch: root.placeSearch
+        headset: root.headset
         onToolActivated: (name) => root.sceneInput.tool(name)
         onTourRequested: root.tour.restart()
     }

@@ -60,6 +60,15 @@ int QuakeLayer::pickAt(QPointF point)
     return render::pickQuakeAtNdc(m_visuals.markers, pickFrame(), m_world.scene.camera, ndc);
 }
 
+std::optional<quakes::QuakeRecord> QuakeLayer::pickOnRay(const gfx::Ray& ray, double minR)
+{
+    if (m_visuals.markers.quakeRecords.empty()) return std::nullopt;
+    const int record = render::pickQuakeOnRay(m_visuals.markers, pickFrame(), ray, minR);
+    if (record < 0) return std::nullopt;
+    const quakes::QuakeRecord* quake = m_visuals.markers.quakeRecords[std::size_t(record)].quake;
+    return quake ? std::optional<quakes::QuakeRecord>(*quake) : std::nullopt;
+}
+
 bool QuakeLayer::tapAt(QPointF point)
 {
     int record = pickAt(point);

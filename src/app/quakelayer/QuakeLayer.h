@@ -79,6 +79,8 @@ class QuakeLayer
 
     // The marker under a window point (the ray pick), -1 for none.
     int pickAt(QPointF point);
+    // The quake a world-space ray hits first (a headset's pointer), markers at least minR wide.
+    std::optional<quakes::QuakeRecord> pickOnRay(const gfx::Ray& ray, double minR);
     // A finger tap: the quake under it, or else the nearest marker within 30 px, gets its tooltip
     // pinned beside the finger; a tap on nothing dismisses. True when a quake was picked.
     bool tapAt(QPointF point);

@@ -93,6 +93,8 @@ class ViewControl : public QObject
     // The compass readout (not in a headset session).
     void updateNorthIndicator();
     void updateOrbit();
+    // Lays the view out again for the window's size (after a headset session gave it back).
+    void relayout() { onResized(); }
 
   signals:
     void projectionChanged(bool flat);

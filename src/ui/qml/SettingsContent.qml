@@ -92,7 +92,7 @@ Column {
         sliderName: "trailLength"
         readoutName: "trailLengthVal"
         from: 1
-        to: 360
+        to: content.settings.dayTrailMax
         stepSize: 1
         value: content.settings.dayTrailLength
         onMoved: v => content.settings.setDayTrailLength(Math.round(v))

@@ -15,6 +15,8 @@ PanelCard {
     property bool narrow: false
     // The compass readout (CompassModel); the dial stands still without one.
     property QtObject compass: null
+    // The headset button's model (HeadsetModel); the button shows only with one.
+    property QtObject headset: null
     readonly property int buttonSize: narrow ? 36 : 30
 
     signal toolActivated(string name)
@@ -75,14 +77,16 @@ PanelCard {
                 onClicked: toolbox.toolActivated(modelData.name)
             }
         }
-        // The headset button shows once headset mode can start.
+        // The headset button: starts or ends a session, or opens the notice without a headset.
         ToolboxButton {
             objectName: "toolXr"
-            visible: false
+            visible: toolbox.headset !== null
             size: toolbox.buttonSize
             glyph: "VR"
             glyphPixelSize: 11
             accessibleName: toolbox.tx.tool_xr_aria
+            active: toolbox.headset !== null && toolbox.headset.active
+            onClicked: toolbox.headset.press()
         }
         Item { width: 2; height: 1 }
 

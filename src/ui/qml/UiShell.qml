@@ -26,6 +26,8 @@ Item {
     // globe sits in the space the panels leave (both the application's; optional in previews).
     property QtObject compass: null
     property QtObject viewLayout: null
+    // The headset button and notice (HeadsetModel); without it the button stays hidden.
+    property QtObject headset: null
     // The place search (PlaceSearchModel) and the aftershock replay's bar (AftershockBarModel);
     // optional in previews.
     property QtObject placeSearch: null
@@ -171,6 +173,7 @@ Item {
         flatMode: shell.settings.flatMode
         narrow: shell.narrow
         compass: shell.compass
+        headset: shell.headset
         onToolActivated: (name) => shell.toolActivated(name)
         x: shell.narrow ? 8 : shell.centreX(width, width * scale)
         y: shell.narrow ? playInfo.y - height - 6 : Theme.margin
@@ -579,7 +582,7 @@ Item {
         open: shell.panels.modal === "xrModal"
         title: shell.tx.xr_notice_title
         closeName: "xrCloseBtn"
-        closeText: shell.tx.license_close
+        closeText: shell.tx.help_close
         onCloseRequested: shell.panels.closeModal()
         Repeater {
             model: ["xr_notice_body", "xr_notice_how", "xr_notice_links"]
@@ -592,6 +595,18 @@ Item {
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
             }
+        }
+        // Why the last start failed, as the runtime said it (plain text); empty without an error.
+        Text {
+            objectName: "xrErr"
+            width: parent.width
+            text: shell.headset ? shell.headset.errorLine : ""
+            visible: text.length > 0
+            textFormat: Text.PlainText
+            color: Theme.mutedText
+            opacity: 0.8
+            font.pixelSize: 10
+            wrapMode: Text.Wrap
         }
     }
     ModalDialog {

@@ -1,0 +1,34 @@
+#pragma once
+// A skinned hand model (binary glTF) posed by the tracked joints: every bone named like a hand
+// joint ("wrist", "index-finger-phalanx-proximal", ...) takes that joint's pose, and the mesh is
+// skinned on the CPU (about 1,400 vertices a hand) into room metres.
+
+#include "gfx/Gfx.h"
+#include "xr/Gestures.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace xr {
+
+struct HandMesh
+{
+    std::vector<float> positions; // bind pose, xyz per vertex
+    std::vector<float> normals;
+    std::vector<std::uint32_t> index;
+    std::vector<std::array<int, 4>> joints; // per vertex: indices into jointOf
+    std::vector<std::array<float, 4>> weights;
+    std::vector<int> jointOf;            // skin joint -> HandJoint (-1: not a hand joint)
+    std::vector<QMatrix4x4> inverseBind; // per skin joint
+};
+
+// Reads a hand model; an error text when the file is not a usable skinned glTF hand.
+std::optional<HandMesh> parseHandModel(const QByteArray& glb, QString& error);
+// The skinned positions and normals for the tracked joints (a joint not reported keeps its bind pose).
+void skinHand(const HandMesh& mesh, const HandJoints& hand, std::vector<float>& positions,
+              std::vector<float>& normals);
+
+} // namespace xr
