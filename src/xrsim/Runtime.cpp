@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -848,7 +849,8 @@ XRAPI_ATTR XrResult XRAPI_CALL releaseSwapchainImage(XrSwapchain handle,
 
 XRAPI_ATTR XrResult XRAPI_CALL waitFrame(XrSession handle, const XrFrameWaitInfo* info, XrFrameState* state)
 {
-    XrTime realtimeTarget = 0;
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> wakeAt;
     {
         LOCK_RUNTIME;
         GET_LIVE_SESSION(session, handle);
@@ -858,6 +860,16 @@ XRAPI_ATTR XrResult XRAPI_CALL waitFrame(XrSession handle, const XrFrameWaitInfo
         Runtime& rt = runtime();
         const XrTime period = periodNs();
         rt.clock += period;
+        const bool realtime = session->instance->config.realtime;
+        if (realtime) {
+            // An application slower than the display misses frames: the clock catches up with
+            // real time in whole periods, as a headset's display keeps its own pace.
+            const XrTime real =
+                g_realStartClock +
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - g_realStart).count();
+            if (real > rt.clock + period) rt.clock += (real - rt.clock) / period * period;
+            wakeAt = g_realStart + std::chrono::nanoseconds(rt.clock - g_realStartClock);
+        }
         const XrTime predicted = std::max(rt.clock + period, session->lastPredicted + 1);
         session->lastPredicted = predicted;
         applyDueCommands(*session, predicted);
@@ -873,11 +885,9 @@ XRAPI_ATTR XrResult XRAPI_CALL waitFrame(XrSession handle, const XrFrameWaitInfo
                 ? XR_TRUE
                 : XR_FALSE;
         ++session->waitedFrames;
-        if (session->instance->config.realtime) realtimeTarget = rt.clock - g_realStartClock;
     }
     // Outside the lock, so that the control function is never held up by the pacing.
-    if (realtimeTarget > 0)
-        std::this_thread::sleep_until(g_realStart + std::chrono::nanoseconds(realtimeTarget));
+    if (wakeAt) std::this_thread::sleep_until(*wakeAt);
     return XR_SUCCESS;
 }
 
