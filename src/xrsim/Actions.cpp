@@ -537,58 +537,44 @@ XrResult stateAction(Session& session, const XrActionStateGetInfo* info, XrActio
     return slot < 0 ? XR_ERROR_PATH_UNSUPPORTED : XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL getActionStateBoolean(XrSession handle, const XrActionStateGetInfo* info,
-                                                     XrActionStateBoolean* state)
+// The state of a boolean, float or 2D vector action from the last xrSyncActions.
+template <typename State, typename Read>
+XrResult readActionState(XrSession handle, const XrActionStateGetInfo* info, State* state,
+                         XrStructureType type, XrActionType actionType, Read read)
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!state || state->type != XR_TYPE_ACTION_STATE_BOOLEAN) return XR_ERROR_VALIDATION_FAILURE;
+    if (!state || state->type != type) return XR_ERROR_VALIDATION_FAILURE;
     Action* action = nullptr;
     int slot = 0;
-    if (XrResult r = stateAction(*session, info, XR_ACTION_TYPE_BOOLEAN_INPUT, action, slot); XR_FAILED(r))
-        return r;
+    if (XrResult r = stateAction(*session, info, actionType, action, slot); XR_FAILED(r)) return r;
     const ActionState& s = action->states[slot];
-    state->currentState = s.boolean ? XR_TRUE : XR_FALSE;
+    state->currentState = read(s);
     state->changedSinceLastSync = s.changed ? XR_TRUE : XR_FALSE;
     state->lastChangeTime = s.lastChange;
     state->isActive = s.active ? XR_TRUE : XR_FALSE;
     return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL getActionStateBoolean(XrSession handle, const XrActionStateGetInfo* info,
+                                                     XrActionStateBoolean* state)
+{
+    return readActionState(handle, info, state, XR_TYPE_ACTION_STATE_BOOLEAN, XR_ACTION_TYPE_BOOLEAN_INPUT,
+                           [](const ActionState& s) { return s.boolean ? XR_TRUE : XR_FALSE; });
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL getActionStateFloat(XrSession handle, const XrActionStateGetInfo* info,
                                                    XrActionStateFloat* state)
 {
-    LOCK_RUNTIME;
-    GET_LIVE_SESSION(session, handle);
-    if (!state || state->type != XR_TYPE_ACTION_STATE_FLOAT) return XR_ERROR_VALIDATION_FAILURE;
-    Action* action = nullptr;
-    int slot = 0;
-    if (XrResult r = stateAction(*session, info, XR_ACTION_TYPE_FLOAT_INPUT, action, slot); XR_FAILED(r))
-        return r;
-    const ActionState& s = action->states[slot];
-    state->currentState = s.value;
-    state->changedSinceLastSync = s.changed ? XR_TRUE : XR_FALSE;
-    state->lastChangeTime = s.lastChange;
-    state->isActive = s.active ? XR_TRUE : XR_FALSE;
-    return XR_SUCCESS;
+    return readActionState(handle, info, state, XR_TYPE_ACTION_STATE_FLOAT, XR_ACTION_TYPE_FLOAT_INPUT,
+                           [](const ActionState& s) { return s.value; });
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL getActionStateVector2f(XrSession handle, const XrActionStateGetInfo* info,
                                                       XrActionStateVector2f* state)
 {
-    LOCK_RUNTIME;
-    GET_LIVE_SESSION(session, handle);
-    if (!state || state->type != XR_TYPE_ACTION_STATE_VECTOR2F) return XR_ERROR_VALIDATION_FAILURE;
-    Action* action = nullptr;
-    int slot = 0;
-    if (XrResult r = stateAction(*session, info, XR_ACTION_TYPE_VECTOR2F_INPUT, action, slot); XR_FAILED(r))
-        return r;
-    const ActionState& s = action->states[slot];
-    state->currentState = s.vector;
-    state->changedSinceLastSync = s.changed ? XR_TRUE : XR_FALSE;
-    state->lastChangeTime = s.lastChange;
-    state->isActive = s.active ? XR_TRUE : XR_FALSE;
-    return XR_SUCCESS;
+    return readActionState(handle, info, state, XR_TYPE_ACTION_STATE_VECTOR2F, XR_ACTION_TYPE_VECTOR2F_INPUT,
+                           [](const ActionState& s) { return s.vector; });
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL getActionStatePose(XrSession handle, const XrActionStateGetInfo* info,

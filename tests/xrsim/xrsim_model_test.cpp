@@ -129,8 +129,8 @@ TEST(XrSimSettings, BadLinesAreReportedAndLeaveTheDefaults)
     EXPECT_EQ(config.blendModes, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(config.loseSessionAtFrame, -1);
     EXPECT_TRUE(config.realtime && config.realtimeSet);
-    const std::vector<std::string> expected = {"line 6: ", "line 7: ", "line 8: ", "line 9: ", "line 10: ",
-                                               "line 11: "};
+    const std::vector<std::string> expected = {
+        "line 6: ", "line 7: ", "line 8: ", "line 9: ", "line 10: ", "line 11: "};
     ASSERT_EQ(errors.size(), expected.size());
     for (size_t i = 0; i < errors.size(); ++i)
         EXPECT_EQ(errors[i].rfind(expected[i], 0), 0u) << errors[i];

@@ -109,12 +109,7 @@ TEST_F(XrSim, SessionRunsThroughItsStatesOnASimulatedClock)
     XrSystemGetInfo systemInfo{XR_TYPE_SYSTEM_GET_INFO};
     systemInfo.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
     ASSERT_EQ(xrGetSystem(client.instance, &systemInfo, &client.system), XR_SUCCESS);
-    XrGraphicsBindingOpenGLXlibKHR binding{XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR};
-    binding.xDisplay = gl->display;
-    binding.visualid = static_cast<uint32_t>(gl->visual);
-    binding.glxFBConfig = gl->config;
-    binding.glxDrawable = gl->pbuffer;
-    binding.glxContext = gl->context;
+    const XrGraphicsBindingOpenGLXlibKHR binding = client.binding();
     XrSessionCreateInfo early{XR_TYPE_SESSION_CREATE_INFO, &binding};
     early.systemId = client.system;
     EXPECT_EQ(xrCreateSession(client.instance, &early, &client.session),
