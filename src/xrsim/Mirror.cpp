@@ -58,7 +58,7 @@ bool readEyes(const XrCompositionLayerProjection& layer, EyeImages& out)
     std::vector<uint8_t> texels;
     for (int eye = 0; eye < 2; ++eye) {
         const XrSwapchainSubImage& sub = layer.views[eye].subImage;
-        auto* swapchain = reinterpret_cast<Swapchain*>(sub.swapchain);
+        auto* swapchain = runtime().swapchains.find(sub.swapchain);
         const int w = static_cast<int>(swapchain->info.width);
         const int h = static_cast<int>(swapchain->info.height);
         const int layers = static_cast<int>(swapchain->info.arraySize);
@@ -130,6 +130,7 @@ struct BlitFunctions
 // Framebuffers of the mirror's read-back, made in the application's context (they belong to it).
 struct BlitTarget
 {
+    bool made = false;
     GLXContext context = nullptr;
     GLuint readFbo = 0;
     GLuint drawFbo = 0;
@@ -148,7 +149,7 @@ bool readEyesScaled(const XrCompositionLayerProjection& layer, int eyeWidth, int
     static const bool loaded = gl.load();
     static BlitTarget target;
     if (!loaded || !glGetString(GL_VERSION)) return false;
-    auto* first = reinterpret_cast<Swapchain*>(layer.views[0].subImage.swapchain);
+    auto* first = runtime().swapchains.find(layer.views[0].subImage.swapchain);
     const GLenum format = static_cast<GLenum>(first->info.format);
     GLint readFbo = 0, drawFbo = 0, renderbuffer = 0, pack = 0, alignment = 4;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
@@ -161,8 +162,9 @@ bool readEyesScaled(const XrCompositionLayerProjection& layer, int eyeWidth, int
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_FRAMEBUFFER_SRGB);
 
-    if (target.context != glXGetCurrentContext()) {
+    if (!target.made || target.context != glXGetCurrentContext()) {
         target = BlitTarget{}; // another context: its objects are not ours to touch here
+        target.made = true;
         target.context = glXGetCurrentContext();
         gl.genFramebuffers(1, &target.readFbo);
         gl.genFramebuffers(1, &target.drawFbo);
@@ -184,7 +186,7 @@ bool readEyesScaled(const XrCompositionLayerProjection& layer, int eyeWidth, int
     gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, target.drawFbo);
     for (int eye = 0; eye < 2; ++eye) {
         const XrSwapchainSubImage& sub = layer.views[eye].subImage;
-        auto* swapchain = reinterpret_cast<Swapchain*>(sub.swapchain);
+        auto* swapchain = runtime().swapchains.find(sub.swapchain);
         const GLuint texture = swapchain->textures[static_cast<size_t>(swapchain->lastReleased)];
         if (swapchain->target == GL_TEXTURE_2D_ARRAY)
             gl.framebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, 0,
