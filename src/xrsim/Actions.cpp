@@ -291,17 +291,16 @@ XRAPI_ATTR XrResult XRAPI_CALL createActionSet(XrInstance handle, const XrAction
     set->localizedName = info->localizedActionSetName;
     set->priority = info->priority;
     instance->actionSets.push_back(set);
-    runtime().actionSets.insert(set);
-    *out = reinterpret_cast<XrActionSet>(set);
+    *out = runtime().actionSets.insert<XrActionSet>(set);
     return XR_SUCCESS;
 }
 
 void destroyAction(Action* action)
 {
     Runtime& rt = runtime();
-    for (Space* space : rt.spaces)
-        if (space->action == action)
-            space->action = nullptr; // the space stays valid but can no longer be located
+    rt.spaces.forEach([&](Space* space) {
+        if (space->action == action) space->action = nullptr; // the space stays valid but is not located
+    });
     auto& list = action->set->actions;
     list.erase(std::remove(list.begin(), list.end(), action), list.end());
     for (auto& [profile, bindings] : action->set->instance->suggestions)
@@ -361,8 +360,7 @@ XRAPI_ATTR XrResult XRAPI_CALL createAction(XrActionSet handle, const XrActionCr
     action->type = info->actionType;
     action->subactionPaths = subactions;
     set->actions.push_back(action);
-    runtime().actions.insert(action);
-    *out = reinterpret_cast<XrAction>(action);
+    *out = runtime().actions.insert<XrAction>(action);
     return XR_SUCCESS;
 }
 
@@ -390,9 +388,8 @@ XRAPI_ATTR XrResult XRAPI_CALL suggestBindings(XrInstance handle,
     std::vector<std::pair<Action*, std::string>> bindings;
     for (uint32_t i = 0; i < info->countSuggestedBindings; ++i) {
         const XrActionSuggestedBinding& b = info->suggestedBindings[i];
-        auto* action = reinterpret_cast<Action*>(b.action);
-        if (!runtime().actions.count(action) || action->set->instance != instance)
-            return XR_ERROR_HANDLE_INVALID;
+        Action* action = runtime().actions.find(b.action);
+        if (!action || action->set->instance != instance) return XR_ERROR_HANDLE_INVALID;
         const std::string* path = pathString(*instance, b.binding);
         if (!path) return XR_ERROR_PATH_INVALID;
         int hand = 0;
@@ -417,9 +414,8 @@ XRAPI_ATTR XrResult XRAPI_CALL attachActionSets(XrSession handle, const XrSessio
     if (session->actionSetsAttached) return XR_ERROR_ACTIONSETS_ALREADY_ATTACHED;
     std::vector<ActionSet*> sets;
     for (uint32_t i = 0; i < info->countActionSets; ++i) {
-        auto* set = reinterpret_cast<ActionSet*>(info->actionSets[i]);
-        if (!runtime().actionSets.count(set) || set->instance != session->instance)
-            return XR_ERROR_HANDLE_INVALID;
+        ActionSet* set = runtime().actionSets.find(info->actionSets[i]);
+        if (!set || set->instance != session->instance) return XR_ERROR_HANDLE_INVALID;
         sets.push_back(set);
     }
     for (ActionSet* set : sets) {
@@ -468,8 +464,8 @@ XRAPI_ATTR XrResult XRAPI_CALL syncActions(XrSession handle, const XrActionsSync
     std::vector<std::pair<ActionSet*, int>> active;
     for (uint32_t i = 0; i < info->countActiveActionSets; ++i) {
         const XrActiveActionSet& a = info->activeActionSets[i];
-        auto* set = reinterpret_cast<ActionSet*>(a.actionSet);
-        if (!runtime().actionSets.count(set)) return XR_ERROR_HANDLE_INVALID;
+        ActionSet* set = runtime().actionSets.find(a.actionSet);
+        if (!set) return XR_ERROR_HANDLE_INVALID;
         if (std::find(session->attachedSets.begin(), session->attachedSets.end(), set) ==
             session->attachedSets.end())
             return XR_ERROR_ACTIONSET_NOT_ATTACHED;
@@ -528,8 +524,8 @@ XrResult stateAction(Session& session, const XrActionStateGetInfo* info, XrActio
                      int& slot)
 {
     if (!info || info->type != XR_TYPE_ACTION_STATE_GET_INFO) return XR_ERROR_VALIDATION_FAILURE;
-    action = reinterpret_cast<Action*>(info->action);
-    if (!runtime().actions.count(action)) return XR_ERROR_HANDLE_INVALID;
+    action = runtime().actions.find(info->action);
+    if (!action) return XR_ERROR_HANDLE_INVALID;
     if (!attachedTo(session, *action)) return XR_ERROR_ACTIONSET_NOT_ATTACHED;
     if (action->type != type) return XR_ERROR_ACTION_TYPE_MISMATCH;
     if (!hasSubaction(*action, info->subactionPath)) return XR_ERROR_PATH_UNSUPPORTED;
@@ -537,58 +533,44 @@ XrResult stateAction(Session& session, const XrActionStateGetInfo* info, XrActio
     return slot < 0 ? XR_ERROR_PATH_UNSUPPORTED : XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL getActionStateBoolean(XrSession handle, const XrActionStateGetInfo* info,
-                                                     XrActionStateBoolean* state)
+// The state of a boolean, float or 2D vector action from the last xrSyncActions.
+template <typename State, typename Read>
+XrResult readActionState(XrSession handle, const XrActionStateGetInfo* info, State* state,
+                         XrStructureType type, XrActionType actionType, Read read)
 {
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
-    if (!state || state->type != XR_TYPE_ACTION_STATE_BOOLEAN) return XR_ERROR_VALIDATION_FAILURE;
+    if (!state || state->type != type) return XR_ERROR_VALIDATION_FAILURE;
     Action* action = nullptr;
     int slot = 0;
-    if (XrResult r = stateAction(*session, info, XR_ACTION_TYPE_BOOLEAN_INPUT, action, slot); XR_FAILED(r))
-        return r;
+    if (XrResult r = stateAction(*session, info, actionType, action, slot); XR_FAILED(r)) return r;
     const ActionState& s = action->states[slot];
-    state->currentState = s.boolean ? XR_TRUE : XR_FALSE;
+    state->currentState = read(s);
     state->changedSinceLastSync = s.changed ? XR_TRUE : XR_FALSE;
     state->lastChangeTime = s.lastChange;
     state->isActive = s.active ? XR_TRUE : XR_FALSE;
     return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL getActionStateBoolean(XrSession handle, const XrActionStateGetInfo* info,
+                                                     XrActionStateBoolean* state)
+{
+    return readActionState(handle, info, state, XR_TYPE_ACTION_STATE_BOOLEAN, XR_ACTION_TYPE_BOOLEAN_INPUT,
+                           [](const ActionState& s) { return s.boolean ? XR_TRUE : XR_FALSE; });
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL getActionStateFloat(XrSession handle, const XrActionStateGetInfo* info,
                                                    XrActionStateFloat* state)
 {
-    LOCK_RUNTIME;
-    GET_LIVE_SESSION(session, handle);
-    if (!state || state->type != XR_TYPE_ACTION_STATE_FLOAT) return XR_ERROR_VALIDATION_FAILURE;
-    Action* action = nullptr;
-    int slot = 0;
-    if (XrResult r = stateAction(*session, info, XR_ACTION_TYPE_FLOAT_INPUT, action, slot); XR_FAILED(r))
-        return r;
-    const ActionState& s = action->states[slot];
-    state->currentState = s.value;
-    state->changedSinceLastSync = s.changed ? XR_TRUE : XR_FALSE;
-    state->lastChangeTime = s.lastChange;
-    state->isActive = s.active ? XR_TRUE : XR_FALSE;
-    return XR_SUCCESS;
+    return readActionState(handle, info, state, XR_TYPE_ACTION_STATE_FLOAT, XR_ACTION_TYPE_FLOAT_INPUT,
+                           [](const ActionState& s) { return s.value; });
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL getActionStateVector2f(XrSession handle, const XrActionStateGetInfo* info,
                                                       XrActionStateVector2f* state)
 {
-    LOCK_RUNTIME;
-    GET_LIVE_SESSION(session, handle);
-    if (!state || state->type != XR_TYPE_ACTION_STATE_VECTOR2F) return XR_ERROR_VALIDATION_FAILURE;
-    Action* action = nullptr;
-    int slot = 0;
-    if (XrResult r = stateAction(*session, info, XR_ACTION_TYPE_VECTOR2F_INPUT, action, slot); XR_FAILED(r))
-        return r;
-    const ActionState& s = action->states[slot];
-    state->currentState = s.vector;
-    state->changedSinceLastSync = s.changed ? XR_TRUE : XR_FALSE;
-    state->lastChangeTime = s.lastChange;
-    state->isActive = s.active ? XR_TRUE : XR_FALSE;
-    return XR_SUCCESS;
+    return readActionState(handle, info, state, XR_TYPE_ACTION_STATE_VECTOR2F, XR_ACTION_TYPE_VECTOR2F_INPUT,
+                           [](const ActionState& s) { return s.vector; });
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL getActionStatePose(XrSession handle, const XrActionStateGetInfo* info,
@@ -616,8 +598,8 @@ XRAPI_ATTR XrResult XRAPI_CALL enumerateBoundSources(XrSession handle,
     GET_LIVE_SESSION(session, handle);
     if (!info || info->type != XR_TYPE_BOUND_SOURCES_FOR_ACTION_ENUMERATE_INFO)
         return XR_ERROR_VALIDATION_FAILURE;
-    auto* action = reinterpret_cast<Action*>(info->action);
-    if (!runtime().actions.count(action)) return XR_ERROR_HANDLE_INVALID;
+    Action* action = runtime().actions.find(info->action);
+    if (!action) return XR_ERROR_HANDLE_INVALID;
     if (!attachedTo(*session, *action)) return XR_ERROR_ACTIONSET_NOT_ATTACHED;
     std::vector<XrPath> paths;
     for (const Binding& b : action->bindings) {
@@ -678,8 +660,8 @@ XRAPI_ATTR XrResult XRAPI_CALL getInputSourceLocalizedName(XrSession handle,
 XrResult hapticAction(Session& session, const XrHapticActionInfo* info)
 {
     if (!info || info->type != XR_TYPE_HAPTIC_ACTION_INFO) return XR_ERROR_VALIDATION_FAILURE;
-    auto* action = reinterpret_cast<Action*>(info->action);
-    if (!runtime().actions.count(action)) return XR_ERROR_HANDLE_INVALID;
+    Action* action = runtime().actions.find(info->action);
+    if (!action) return XR_ERROR_HANDLE_INVALID;
     if (!attachedTo(session, *action)) return XR_ERROR_ACTIONSET_NOT_ATTACHED;
     if (action->type != XR_ACTION_TYPE_VIBRATION_OUTPUT) return XR_ERROR_ACTION_TYPE_MISMATCH;
     if (!hasSubaction(*action, info->subactionPath)) return XR_ERROR_PATH_UNSUPPORTED;
@@ -717,8 +699,7 @@ XRAPI_ATTR XrResult XRAPI_CALL createHandTracker(XrSession handle, const XrHandT
     auto* tracker = new HandTracker;
     tracker->session = session;
     tracker->hand = info->hand == XR_HAND_LEFT_EXT ? 0 : 1;
-    runtime().handTrackers.insert(tracker);
-    *out = reinterpret_cast<XrHandTrackerEXT>(tracker);
+    *out = runtime().handTrackers.insert<XrHandTrackerEXT>(tracker);
     return XR_SUCCESS;
 }
 
@@ -743,8 +724,8 @@ XRAPI_ATTR XrResult XRAPI_CALL locateHandJoints(XrHandTrackerEXT handle,
         return XR_ERROR_VALIDATION_FAILURE;
     if (tracker->session->lost) return XR_ERROR_SESSION_LOST;
     if (info->time <= 0) return XR_ERROR_TIME_INVALID;
-    auto* base = reinterpret_cast<Space*>(info->baseSpace);
-    if (!runtime().spaces.count(base)) return XR_ERROR_HANDLE_INVALID;
+    Space* base = runtime().spaces.find(info->baseSpace);
+    if (!base) return XR_ERROR_HANDLE_INVALID;
     auto* velocities = static_cast<XrHandJointVelocitiesEXT*>(nullptr);
     for (auto* h = static_cast<const XrBaseInStructure*>(locations->next); h; h = h->next)
         if (h->type == XR_TYPE_HAND_JOINT_VELOCITIES_EXT)
@@ -821,7 +802,7 @@ void chooseInteractionProfiles(Session& session)
     session.profiles[1] = chosen;
     recomputeBindings(session);
     XrEventDataInteractionProfileChanged event{XR_TYPE_EVENT_DATA_INTERACTION_PROFILE_CHANGED};
-    event.session = reinterpret_cast<XrSession>(&session);
+    event.session = toHandle<XrSession>(session.handle);
     pushEvent(instance, &event, sizeof event);
 }
 
@@ -851,10 +832,10 @@ void destroyActionSet(ActionSet* set)
         destroyAction(set->actions.back());
     auto& list = set->instance->actionSets;
     list.erase(std::remove(list.begin(), list.end(), set), list.end());
-    for (Session* s : runtime().sessions) {
+    runtime().sessions.forEach([&](Session* s) {
         auto& attached = s->attachedSets;
         attached.erase(std::remove(attached.begin(), attached.end(), set), attached.end());
-    }
+    });
     runtime().actionSets.erase(set);
     delete set;
 }

@@ -13,17 +13,17 @@ namespace xrsim {
 
 #define LOCK_RUNTIME std::lock_guard<std::recursive_mutex> runtimeLock(::xrsim::runtime().mutex)
 
-#define XRSIM_GET_HANDLE(var, Type, set, handle)                                                             \
-    auto* var = reinterpret_cast<Type*>(handle);                                                             \
-    if (!::xrsim::runtime().set.count(var)) return XR_ERROR_HANDLE_INVALID;
+#define XRSIM_GET_HANDLE(var, table, handle)                                                                 \
+    auto* var = ::xrsim::runtime().table.find(handle);                                                       \
+    if (!var) return XR_ERROR_HANDLE_INVALID;
 
-#define GET_INSTANCE(var, handle) XRSIM_GET_HANDLE(var, ::xrsim::Instance, instances, handle)
-#define GET_SESSION(var, handle) XRSIM_GET_HANDLE(var, ::xrsim::Session, sessions, handle)
-#define GET_SPACE(var, handle) XRSIM_GET_HANDLE(var, ::xrsim::Space, spaces, handle)
-#define GET_SWAPCHAIN(var, handle) XRSIM_GET_HANDLE(var, ::xrsim::Swapchain, swapchains, handle)
-#define GET_ACTION_SET(var, handle) XRSIM_GET_HANDLE(var, ::xrsim::ActionSet, actionSets, handle)
-#define GET_ACTION(var, handle) XRSIM_GET_HANDLE(var, ::xrsim::Action, actions, handle)
-#define GET_HAND_TRACKER(var, handle) XRSIM_GET_HANDLE(var, ::xrsim::HandTracker, handTrackers, handle)
+#define GET_INSTANCE(var, handle) XRSIM_GET_HANDLE(var, instances, handle)
+#define GET_SESSION(var, handle) XRSIM_GET_HANDLE(var, sessions, handle)
+#define GET_SPACE(var, handle) XRSIM_GET_HANDLE(var, spaces, handle)
+#define GET_SWAPCHAIN(var, handle) XRSIM_GET_HANDLE(var, swapchains, handle)
+#define GET_ACTION_SET(var, handle) XRSIM_GET_HANDLE(var, actionSets, handle)
+#define GET_ACTION(var, handle) XRSIM_GET_HANDLE(var, actions, handle)
+#define GET_HAND_TRACKER(var, handle) XRSIM_GET_HANDLE(var, handTrackers, handle)
 // A session that has not been lost: after LOSS_PENDING its calls fail with XR_ERROR_SESSION_LOST.
 #define GET_LIVE_SESSION(var, handle)                                                                        \
     GET_SESSION(var, handle)                                                                                 \

@@ -58,7 +58,7 @@ bool readEyes(const XrCompositionLayerProjection& layer, EyeImages& out)
     std::vector<uint8_t> texels;
     for (int eye = 0; eye < 2; ++eye) {
         const XrSwapchainSubImage& sub = layer.views[eye].subImage;
-        auto* swapchain = reinterpret_cast<Swapchain*>(sub.swapchain);
+        auto* swapchain = runtime().swapchains.find(sub.swapchain);
         const int w = static_cast<int>(swapchain->info.width);
         const int h = static_cast<int>(swapchain->info.height);
         const int layers = static_cast<int>(swapchain->info.arraySize);
@@ -85,6 +85,144 @@ bool readEyes(const XrCompositionLayerProjection& layer, EyeImages& out)
     glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
     while (glGetError() != GL_NO_ERROR) {
     }
+    return true;
+}
+
+// The GL 3 functions the mirror's scaled read-back needs, looked up once.
+struct BlitFunctions
+{
+    void (*genFramebuffers)(GLsizei, GLuint*) = nullptr;
+    void (*bindFramebuffer)(GLenum, GLuint) = nullptr;
+    void (*framebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint) = nullptr;
+    void (*framebufferTextureLayer)(GLenum, GLenum, GLuint, GLint, GLint) = nullptr;
+    void (*blitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield,
+                            GLenum) = nullptr;
+    void (*genRenderbuffers)(GLsizei, GLuint*) = nullptr;
+    void (*bindRenderbuffer)(GLenum, GLuint) = nullptr;
+    void (*renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei) = nullptr;
+    void (*framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint) = nullptr;
+    void (*deleteRenderbuffers)(GLsizei, const GLuint*) = nullptr;
+    void (*bindBuffer)(GLenum, GLuint) = nullptr;
+
+    template <typename T> static void load(T& f, const char* name)
+    {
+        f = reinterpret_cast<T>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+    }
+    bool load()
+    {
+        load(genFramebuffers, "glGenFramebuffers");
+        load(bindFramebuffer, "glBindFramebuffer");
+        load(framebufferTexture2D, "glFramebufferTexture2D");
+        load(framebufferTextureLayer, "glFramebufferTextureLayer");
+        load(blitFramebuffer, "glBlitFramebuffer");
+        load(genRenderbuffers, "glGenRenderbuffers");
+        load(bindRenderbuffer, "glBindRenderbuffer");
+        load(renderbufferStorage, "glRenderbufferStorage");
+        load(framebufferRenderbuffer, "glFramebufferRenderbuffer");
+        load(deleteRenderbuffers, "glDeleteRenderbuffers");
+        load(bindBuffer, "glBindBuffer");
+        return genFramebuffers && bindFramebuffer && framebufferTexture2D && framebufferTextureLayer &&
+               blitFramebuffer && genRenderbuffers && bindRenderbuffer && renderbufferStorage &&
+               framebufferRenderbuffer && deleteRenderbuffers && bindBuffer;
+    }
+};
+
+// Framebuffers of the mirror's read-back, made in the application's context (they belong to it).
+struct BlitTarget
+{
+    bool made = false;
+    GLXContext context = nullptr;
+    GLuint readFbo = 0;
+    GLuint drawFbo = 0;
+    GLuint renderbuffer = 0;
+    int width = 0;
+    int height = 0;
+    GLenum format = 0;
+};
+
+// Reads both eyes back scaled down to `eyeWidth` x `height` each: the GPU scales them with a
+// framebuffer blit into a small renderbuffer, so only the mirror's pixels cross to the CPU. The
+// application's framebuffer, scissor, sRGB and pixel-pack state are left as they were.
+bool readEyesScaled(const XrCompositionLayerProjection& layer, int eyeWidth, int height, EyeImages& out)
+{
+    static BlitFunctions gl;
+    static const bool loaded = gl.load();
+    static BlitTarget target;
+    if (!loaded || !glGetString(GL_VERSION)) return false;
+    auto* first = runtime().swapchains.find(layer.views[0].subImage.swapchain);
+    const GLenum format = static_cast<GLenum>(first->info.format);
+    GLint readFbo = 0, drawFbo = 0, renderbuffer = 0, pack = 0, alignment = 4;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    const GLboolean srgb = glIsEnabled(GL_FRAMEBUFFER_SRGB);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+
+    if (!target.made || target.context != glXGetCurrentContext()) {
+        target = BlitTarget{}; // another context: its objects are not ours to touch here
+        target.made = true;
+        target.context = glXGetCurrentContext();
+        gl.genFramebuffers(1, &target.readFbo);
+        gl.genFramebuffers(1, &target.drawFbo);
+    }
+    if (target.width != 2 * eyeWidth || target.height != height || target.format != format) {
+        if (target.renderbuffer) gl.deleteRenderbuffers(1, &target.renderbuffer);
+        gl.genRenderbuffers(1, &target.renderbuffer);
+        gl.bindRenderbuffer(GL_RENDERBUFFER, target.renderbuffer);
+        // The same format as the eyes, so the copy changes no colour encoding.
+        gl.renderbufferStorage(GL_RENDERBUFFER, format, 2 * eyeWidth, height);
+        gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, target.drawFbo);
+        gl.framebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   target.renderbuffer);
+        target.width = 2 * eyeWidth;
+        target.height = height;
+        target.format = format;
+    }
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, target.readFbo);
+    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, target.drawFbo);
+    for (int eye = 0; eye < 2; ++eye) {
+        const XrSwapchainSubImage& sub = layer.views[eye].subImage;
+        auto* swapchain = runtime().swapchains.find(sub.swapchain);
+        const GLuint texture = swapchain->textures[static_cast<size_t>(swapchain->lastReleased)];
+        if (swapchain->target == GL_TEXTURE_2D_ARRAY)
+            gl.framebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, 0,
+                                       static_cast<GLint>(sub.imageArrayIndex));
+        else
+            gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        const XrRect2Di& r = sub.imageRect;
+        gl.blitFramebuffer(r.offset.x, r.offset.y, r.offset.x + r.extent.width, r.offset.y + r.extent.height,
+                           eye * eyeWidth, 0, (eye + 1) * eyeWidth, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
+    gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, target.drawFbo);
+    gl.bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    std::vector<uint8_t> bottomUp(static_cast<size_t>(target.width) * height * 4);
+    glReadPixels(0, 0, target.width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
+    gl.bindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
+    gl.bindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(pack));
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    if (srgb) glEnable(GL_FRAMEBUFFER_SRGB);
+    const GLenum error = glGetError();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (error != GL_NO_ERROR) return false;
+
+    out.eyeWidth = eyeWidth;
+    out.height = height;
+    out.rgba.resize(bottomUp.size());
+    const size_t row = static_cast<size_t>(target.width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out.rgba.data() + y * row, bottomUp.data() + static_cast<size_t>(height - 1 - y) * row,
+                    row);
     return true;
 }
 
@@ -148,14 +286,17 @@ class Mirror
     bool closed() const { return m_closed; }
     unsigned long window() const { return m_window; }
 
+    int eyeWidth() const { return m_width / 2; }
+    int height() const { return m_height; }
+
     void show(const EyeImages& eyes)
     {
         const int eyeOut = m_width / 2;
         for (int y = 0; y < m_height; ++y) {
-            const int sy = std::min(eyes.height - 1, y * m_scale);
+            const int sy = std::min(eyes.height - 1, y * eyes.height / m_height);
             for (int x = 0; x < m_width; ++x) {
                 const int eye = x / eyeOut;
-                const int sx = std::min(eyes.eyeWidth - 1, (x % eyeOut) * m_scale);
+                const int sx = std::min(eyes.eyeWidth - 1, (x % eyeOut) * eyes.eyeWidth / eyeOut);
                 const uint8_t* p =
                     eyes.rgba.data() +
                     (static_cast<size_t>(sy) * eyes.eyeWidth * 2 + eye * eyes.eyeWidth + sx) * 4;
@@ -367,10 +508,15 @@ void presentFrame(Session& session, const XrCompositionLayerProjection* layer)
     }
     if (rt.mirror && !rt.mirror->closed()) rt.mirror->handleInput(session, 1.0f / rt.refreshRate);
     if (!layer) return;
-    EyeImages eyes;
-    if (!readEyes(*layer, eyes)) return;
-    if (rt.mirror && !rt.mirror->closed()) rt.mirror->show(eyes);
+    if (rt.mirror && !rt.mirror->closed()) {
+        EyeImages small;
+        if (readEyesScaled(*layer, rt.mirror->eyeWidth(), rt.mirror->height(), small) ||
+            readEyes(*layer, small))
+            rt.mirror->show(small);
+    }
     if (screenshotDue) {
+        EyeImages eyes;
+        if (!readEyes(*layer, eyes)) return;
         session.screenshotTaken = true;
         std::string error;
         if (writePng(config.screenshotPath, eyes.rgba.data(), eyes.eyeWidth * 2, eyes.height, error))

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -129,27 +130,22 @@ void destroySwapchain(Swapchain* swapchain)
 void destroySession(Session* session)
 {
     Runtime& rt = runtime();
-    for (auto it = rt.swapchains.begin(); it != rt.swapchains.end();) {
-        Swapchain* s = *it++;
+    rt.swapchains.forEach([&](Swapchain* s) {
         if (s->session == session) destroySwapchain(s);
-    }
-    for (auto it = rt.spaces.begin(); it != rt.spaces.end();) {
-        Space* s = *it++;
-        if (s->session == session) {
-            rt.spaces.erase(s);
-            delete s;
-        }
-    }
-    for (auto it = rt.handTrackers.begin(); it != rt.handTrackers.end();) {
-        HandTracker* h = *it++;
-        if (h->session == session) {
-            rt.handTrackers.erase(h);
-            delete h;
-        }
-    }
+    });
+    rt.spaces.forEach([&](Space* s) {
+        if (s->session != session) return;
+        rt.spaces.erase(s);
+        delete s;
+    });
+    rt.handTrackers.forEach([&](HandTracker* h) {
+        if (h->session != session) return;
+        rt.handTrackers.erase(h);
+        delete h;
+    });
     // Events about the session that the application has not read yet go with it.
     auto& events = session->instance->events;
-    const auto self = reinterpret_cast<XrSession>(session);
+    const auto self = toHandle<XrSession>(session->handle);
     events.erase(std::remove_if(events.begin(), events.end(),
                                 [&](const XrEventDataBuffer& e) { return eventSession(e) == self; }),
                  events.end());
@@ -252,7 +248,7 @@ XRAPI_ATTR XrResult XRAPI_CALL createInstance(const XrInstanceCreateInfo* info, 
         instance->refreshRateEnabled |= n == XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME;
     }
     Runtime& rt = runtime();
-    rt.instances.insert(instance);
+    const XrInstance handle = rt.instances.insert<XrInstance>(instance);
     rt.currentInstance = instance;
     rt.device = SimDevice();
     rt.script = loadScript(config.script);
@@ -260,7 +256,7 @@ XRAPI_ATTR XrResult XRAPI_CALL createInstance(const XrInstanceCreateInfo* info, 
     rt.refreshRate = config.refreshRates.front();
     rt.lastBlendMode = "none";
     rt.lastReferenceSpace = "none";
-    *out = reinterpret_cast<XrInstance>(instance);
+    *out = handle;
     return XR_SUCCESS;
 }
 
@@ -269,10 +265,9 @@ XRAPI_ATTR XrResult XRAPI_CALL destroyInstance(XrInstance handle)
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
     Runtime& rt = runtime();
-    for (auto it = rt.sessions.begin(); it != rt.sessions.end();) {
-        Session* s = *it++;
+    rt.sessions.forEach([&](Session* s) {
         if (s->instance == instance) destroySession(s);
-    }
+    });
     while (!instance->actionSets.empty())
         destroyActionSet(instance->actionSets.back());
     if (rt.currentInstance == instance) rt.currentInstance = nullptr;
@@ -484,16 +479,17 @@ XRAPI_ATTR XrResult XRAPI_CALL createSession(XrInstance handle, const XrSessionC
         findNext<XrGraphicsBindingOpenGLXlibKHR>(info->next, XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR);
     if (!binding || !binding->xDisplay || !binding->glxContext) return XR_ERROR_GRAPHICS_DEVICE_INVALID;
     Runtime& rt = runtime();
-    for (Session* s : rt.sessions)
-        if (s->instance == instance) return XR_ERROR_LIMIT_REACHED;
+    bool busy = false;
+    rt.sessions.forEach([&](Session* s) { busy |= s->instance == instance; });
+    if (busy) return XR_ERROR_LIMIT_REACHED;
     auto* session = new Session;
     session->instance = instance;
-    rt.sessions.insert(session);
+    const XrSession sessionHandle = rt.sessions.insert<XrSession>(session);
     rt.currentSession = session;
     g_sessionContext = binding->glxContext;
     setSessionState(*session, XR_SESSION_STATE_IDLE);
     setSessionState(*session, XR_SESSION_STATE_READY);
-    *out = reinterpret_cast<XrSession>(session);
+    *out = sessionHandle;
     return XR_SUCCESS;
 }
 
@@ -585,8 +581,7 @@ XRAPI_ATTR XrResult XRAPI_CALL createReferenceSpace(XrSession handle, const XrRe
     space->session = session;
     space->referenceType = info->referenceSpaceType;
     space->offset = info->poseInReferenceSpace;
-    runtime().spaces.insert(space);
-    *out = reinterpret_cast<XrSpace>(space);
+    *out = runtime().spaces.insert<XrSpace>(space);
     return XR_SUCCESS;
 }
 
@@ -611,8 +606,8 @@ XRAPI_ATTR XrResult XRAPI_CALL createActionSpace(XrSession handle, const XrActio
     LOCK_RUNTIME;
     GET_LIVE_SESSION(session, handle);
     if (!info || !out || info->type != XR_TYPE_ACTION_SPACE_CREATE_INFO) return XR_ERROR_VALIDATION_FAILURE;
-    auto* action = reinterpret_cast<Action*>(info->action);
-    if (!runtime().actions.count(action)) return XR_ERROR_HANDLE_INVALID;
+    Action* action = runtime().actions.find(info->action);
+    if (!action) return XR_ERROR_HANDLE_INVALID;
     if (action->type != XR_ACTION_TYPE_POSE_INPUT) return XR_ERROR_ACTION_TYPE_MISMATCH;
     if (info->subactionPath != XR_NULL_PATH &&
         std::find(action->subactionPaths.begin(), action->subactionPaths.end(), info->subactionPath) ==
@@ -625,8 +620,7 @@ XRAPI_ATTR XrResult XRAPI_CALL createActionSpace(XrSession handle, const XrActio
     space->action = action;
     space->subactionPath = info->subactionPath;
     space->offset = info->poseInActionSpace;
-    runtime().spaces.insert(space);
-    *out = reinterpret_cast<XrSpace>(space);
+    *out = runtime().spaces.insert<XrSpace>(space);
     return XR_SUCCESS;
 }
 
@@ -674,8 +668,8 @@ XRAPI_ATTR XrResult XRAPI_CALL locateViews(XrSession handle, const XrViewLocateI
     if (info->viewConfigurationType != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
         return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
     if (info->displayTime <= 0) return XR_ERROR_TIME_INVALID;
-    auto* base = reinterpret_cast<Space*>(info->space);
-    if (!runtime().spaces.count(base)) return XR_ERROR_HANDLE_INVALID;
+    Space* base = runtime().spaces.find(info->space);
+    if (!base) return XR_ERROR_HANDLE_INVALID;
     XrPosef basePose;
     const bool located = spaceWorldPose(*base, basePose);
     const XrPosef head = located ? inverse(basePose) * runtime().device.head : identityPose();
@@ -777,8 +771,7 @@ XRAPI_ATTR XrResult XRAPI_CALL createSwapchain(XrSession handle, const XrSwapcha
         delete swapchain;
         return XR_ERROR_RUNTIME_FAILURE;
     }
-    runtime().swapchains.insert(swapchain);
-    *out = reinterpret_cast<XrSwapchain>(swapchain);
+    *out = runtime().swapchains.insert<XrSwapchain>(swapchain);
     return XR_SUCCESS;
 }
 
@@ -848,7 +841,8 @@ XRAPI_ATTR XrResult XRAPI_CALL releaseSwapchainImage(XrSwapchain handle,
 
 XRAPI_ATTR XrResult XRAPI_CALL waitFrame(XrSession handle, const XrFrameWaitInfo* info, XrFrameState* state)
 {
-    XrTime realtimeTarget = 0;
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> wakeAt;
     {
         LOCK_RUNTIME;
         GET_LIVE_SESSION(session, handle);
@@ -858,6 +852,16 @@ XRAPI_ATTR XrResult XRAPI_CALL waitFrame(XrSession handle, const XrFrameWaitInfo
         Runtime& rt = runtime();
         const XrTime period = periodNs();
         rt.clock += period;
+        const bool realtime = session->instance->config.realtime;
+        if (realtime) {
+            // An application slower than the display misses frames: the clock catches up with
+            // real time in whole periods, as a headset's display keeps its own pace.
+            const XrTime real =
+                g_realStartClock +
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - g_realStart).count();
+            if (real > rt.clock + period) rt.clock += (real - rt.clock) / period * period;
+            wakeAt = g_realStart + std::chrono::nanoseconds(rt.clock - g_realStartClock);
+        }
         const XrTime predicted = std::max(rt.clock + period, session->lastPredicted + 1);
         session->lastPredicted = predicted;
         applyDueCommands(*session, predicted);
@@ -873,11 +877,9 @@ XRAPI_ATTR XrResult XRAPI_CALL waitFrame(XrSession handle, const XrFrameWaitInfo
                 ? XR_TRUE
                 : XR_FALSE;
         ++session->waitedFrames;
-        if (session->instance->config.realtime) realtimeTarget = rt.clock - g_realStartClock;
     }
     // Outside the lock, so that the control function is never held up by the pacing.
-    if (realtimeTarget > 0)
-        std::this_thread::sleep_until(g_realStart + std::chrono::nanoseconds(realtimeTarget));
+    if (wakeAt) std::this_thread::sleep_until(*wakeAt);
     return XR_SUCCESS;
 }
 
@@ -896,8 +898,8 @@ XRAPI_ATTR XrResult XRAPI_CALL beginFrame(XrSession handle, const XrFrameBeginIn
 
 XrResult checkSubImage(const XrSwapchainSubImage& sub)
 {
-    auto* swapchain = reinterpret_cast<Swapchain*>(sub.swapchain);
-    if (!runtime().swapchains.count(swapchain)) return XR_ERROR_HANDLE_INVALID;
+    Swapchain* swapchain = runtime().swapchains.find(sub.swapchain);
+    if (!swapchain) return XR_ERROR_HANDLE_INVALID;
     if (swapchain->lastReleased < 0) return XR_ERROR_LAYER_INVALID;
     const XrRect2Di& r = sub.imageRect;
     if (r.offset.x < 0 || r.offset.y < 0 || r.extent.width <= 0 || r.extent.height <= 0 ||
@@ -911,8 +913,8 @@ XrResult checkSubImage(const XrSwapchainSubImage& sub)
 XrResult checkLayer(const XrCompositionLayerBaseHeader* layer, const Session& session)
 {
     if (!layer) return XR_ERROR_LAYER_INVALID;
-    auto* space = reinterpret_cast<Space*>(layer->space);
-    if (!runtime().spaces.count(space) || space->session != &session) return XR_ERROR_HANDLE_INVALID;
+    Space* space = runtime().spaces.find(layer->space);
+    if (!space || space->session != &session) return XR_ERROR_HANDLE_INVALID;
     if (layer->type == XR_TYPE_COMPOSITION_LAYER_PROJECTION) {
         auto* projection = reinterpret_cast<const XrCompositionLayerProjection*>(layer);
         if (projection->viewCount != 2 || !projection->views) return XR_ERROR_VALIDATION_FAILURE;
@@ -956,7 +958,7 @@ XRAPI_ATTR XrResult XRAPI_CALL endFrame(XrSession handle, const XrFrameEndInfo* 
     ++session->frames;
     rt.lastBlendMode = blendModeName(info->environmentBlendMode);
     if (shown) {
-        auto* space = reinterpret_cast<Space*>(shown->space);
+        Space* space = rt.spaces.find(shown->space);
         rt.lastReferenceSpace = space->isAction ? "action" : referenceSpaceName(space->referenceType);
     }
     presentFrame(*session, shown);
@@ -1029,7 +1031,7 @@ void setSessionState(Session& session, XrSessionState state)
 {
     session.state = state;
     XrEventDataSessionStateChanged event{XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED};
-    event.session = reinterpret_cast<XrSession>(&session);
+    event.session = toHandle<XrSession>(session.handle);
     event.state = state;
     event.time = runtime().clock;
     pushEvent(*session.instance, &event, sizeof event);

@@ -3,8 +3,9 @@
 // points. Every entry point takes the one runtime lock first: the application, the tests' control
 // function and the mirror window all reach the same state, from any thread.
 //
-// A handle is the address of its object; it is valid while the object is listed in the runtime's
-// set for its type, so a stale or foreign handle gives XR_ERROR_HANDLE_INVALID, never a crash.
+// A handle is a number the runtime never gives out twice, looked up in the table of its type: a
+// stale or foreign handle gives XR_ERROR_HANDLE_INVALID, never a crash, and never reaches an
+// object that happens to live where a destroyed one did.
 
 #include "SimConfig.h"
 #include "SimDevice.h"
@@ -15,7 +16,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +26,46 @@ struct Instance;
 struct Session;
 struct ActionSet;
 class Mirror;
+
+// Handle values come from one sequence for every type.
+inline uint64_t& nextHandleValue()
+{
+    static uint64_t value = 0x5E0001;
+    return value;
+}
+
+// The live objects of one type by handle.
+template <typename T> class HandleTable
+{
+  public:
+    template <typename Handle> Handle insert(T* object)
+    {
+        object->handle = nextHandleValue()++;
+        m_objects.emplace(object->handle, object);
+        return reinterpret_cast<Handle>(object->handle);
+    }
+    template <typename Handle> T* find(Handle handle) const
+    {
+        const auto it = m_objects.find(reinterpret_cast<uint64_t>(handle));
+        return it == m_objects.end() ? nullptr : it->second;
+    }
+    void erase(const T* object) { m_objects.erase(object->handle); }
+    bool empty() const { return m_objects.empty(); }
+    // Every object, in order of creation; erasing the object just visited is allowed.
+    template <typename F> void forEach(F f) const
+    {
+        for (auto it = m_objects.begin(); it != m_objects.end();)
+            f((it++)->second);
+    }
+
+  private:
+    std::map<uint64_t, T*> m_objects;
+};
+
+template <typename Handle> Handle toHandle(uint64_t value)
+{
+    return reinterpret_cast<Handle>(value);
+}
 
 inline constexpr XrSystemId SYSTEM_ID = 1;
 inline constexpr uint32_t MAX_LAYERS = 16;
@@ -52,6 +92,7 @@ struct ActionState
 
 struct Action
 {
+    uint64_t handle = 0;
     ActionSet* set = nullptr;
     std::string name;
     std::string localizedName;
@@ -63,6 +104,7 @@ struct Action
 
 struct ActionSet
 {
+    uint64_t handle = 0;
     Instance* instance = nullptr;
     std::string name;
     std::string localizedName;
@@ -73,6 +115,7 @@ struct ActionSet
 
 struct Space
 {
+    uint64_t handle = 0;
     Session* session = nullptr;
     bool isAction = false;
     XrReferenceSpaceType referenceType = XR_REFERENCE_SPACE_TYPE_LOCAL;
@@ -83,6 +126,7 @@ struct Space
 
 struct Swapchain
 {
+    uint64_t handle = 0;
     Session* session = nullptr;
     XrSwapchainCreateInfo info{};
     unsigned target = 0; // GL_TEXTURE_2D or GL_TEXTURE_2D_ARRAY
@@ -95,12 +139,14 @@ struct Swapchain
 
 struct HandTracker
 {
+    uint64_t handle = 0;
     Session* session = nullptr;
     int hand = 0;
 };
 
 struct Session
 {
+    uint64_t handle = 0;
     Instance* instance = nullptr;
     XrSessionState state = XR_SESSION_STATE_UNKNOWN;
     bool running = false;
@@ -123,6 +169,7 @@ struct Session
 
 struct Instance
 {
+    uint64_t handle = 0;
     SimConfig config;
     bool openglEnabled = false;
     bool handTrackingEnabled = false;
@@ -140,13 +187,13 @@ struct Instance
 struct Runtime
 {
     std::recursive_mutex mutex;
-    std::set<Instance*> instances;
-    std::set<Session*> sessions;
-    std::set<Space*> spaces;
-    std::set<Swapchain*> swapchains;
-    std::set<ActionSet*> actionSets;
-    std::set<Action*> actions;
-    std::set<HandTracker*> handTrackers;
+    HandleTable<Instance> instances;
+    HandleTable<Session> sessions;
+    HandleTable<Space> spaces;
+    HandleTable<Swapchain> swapchains;
+    HandleTable<ActionSet> actionSets;
+    HandleTable<Action> actions;
+    HandleTable<HandTracker> handTrackers;
 
     SimDevice device;
     std::vector<SimCommand> script;          // from the configured script file, replayed by every session

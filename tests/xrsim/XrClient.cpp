@@ -126,6 +126,17 @@ XrResult Client::createInstance(const std::vector<const char*>& extensions)
     return xrCreateInstance(&info, &instance);
 }
 
+XrGraphicsBindingOpenGLXlibKHR Client::binding() const
+{
+    XrGraphicsBindingOpenGLXlibKHR b{XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR};
+    b.xDisplay = gl->display;
+    b.visualid = static_cast<uint32_t>(gl->visual);
+    b.glxFBConfig = gl->config;
+    b.glxDrawable = gl->pbuffer;
+    b.glxContext = gl->context;
+    return b;
+}
+
 XrResult Client::createSession()
 {
     XrSystemGetInfo systemInfo{XR_TYPE_SYSTEM_GET_INFO};
@@ -134,14 +145,9 @@ XrResult Client::createSession()
     XrGraphicsRequirementsOpenGLKHR requirements{XR_TYPE_GRAPHICS_REQUIREMENTS_OPENGL_KHR};
     auto getRequirements = proc<PFN_xrGetOpenGLGraphicsRequirementsKHR>("xrGetOpenGLGraphicsRequirementsKHR");
     if (XrResult r = getRequirements(instance, system, &requirements); XR_FAILED(r)) return r;
-    XrGraphicsBindingOpenGLXlibKHR binding{XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR};
-    binding.xDisplay = gl->display;
-    binding.visualid = static_cast<uint32_t>(gl->visual);
-    binding.glxFBConfig = gl->config;
-    binding.glxDrawable = gl->pbuffer;
-    binding.glxContext = gl->context;
+    const XrGraphicsBindingOpenGLXlibKHR glBinding = binding();
     XrSessionCreateInfo info{XR_TYPE_SESSION_CREATE_INFO};
-    info.next = &binding;
+    info.next = &glBinding;
     info.systemId = system;
     if (XrResult r = xrCreateSession(instance, &info, &session); XR_FAILED(r)) return r;
     XrReferenceSpaceCreateInfo spaceInfo{XR_TYPE_REFERENCE_SPACE_CREATE_INFO};

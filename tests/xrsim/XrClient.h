@@ -68,6 +68,8 @@ struct Client
     ~Client() { destroy(); }
 
     XrResult createInstance(const std::vector<const char*>& extensions);
+    // The OpenGL binding of the test's context, for xrCreateSession.
+    XrGraphicsBindingOpenGLXlibKHR binding() const;
     // System, graphics requirements, session, LOCAL space and swapchains.
     XrResult createSession();
     XrResult createSwapchains();

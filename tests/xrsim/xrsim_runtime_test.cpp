@@ -104,17 +104,18 @@ TEST_F(XrSim, SessionRunsThroughItsStatesOnASimulatedClock)
     XrInstanceProperties props{XR_TYPE_INSTANCE_PROPERTIES};
     ASSERT_EQ(xrGetInstanceProperties(client.instance, &props), XR_SUCCESS);
     EXPECT_STREQ(props.runtimeName, "Vellora simulated headset");
+    char name[XR_MAX_RESULT_STRING_SIZE];
+    ASSERT_EQ(xrResultToString(client.instance, XR_ERROR_SESSION_LOST, name), XR_SUCCESS);
+    EXPECT_STREQ(name, "XR_ERROR_SESSION_LOST");
+    char typeName[XR_MAX_STRUCTURE_NAME_SIZE];
+    ASSERT_EQ(xrStructureTypeToString(client.instance, XR_TYPE_FRAME_STATE, typeName), XR_SUCCESS);
+    EXPECT_STREQ(typeName, "XR_TYPE_FRAME_STATE");
 
     // A session before the graphics requirements were asked for is refused.
     XrSystemGetInfo systemInfo{XR_TYPE_SYSTEM_GET_INFO};
     systemInfo.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
     ASSERT_EQ(xrGetSystem(client.instance, &systemInfo, &client.system), XR_SUCCESS);
-    XrGraphicsBindingOpenGLXlibKHR binding{XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR};
-    binding.xDisplay = gl->display;
-    binding.visualid = static_cast<uint32_t>(gl->visual);
-    binding.glxFBConfig = gl->config;
-    binding.glxDrawable = gl->pbuffer;
-    binding.glxContext = gl->context;
+    const XrGraphicsBindingOpenGLXlibKHR binding = client.binding();
     XrSessionCreateInfo early{XR_TYPE_SESSION_CREATE_INFO, &binding};
     early.systemId = client.system;
     EXPECT_EQ(xrCreateSession(client.instance, &early, &client.session),
