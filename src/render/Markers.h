@@ -95,6 +95,11 @@ struct MarkerState
     std::vector<std::pair<float, int>> sortScratch;
 
     int hoverRecord = -1; // the record swollen by hover
+
+    // Build scratch kept across builds, so that a rebuild writes into memory already mapped: the
+    // float buffers of cleared batches (taken back by the next batch) and the list of kept events.
+    std::vector<std::vector<float>> spareBuffers;
+    std::vector<const quakes::QuakeRecord*> keptScratch;
 };
 
 // Sets pos of every record to spherePos blended towards flatPos by the eased morph and writes it
