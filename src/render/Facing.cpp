@@ -29,19 +29,6 @@ FacingSignature signatureOf(const FacingInput& in, const QMatrix4x4& world)
     return s;
 }
 
-// Column-major affine transform, without QMatrix4x4::map's projective branch.
-struct Affine
-{
-    explicit Affine(const QMatrix4x4& m) { std::copy_n(m.constData(), 16, e); }
-    QVector3D map(const QVector3D& p) const
-    {
-        return {e[0] * p.x() + e[4] * p.y() + e[8] * p.z() + e[12],
-                e[1] * p.x() + e[5] * p.y() + e[9] * p.z() + e[13],
-                e[2] * p.x() + e[6] * p.y() + e[10] * p.z() + e[14]};
-    }
-    float e[16];
-};
-
 } // namespace
 
 double facingBrightness(double facing, double backMin)
@@ -88,6 +75,62 @@ void sortQuakeMarkers(MarkerState& markers, const QMatrix4x4& groupWorld, QVecto
     }
 }
 
+namespace {
+
+// The facing uniforms of every batch: the vertex stages dim from these.
+void writeFacingUniforms(MarkerState& markers, const FacingInput& in, const QMatrix4x4& world)
+{
+    const QVector3D flatNormal = world.mapVector(QVector3D(0, 0, 1)).normalized();
+    const float morph = in.morph > 0 ? float(in.easedMorph) : 0.0f;
+    auto put = [&](gfx::Material& material, double opacity) {
+        material.uniforms["facingCamera"] = in.camPos;
+        material.uniforms["flatNormal"] = flatNormal;
+        material.uniforms["facingMorph"] = morph;
+        material.uniforms["backMin"] = float(in.backMin);
+        material.uniforms["layerOpacity"] = float(opacity);
+    };
+    for (MarkerLayer& layer : markers.quakeLayers) {
+        gfx::Material& material = *layer.mesh->material;
+        material.uniforms["visualScale"] = float(in.visualScale);
+        material.uniforms["minRadiusPerDepth"] = float(in.minRadiusPerDepth);
+        put(material, in.quakesOpacity);
+        if (layer.lines) put(*layer.lines->material, in.depthLinesOpacity);
+    }
+}
+
+// Writes a record's own colour (flashed if fresh) and opacity into its marker slot.
+void writeMarkerSlot(MarkerState& markers, const MarkerRecord& r, double clockMs)
+{
+    MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
+    if (r.index < 0 || r.index >= layer.instanceCount) return;
+    QVector3D color = r.baseColor;
+    if (r.fresh) {
+        const double spark = pulseSpark(pulsePhase(clockMs, r.pulsePhaseOffset), r.pulseTravel);
+        color += (QVector3D(1, 1, 1) - color) * float(PULSE_MARKER_FLASH * spark);
+    }
+    float* c = layer.colorAttr->data.data() + std::size_t(r.index) * 3;
+    c[0] = color.x();
+    c[1] = color.y();
+    c[2] = color.z();
+    layer.alphaAttr->data[std::size_t(r.index)] = r.baseOpacity;
+}
+
+void writeConnector(MarkerState& markers, const MarkerRecord& r)
+{
+    MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
+    if (r.lineIndex < 0 || !layer.lineColorAttr) return;
+    float* c = layer.lineColorAttr->data.data() + std::size_t(r.lineIndex) * 6;
+    for (int v = 0; v < 2; ++v) {
+        c[v * 3] = r.lineBaseColor.x();
+        c[v * 3 + 1] = r.lineBaseColor.y();
+        c[v * 3 + 2] = r.lineBaseColor.z();
+    }
+    float* a = layer.lineAlphaAttr->data.data() + std::size_t(r.lineIndex) * 2;
+    a[0] = a[1] = r.lineBaseOpacity;
+}
+
+} // namespace
+
 FacingResult updateQuakeFacing(QuakeVisuals& q, const FacingInput& in)
 {
     FacingResult result;
@@ -95,19 +138,18 @@ FacingResult updateQuakeFacing(QuakeVisuals& q, const FacingInput& in)
     if (markers.quakeRecords.empty() || !q.quakeGroup) return result;
     q.quakeGroup->updateWorldMatrix();
     const QMatrix4x4& world = q.quakeGroup->worldMatrix;
-
-    for (MarkerLayer& layer : markers.quakeLayers) {
-        layer.mesh->material->uniforms["visualScale"] = float(in.visualScale);
-        layer.mesh->material->uniforms["minRadiusPerDepth"] = float(in.minRadiusPerDepth);
-    }
+    writeFacingUniforms(markers, in, world);
 
     BeamFrame beamFrame{in.visualScale,         in.backMin,          in.camPos, in.clockMs, in.easedMorph,
                         markers.showDepthLines, in.depthLinesOpacity};
 
+    // A changed view costs only the uniforms above and a pending sort; changed records or
+    // opacities (facingDirty) rewrite every slot's own values.
     const FacingSignature signature = signatureOf(in, world);
-    bool full = markers.facingDirty || markers.seenRevision != markers.recordsRevision ||
-                !markers.lastSignature || *markers.lastSignature != signature;
-    if (full) markers.sortPending = true;
+    const bool viewChanged = !markers.lastSignature || *markers.lastSignature != signature;
+    bool rewriteLines = markers.facingDirty || markers.seenRevision != markers.recordsRevision;
+    bool rewriteMarkers = rewriteLines;
+    if (viewChanged || rewriteLines) markers.sortPending = true;
     markers.lastSignature = signature;
     const qint64 now = qint64(in.clockMs);
     if (markers.sortPending && now - markers.lastSortMs > SORT_INTERVAL_MS) {
@@ -115,72 +157,37 @@ FacingResult updateQuakeFacing(QuakeVisuals& q, const FacingInput& in)
         markers.sortPending = false;
         markers.lastSortMs = now;
         result.sorted = true;
-        full = true;
+        rewriteMarkers = true; // the slots were renumbered
     }
+    result.fullPass = viewChanged || rewriteMarkers;
 
-    if (full) {
+    if (rewriteLines) {
         markers.facingDirty = false;
         markers.seenRevision = markers.recordsRevision;
         markers.freshRecords.clear();
         for (std::size_t i = 0; i < markers.quakeRecords.size(); ++i)
             if (markers.quakeRecords[i].fresh) markers.freshRecords.push_back(int(i));
-    } else if (markers.freshRecords.empty()) {
-        updateRecentBeams(q.beams, *q.quakeGroup, beamFrame);
-        return result;
     }
-    result.fullPass = full;
-
-    const Affine toWorld(world);
-    const QVector3D flatNormal = world.mapVector(QVector3D(0, 0, 1)).normalized();
-    const float m = float(in.easedMorph);
-    const double backMin = in.backMin;
-    auto shade = [&](MarkerRecord& r) {
-        const QVector3D w = toWorld.map(r.pos);
-        QVector3D normal = w.normalized();
-        if (in.morph > 0) normal = (normal + (flatNormal - normal) * m).normalized();
-        const double facing = QVector3D::dotProduct(normal, (in.camPos - w).normalized());
-        const double brightness = facingBrightness(facing, backMin);
-        QVector3D color = r.baseColor;
-        if (r.fresh) {
-            const double spark = pulseSpark(pulsePhase(in.clockMs, r.pulsePhaseOffset), r.pulseTravel);
-            color += (QVector3D(1, 1, 1) - color) * float(PULSE_MARKER_FLASH * spark);
-        }
-        color *= float(brightness);
-        MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
-        if (r.index >= 0 && r.index < layer.instanceCount) {
-            float* c = layer.colorAttr->data.data() + std::size_t(r.index) * 3;
-            c[0] = color.x();
-            c[1] = color.y();
-            c[2] = color.z();
-            layer.alphaAttr->data[std::size_t(r.index)] =
-                float(r.baseOpacity * brightness * in.quakesOpacity);
-        }
-        if (r.lineIndex >= 0 && layer.lineColorAttr) {
-            const QVector3D lineColor = r.lineBaseColor * float(brightness);
-            const float alpha = float(r.lineBaseOpacity * brightness * in.depthLinesOpacity);
-            float* c = layer.lineColorAttr->data.data() + std::size_t(r.lineIndex) * 6;
-            for (int v = 0; v < 2; ++v) {
-                c[v * 3] = lineColor.x();
-                c[v * 3 + 1] = lineColor.y();
-                c[v * 3 + 2] = lineColor.z();
-            }
-            float* a = layer.lineAlphaAttr->data.data() + std::size_t(r.lineIndex) * 2;
-            a[0] = a[1] = alpha;
-        }
-    };
-    if (full)
-        for (MarkerRecord& r : markers.quakeRecords)
-            shade(r);
-    else
+    if (rewriteMarkers) {
+        for (const MarkerRecord& r : markers.quakeRecords)
+            writeMarkerSlot(markers, r, in.clockMs);
+        if (rewriteLines)
+            for (const MarkerRecord& r : markers.quakeRecords)
+                writeConnector(markers, r);
+    } else {
+        // The flash of fresh events changes every frame.
         for (int i : markers.freshRecords)
-            shade(markers.quakeRecords[std::size_t(i)]);
+            writeMarkerSlot(markers, markers.quakeRecords[std::size_t(i)], in.clockMs);
+    }
 
-    for (MarkerLayer& layer : markers.quakeLayers) {
-        layer.mesh->geometry->markDirty("instColor");
-        layer.mesh->geometry->markDirty("instAlpha");
-        if (layer.lines) {
-            layer.lines->geometry->markDirty("aColor");
-            layer.lines->geometry->markDirty("aAlpha");
+    if (rewriteMarkers || !markers.freshRecords.empty()) {
+        for (MarkerLayer& layer : markers.quakeLayers) {
+            layer.mesh->geometry->markDirty("instColor");
+            if (rewriteMarkers) layer.mesh->geometry->markDirty("instAlpha");
+            if (rewriteLines && layer.lines) {
+                layer.lines->geometry->markDirty("aColor");
+                layer.lines->geometry->markDirty("aAlpha");
+            }
         }
     }
     updateRecentBeams(q.beams, *q.quakeGroup, beamFrame);

@@ -1,7 +1,9 @@
 #pragma once
 // Instanced quake markers: one batch (MarkerLayer) is one instanced quad mesh turned towards the
 // camera in the vertex stage, plus one line-segment object of depth connectors. MarkerRecord is
-// one drawn event; the picker, the labels and the facing pass all read these records.
+// one drawn event; the picker, the labels and the facing pass all read these records. The buffers
+// hold each event's own colour and opacity; the vertex stages dim the far side from the facing
+// uniforms (Facing.h), so turning the view rewrites no buffer.
 
 #include "geo/FlatMorph.h"
 #include "gfx/Gfx.h"
@@ -44,6 +46,7 @@ struct MarkerLayer
     gfx::NodePtr lines;                      // null when every event of the batch is fresh
     gfx::Attribute* lineColorAttr = nullptr; // "aColor", 3 floats a vertex
     gfx::Attribute* lineAlphaAttr = nullptr; // "aAlpha", 1 float a vertex
+    gfx::Attribute* lineAnchorAttr = nullptr; // "aAnchor", 3 floats a vertex: the marker's pos
     int instanceCount = 0;
     int recordCount = 0;
 };

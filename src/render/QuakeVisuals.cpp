@@ -17,8 +17,8 @@ namespace {
 
 const geo::DepthScale DEFAULT_SCALE;
 
-// At most this many cleared buffers wait for the next build (a batch uses seven).
-constexpr std::size_t MAX_SPARE_BUFFERS = 16;
+// At most this many cleared buffers wait for the next build (a batch uses ten).
+constexpr std::size_t MAX_SPARE_BUFFERS = 20;
 
 // A buffer of n floats, in the smallest spare one that holds n if there is one. Its values are
 // left as they are (the caller writes every one) unless `fill` is given.
@@ -97,13 +97,14 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
     layer.instanceCount = n;
     layer.recordCount = n;
 
-    std::vector<float> lineSphere, lineFlat, lineColor, lineAlpha;
+    std::vector<float> lineSphere, lineFlat, lineColor, lineAlpha, lineAnchor;
     if (connectorCount > 0) {
         const std::size_t floats = std::size_t(connectorCount) * 6;
         // The morph registry keeps the two point lists; without it they are only scratch.
         lineSphere = ctx.morphs ? std::vector<float>(floats) : takeBuffer(markers, floats);
         lineFlat = ctx.morphs ? std::vector<float>(floats) : takeBuffer(markers, floats);
         lineColor = takeBuffer(markers, floats);
+        lineAnchor = takeBuffer(markers, floats);
         lineAlpha = takeBuffer(markers, std::size_t(connectorCount) * 2, lineOpacity);
     }
 
@@ -165,6 +166,8 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
             put3(&lineFlat[v + 3], r.flatPos);
             put3(&lineColor[v], r.baseColor);
             put3(&lineColor[v + 3], r.baseColor);
+            put3(&lineAnchor[v], r.pos);
+            put3(&lineAnchor[v + 3], r.pos);
         }
     }
 
@@ -176,6 +179,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         lineGeometry->setAttribute("position", std::move(position), 3);
         lineGeometry->setAttribute("aColor", std::move(lineColor), 3);
         lineGeometry->setAttribute("aAlpha", std::move(lineAlpha), 1);
+        lineGeometry->setAttribute("aAnchor", std::move(lineAnchor), 3);
         if (ctx.morphs) {
             geo::registerMorph(*ctx.morphs, lineGeometry, std::move(lineSphere), std::move(lineFlat),
                                ctx.easedMorph, true);
@@ -189,6 +193,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         layer.lines->visible = markers.showDepthLines;
         layer.lineColorAttr = lineGeometry->attribute("aColor");
         layer.lineAlphaAttr = lineGeometry->attribute("aAlpha");
+        layer.lineAnchorAttr = lineGeometry->attribute("aAnchor");
         q.quakeGroup->add(layer.lines);
     }
 
@@ -276,7 +281,7 @@ void clearQuakes(QuakeVisuals& q, geo::MorphRegistry* morphs)
     if (morphs) geo::removeTransientMorphs(*morphs);
     for (MarkerLayer& layer : q.markers.quakeLayers) {
         keepBuffers(q.markers, *layer.mesh->geometry, {"instPos", "instRadius", "instColor", "instAlpha"});
-        if (layer.lines) keepBuffers(q.markers, *layer.lines->geometry, {"position", "aColor", "aAlpha"});
+        if (layer.lines) keepBuffers(q.markers, *layer.lines->geometry, {"position", "aColor", "aAlpha", "aAnchor"});
     }
     if (q.quakeGroup) q.quakeGroup->clear();
     q.markers.quakeRecords.clear();

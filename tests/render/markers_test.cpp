@@ -149,25 +149,31 @@ TEST(BuildQuakes, RebuildFollowsWhatIsShown)
     EXPECT_TRUE(v.quakes.trail.dayHistory.empty()) << "a single-set view discards the trail";
 }
 
-TEST(Facing, FarSideIsDimmedAndAnUnchangedViewRedoesOnlyFreshRecords)
+TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
 {
     rendertest::Visuals v;
     v.build({quake(0, 0, 10, 4), quake(0, 180, 10, 4)}); // +X faces the camera, -X is behind the Earth
     FacingInput in;
     in.camPos = {30, 0, 0};
     in.backMin = 0.1;
+    in.quakesOpacity = 0.5;
     in.clockMs = 1000;
     const FacingResult first = updateQuakeFacing(v.quakes, in);
     EXPECT_TRUE(first.fullPass);
     EXPECT_TRUE(first.sorted);
 
+    // The slots keep each event's own colour and opacity; the vertex stage dims from the uniforms
+    // (the pixel tests show the dimmed result).
     const MarkerLayer& layer = v.quakes.markers.quakeLayers[0];
     for (const MarkerRecord& r : v.quakes.markers.quakeRecords) {
-        const bool near = r.quake->lon == 0;
-        EXPECT_NEAR(layer.alphaAttr->data[std::size_t(r.index)], near ? 0.9 : 0.09, 1e-5);
-        EXPECT_NEAR(layer.colorAttr->data[std::size_t(r.index) * 3 + 2], r.baseColor.z() * (near ? 1.0 : 0.1),
-                    1e-5);
+        EXPECT_NEAR(layer.alphaAttr->data[std::size_t(r.index)], 0.9, 1e-6);
+        EXPECT_EQ(layer.colorAttr->data[std::size_t(r.index) * 3 + 2], r.baseColor.z());
     }
+    const auto& uniforms = layer.mesh->material->uniforms;
+    EXPECT_EQ(std::get<QVector3D>(uniforms.at("facingCamera")), QVector3D(30, 0, 0));
+    EXPECT_FLOAT_EQ(std::get<float>(uniforms.at("backMin")), 0.1f);
+    EXPECT_FLOAT_EQ(std::get<float>(uniforms.at("layerOpacity")), 0.5f);
+    EXPECT_FLOAT_EQ(std::get<float>(layer.lines->material->uniforms.at("layerOpacity")), 1.0f);
     // Sorted far to near: the far-side marker takes slot 0.
     EXPECT_EQ(v.quakes.markers.quakeRecords[1].index, 0);
 
@@ -190,11 +196,24 @@ TEST(Facing, FarSideIsDimmedAndAnUnchangedViewRedoesOnlyFreshRecords)
     in.camPos = {0, 0, 30};
     in.clockMs = 2000;
     EXPECT_TRUE(updateQuakeFacing(v.quakes, in).fullPass);
-    EXPECT_NEAR(layer.alphaAttr->data[0], 0.9, 1e-5);
-    EXPECT_NEAR(layer.alphaAttr->data[1], 0.9, 1e-5);
+    EXPECT_FLOAT_EQ(std::get<float>(uniforms.at("facingMorph")), 1.0f);
+    EXPECT_FLOAT_EQ(std::get<float>(uniforms.at("backMin")), 1.0f);
+
+    // Opacities rewritten by the replay reach the slots and connectors once facingDirty is set.
+    for (MarkerRecord& r : v.quakes.markers.quakeRecords)
+        r.baseOpacity = r.lineBaseOpacity = 0.25f;
+    in.clockMs = 2016;
+    EXPECT_FALSE(updateQuakeFacing(v.quakes, in).fullPass);
+    EXPECT_NEAR(layer.alphaAttr->data[0], 0.9, 1e-6) << "not without the flag";
+    v.quakes.markers.facingDirty = true;
+    in.clockMs = 2032;
+    EXPECT_TRUE(updateQuakeFacing(v.quakes, in).fullPass);
+    EXPECT_FLOAT_EQ(layer.alphaAttr->data[0], 0.25f);
+    EXPECT_FLOAT_EQ(layer.alphaAttr->data[1], 0.25f);
+    EXPECT_FLOAT_EQ(layer.lineAlphaAttr->data[3], 0.25f);
 }
 
-TEST(Facing, FreshMarkerFlashesButStaysDimmedOnTheFarSide)
+TEST(Facing, FreshMarkerFlashesInItsSlot)
 {
     rendertest::Visuals v;
     const qint64 time = NOW_MS - HOUR_MS;
@@ -210,7 +229,7 @@ TEST(Facing, FreshMarkerFlashesButStaysDimmedOnTheFarSide)
     updateQuakeFacing(v.quakes, in);
     const float blue = v.quakes.markers.quakeLayers[0].colorAttr->data[2];
     const float flashed = r.baseColor.z() + (1 - r.baseColor.z()) * float(PULSE_MARKER_FLASH);
-    EXPECT_NEAR(blue, flashed * 0.1f, 1e-3);
+    EXPECT_NEAR(blue, flashed, 1e-3) << "flashed here, dimmed after the flash by the vertex stage";
 }
 
 TEST(Picking, FarSideRefusedOnTheGlobeAndAcceptedOnTheFlatMap)
