@@ -13,8 +13,11 @@
 #include <QRandomGenerator>
 
 #include <malloc.h>
+#include <time.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -118,6 +121,45 @@ void BM_CameraMove(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CameraMove)->Arg(20'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The two passes of a large set's sort that run on the UI thread: the one that starts the worker
+// (it copies the slots and opacities) and the one that swaps the finished buffers in. The worker
+// is given three seconds in between, untimed; `swapped` is the share of swaps that landed.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void BM_WorkerSortPasses(benchmark::State& state)
+{
+    Setup s;
+    render::buildQuakes(s.quakes, s.ctx, worldwideEvents(int(state.range(0)), 50));
+    double clock = 0;
+    int swapped = 0;
+    double startMs = 0, swapMs = 0;
+    for (auto _ : state) {
+        clock += 1000;
+        const float angle = float(clock) * 0.0001f;
+        const QVector3D camPos(16 * std::sin(angle), 4, 16 * std::cos(angle));
+        const double t0 = threadCpuMs();
+        render::updateQuakeFacing(s.quakes, facingInput(clock, camPos));
+        const double t1 = threadCpuMs();
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        state.ResumeTiming();
+        const double t2 = threadCpuMs();
+        swapped += render::updateQuakeFacing(s.quakes, facingInput(clock + 16, camPos)).sorted;
+        startMs += t1 - t0;
+        swapMs += threadCpuMs() - t2;
+    }
+    const double n = double(state.iterations());
+    state.counters["swapped"] = swapped / n;
+    state.counters["startCpuMs"] = startMs / n;
+    state.counters["swapCpuMs"] = swapMs / n;
+}
+BENCHMARK(BM_WorkerSortPasses)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Signature unchanged and no fresh events: the pass compares and returns.
 void BM_FacingIdle(benchmark::State& state)

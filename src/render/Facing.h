@@ -14,6 +14,9 @@
 namespace render {
 
 inline constexpr qint64 SORT_INTERVAL_MS = 250;
+// From this many records on, the far-to-near order is computed on a worker thread and swapped in
+// at the first pass after it is ready; smaller sets are sorted in the pass itself.
+inline constexpr std::size_t WORKER_SORT_MIN_RECORDS = 100'000;
 inline constexpr double FACING_BAND = 0.12; // facing values -0.12..0.12 dim smoothly
 
 struct FacingInput
@@ -48,5 +51,8 @@ FacingResult updateQuakeFacing(QuakeVisuals& quakes, const FacingInput& input);
 // Far-to-near re-sort of every complete batch, camera taken into quakeGroup's frame; slots are
 // renumbered and positions and radii (swollen for the hovered record) rewritten.
 void sortQuakeMarkers(MarkerState& markers, const QMatrix4x4& groupWorld, QVector3D camPos);
+
+// Drops a sort running on the worker (waiting for it to stop), before the records change.
+void cancelMarkerSort(MarkerState& markers);
 
 } // namespace render

@@ -158,11 +158,14 @@ gfx::MaterialPtr makeConnectorMaterial()
 void applyMarkerMorph(MarkerState& markers, double easedMorph)
 {
     const float m = float(easedMorph);
-    for (MarkerRecord& r : markers.quakeRecords) {
+    markers.easedMorph = m;
+    for (std::size_t i = 0; i < markers.quakeRecords.size(); ++i) {
+        MarkerRecord& r = markers.quakeRecords[i];
         r.pos = r.spherePos + (r.flatPos - r.spherePos) * m;
         MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
-        if (r.index < 0 || r.index >= layer.instanceCount) continue;
-        float* p = layer.posAttr->data.data() + std::size_t(r.index) * 3;
+        const int slot = markers.recordSlots[i];
+        if (slot < 0 || slot >= layer.instanceCount) continue;
+        float* p = layer.posAttr->data.data() + std::size_t(slot) * 3;
         p[0] = r.pos.x();
         p[1] = r.pos.y();
         p[2] = r.pos.z();
@@ -192,8 +195,9 @@ void writeSlotRadius(MarkerState& markers, int recordIndex, double factor)
     if (recordIndex < 0 || std::size_t(recordIndex) >= markers.quakeRecords.size()) return;
     const MarkerRecord& r = markers.quakeRecords[std::size_t(recordIndex)];
     MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
-    if (r.index < 0 || r.index >= layer.instanceCount) return;
-    layer.radiusAttr->data[std::size_t(r.index)] = float(r.radius * factor);
+    const int slot = markerSlot(markers, recordIndex);
+    if (slot < 0 || slot >= layer.instanceCount) return;
+    layer.radiusAttr->data[std::size_t(slot)] = float(r.radius * factor);
     layer.mesh->geometry->markDirty("instRadius");
 }
 

@@ -1,5 +1,6 @@
 #include "render/QuakeVisuals.h"
 
+#include "render/Facing.h"
 #include "render/QuakeStyle.h"
 
 #include <QLoggingCategory>
@@ -113,13 +114,15 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
     const int layerIndex = int(markers.quakeLayers.size());
     const int firstRecord = int(markers.quakeRecords.size());
     markers.quakeRecords.reserve(markers.quakeRecords.size() + events.size());
+    markers.recordSlots.reserve(markers.recordSlots.size() + events.size());
+    markers.easedMorph = m;
     int nextConnector = 0;
     for (int i = 0; i < n; ++i) {
         const quakes::QuakeRecord& e = *events[std::size_t(i)];
         MarkerRecord& r = markers.quakeRecords.emplace_back();
         r.quake = &e;
         r.layer = layerIndex;
-        r.index = i;
+        markers.recordSlots.push_back(i);
         r.hasMag = e.mag.has_value() && std::isfinite(*e.mag);
         r.mag = r.hasMag ? *e.mag : 0.0;
         r.hasDepth = e.depthKm.has_value() && std::isfinite(*e.depthKm);
@@ -224,6 +227,7 @@ quakes::FeatureList addQuakeLayer(QuakeVisuals& q, const QuakeBuildContext& ctx,
                                   const quakes::FeatureList& features, float dotOpacity, float lineOpacity)
 {
     if (!features || features->empty() || !q.quakeGroup) return quakes::emptyFeatureList();
+    cancelMarkerSort(q.markers); // the worker reads the records about to grow
     std::vector<const quakes::QuakeRecord*>& kept = q.markers.keptScratch;
     kept.clear();
     kept.reserve(features->size());
@@ -284,7 +288,9 @@ void clearQuakes(QuakeVisuals& q, geo::MorphRegistry* morphs)
         if (layer.lines) keepBuffers(q.markers, *layer.lines->geometry, {"position", "aColor", "aAlpha", "aAnchor"});
     }
     if (q.quakeGroup) q.quakeGroup->clear();
+    cancelMarkerSort(q.markers);
     q.markers.quakeRecords.clear();
+    q.markers.recordSlots.clear();
     q.markers.sources.clear();
     q.markers.quakeLayers.clear();
     q.markers.freshRecords.clear();
