@@ -58,7 +58,8 @@ std::vector<SortRange> sortableRanges(const MarkerState& markers)
     for (std::size_t i = 0; i < markers.quakeLayers.size(); ++i) {
         const MarkerLayer& layer = markers.quakeLayers[i];
         const std::size_t end = std::min(begin + std::size_t(layer.recordCount), markers.quakeRecords.size());
-        if (layer.recordCount >= 2 && layer.recordCount == layer.instanceCount && end - begin == std::size_t(layer.recordCount))
+        if (layer.recordCount >= 2 && layer.recordCount == layer.instanceCount &&
+            end - begin == std::size_t(layer.recordCount))
             ranges.push_back({int(i), begin, end});
         begin = end;
     }
@@ -124,8 +125,9 @@ namespace {
 
 // The worker's part: reads only what stays fixed while the records exist (globe and map points,
 // radius, base colour) and the snapshots it was given.
-std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records, std::vector<SortRange> ranges,
-                                        std::vector<int> slotOf, std::vector<std::vector<float>> alphas,
+std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records,
+                                        std::vector<SortRange> ranges, std::vector<int> slotOf,
+                                        std::vector<std::vector<float>> alphas,
                                         std::vector<std::vector<float>> buffers, QVector3D local, float morph,
                                         const std::atomic<bool>& cancel)
 {
@@ -202,9 +204,9 @@ void startSortJob(MarkerState& markers, const QMatrix4x4& groupWorld, QVector3D 
     job->recordsRevision = markers.recordsRevision;
     job->slotRewrites = markers.slotRewrites;
     job->easedMorph = markers.easedMorph;
-    job->result = std::async(std::launch::async, sortOnWorker, std::cref(markers.quakeRecords), std::move(ranges),
-                             std::move(slotOf), std::move(alphas), std::move(pool), local, markers.easedMorph,
-                             std::cref(job->cancel));
+    job->result = std::async(std::launch::async, sortOnWorker, std::cref(markers.quakeRecords),
+                             std::move(ranges), std::move(slotOf), std::move(alphas), std::move(pool), local,
+                             markers.easedMorph, std::cref(job->cancel));
     pool.clear();
     markers.sortJob = std::move(job);
 }

@@ -117,8 +117,12 @@ std::string withFacing(std::string_view vertexShader)
 // Until the first facing pass: nothing dimmed, full layer opacity.
 std::map<std::string, gfx::UniformValue> facingUniforms()
 {
-    return {{"facingCamera", QVector3D()}, {"flatNormal", QVector3D(0, 0, 1)}, {"facingMorph", 0.0f},
-            {"backMin", 1.0f},           {"facingBand", float(FACING_BAND)},  {"layerOpacity", 1.0f}};
+    return {{"facingCamera", QVector3D()},
+            {"flatNormal", QVector3D(0, 0, 1)},
+            {"facingMorph", 0.0f},
+            {"backMin", 1.0f},
+            {"facingBand", float(FACING_BAND)},
+            {"layerOpacity", 1.0f}};
 }
 
 } // namespace

@@ -40,13 +40,13 @@ double markerMinRadiusPerDepth(double fovDegrees, double viewportHeightPx);
 struct MarkerLayer
 {
     gfx::NodePtr mesh;
-    gfx::Attribute* posAttr = nullptr;       // "instPos", 3 floats
-    gfx::Attribute* radiusAttr = nullptr;    // "instRadius", 1 float (without the size multiplier)
-    gfx::Attribute* colorAttr = nullptr;     // "instColor", 3 floats
-    gfx::Attribute* alphaAttr = nullptr;     // "instAlpha", 1 float
-    gfx::NodePtr lines;                      // null when every event of the batch is fresh
-    gfx::Attribute* lineColorAttr = nullptr; // "aColor", 3 floats a vertex
-    gfx::Attribute* lineAlphaAttr = nullptr; // "aAlpha", 1 float a vertex
+    gfx::Attribute* posAttr = nullptr;        // "instPos", 3 floats
+    gfx::Attribute* radiusAttr = nullptr;     // "instRadius", 1 float (without the size multiplier)
+    gfx::Attribute* colorAttr = nullptr;      // "instColor", 3 floats
+    gfx::Attribute* alphaAttr = nullptr;      // "instAlpha", 1 float
+    gfx::NodePtr lines;                       // null when every event of the batch is fresh
+    gfx::Attribute* lineColorAttr = nullptr;  // "aColor", 3 floats a vertex
+    gfx::Attribute* lineAlphaAttr = nullptr;  // "aAlpha", 1 float a vertex
     gfx::Attribute* lineAnchorAttr = nullptr; // "aAnchor", 3 floats a vertex: the marker's pos
     int instanceCount = 0;
     int recordCount = 0;
@@ -55,7 +55,7 @@ struct MarkerLayer
 struct MarkerRecord
 {
     const quakes::QuakeRecord* quake = nullptr; // the drawn event, held by MarkerState::sources
-    int layer = 0;                              // index into quakeLayers; its slot is in MarkerState::recordSlots
+    int layer = 0;      // index into quakeLayers; its slot is in MarkerState::recordSlots
     int lineIndex = -1; // connector pair (vertices 2i, 2i+1), -1 when the event has a beam
     double depth = 0;   // km as drawn: missing or non-numeric = 0
     double mag = 0;     // as drawn: missing or non-numeric = 0
@@ -81,7 +81,7 @@ struct SortJob; // a far-to-near order being computed on a worker thread (Facing
 
 struct MarkerState
 {
-    std::vector<MarkerRecord> quakeRecords;   // all batches, in creation order
+    std::vector<MarkerRecord> quakeRecords; // all batches, in creation order
     std::vector<int> recordSlots; // each record's instance slot in its batch; renumbered by every sort
     std::vector<quakes::FeatureList> sources; // the event lists the records point into
     std::vector<MarkerLayer> quakeLayers;     // batches in creation order
@@ -111,8 +111,8 @@ struct MarkerState
     std::vector<int> sortSlotScratch;
     std::vector<std::vector<float>> sortBuffers;
 
-    float easedMorph = 0;      // the blend of every record's pos
-    quint64 slotRewrites = 0;  // bumped whenever every slot's own colour and opacity is rewritten
+    float easedMorph = 0;     // the blend of every record's pos
+    quint64 slotRewrites = 0; // bumped whenever every slot's own colour and opacity is rewritten
     // Declared last, so that it is destroyed (and its worker waited for) before the records.
     std::shared_ptr<SortJob> sortJob;
 };

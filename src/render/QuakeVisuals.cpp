@@ -285,7 +285,8 @@ void clearQuakes(QuakeVisuals& q, geo::MorphRegistry* morphs)
     if (morphs) geo::removeTransientMorphs(*morphs);
     for (MarkerLayer& layer : q.markers.quakeLayers) {
         keepBuffers(q.markers, *layer.mesh->geometry, {"instPos", "instRadius", "instColor", "instAlpha"});
-        if (layer.lines) keepBuffers(q.markers, *layer.lines->geometry, {"position", "aColor", "aAlpha", "aAnchor"});
+        if (layer.lines)
+            keepBuffers(q.markers, *layer.lines->geometry, {"position", "aColor", "aAlpha", "aAnchor"});
     }
     if (q.quakeGroup) q.quakeGroup->clear();
     cancelMarkerSort(q.markers);

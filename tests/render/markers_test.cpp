@@ -170,7 +170,8 @@ TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
     // (the pixel tests show the dimmed result).
     const MarkerLayer& layer = v.quakes.markers.quakeLayers[0];
     for (const MarkerRecord& r : v.quakes.markers.quakeRecords) {
-        const auto slot = std::size_t(markerSlot(v.quakes.markers, int(&r - &v.quakes.markers.quakeRecords[0])));
+        const auto slot =
+            std::size_t(markerSlot(v.quakes.markers, int(&r - &v.quakes.markers.quakeRecords[0])));
         EXPECT_NEAR(layer.alphaAttr->data[slot], 0.9, 1e-6);
         EXPECT_EQ(layer.colorAttr->data[slot * 3 + 2], r.baseColor.z());
     }
@@ -256,14 +257,16 @@ TEST(Facing, ALargeSetIsSortedOnAWorkerAndSwappedInWhole)
     float previous = std::numeric_limits<float>::max();
     for (std::size_t k = 0; k < std::size_t(n); ++k) {
         const MarkerRecord& r = markers.quakeRecords[std::size_t(recordOfSlot[k])];
-        const QVector3D pos(layer.posAttr->data[k * 3], layer.posAttr->data[k * 3 + 1], layer.posAttr->data[k * 3 + 2]);
+        const QVector3D pos(layer.posAttr->data[k * 3], layer.posAttr->data[k * 3 + 1],
+                            layer.posAttr->data[k * 3 + 2]);
         ASSERT_EQ(pos, r.pos);
         const float distance = (pos - in.camPos).lengthSquared();
         ASSERT_LE(distance, previous) << "slot " << k;
         previous = distance;
         ASSERT_EQ(layer.alphaAttr->data[k], r.baseOpacity);
         ASSERT_EQ(layer.colorAttr->data[k * 3], r.baseColor.x());
-        ASSERT_FLOAT_EQ(layer.radiusAttr->data[k], float(r.radius * (recordOfSlot[k] == 5 ? HOVER_SWELL : 1.0)));
+        ASSERT_FLOAT_EQ(layer.radiusAttr->data[k],
+                        float(r.radius * (recordOfSlot[k] == 5 ? HOVER_SWELL : 1.0)));
     }
 
     // A rebuild while a sort runs waits for it and starts from the new records.
@@ -384,7 +387,8 @@ TEST(Hover, SwellsTheMarkerUnderThePointerAndFillsTheTooltip)
     ASSERT_EQ(hit.record, 0);
     const MarkerRecord& r = v.quakes.markers.quakeRecords[0];
     const MarkerLayer& layer = v.quakes.markers.quakeLayers[0];
-    EXPECT_FLOAT_EQ(layer.radiusAttr->data[std::size_t(markerSlot(v.quakes.markers, 0))], float(r.radius * HOVER_SWELL));
+    EXPECT_FLOAT_EQ(layer.radiusAttr->data[std::size_t(markerSlot(v.quakes.markers, 0))],
+                    float(r.radius * HOVER_SWELL));
     EXPECT_TRUE(tooltip.shown);
     EXPECT_TRUE(tooltip.html.contains("M 5.0"));
     EXPECT_TRUE(tooltip.html.contains("10 km S of Somewhere"));

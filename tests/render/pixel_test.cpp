@@ -118,10 +118,10 @@ TEST_F(MarkerPixelTest, FarSideMarkerIsDimmedByTheVertexStage)
         const QImage image = frame();
         const QColor near = image.pixelColor(pixelOf(side > 0 ? front.pos : back.pos));
         const QColor far = image.pixelColor(pixelOf(side > 0 ? back.pos : front.pos));
-        EXPECT_TRUE(::near(near, lit, 3)) << side << ": " << near.name().toStdString() << " vs "
-                                          << lit.name().toStdString();
-        EXPECT_TRUE(::near(far, dimmed, 3)) << side << ": " << far.name().toStdString() << " vs "
-                                            << dimmed.name().toStdString();
+        EXPECT_TRUE(::near(near, lit, 3))
+            << side << ": " << near.name().toStdString() << " vs " << lit.name().toStdString();
+        EXPECT_TRUE(::near(far, dimmed, 3))
+            << side << ": " << far.name().toStdString() << " vs " << dimmed.name().toStdString();
     }
 }
 
