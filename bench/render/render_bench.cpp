@@ -1,11 +1,23 @@
-// Marker batches, the facing pass, sorting and ray picking at a month (20,000) and a year
-// (200,000) of worldwide events. Single-threaded, no GL context: what is timed is the CPU side.
+// Marker batches, the facing pass, sorting and ray picking at a month (20,000), a year (200,000)
+// and a catalogue (10^6) of worldwide events, and the whole path from a month's body to a drawn
+// frame. No GL context: what is timed is the CPU side.
+#include "quakes/QuakeMerge.h"
+#include "quakes/QuakeParse.h"
 #include "render/Facing.h"
 #include "render/Picking.h"
+
+#include "../quakes/UsgsBodies.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QRandomGenerator>
+
+#include <malloc.h>
+#include <time.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -49,7 +61,25 @@ void BM_BuildQuakes(benchmark::State& state)
         benchmark::DoNotOptimize(render::buildQuakes(s.quakes, s.ctx, events));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BuildQuakes)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildQuakes)->Arg(20'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The first build into fresh memory: a new layer for every build, so no buffer is reused and
+// every page is touched for the first time.
+void BM_BuildQuakesCold(benchmark::State& state)
+{
+    const quakes::FeatureList events = worldwideEvents(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<Setup>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(render::buildQuakes(s->quakes, s->ctx, events));
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BuildQuakesCold)->Arg(20'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 render::FacingInput facingInput(double clockMs, QVector3D camPos)
 {
@@ -73,7 +103,66 @@ void BM_FacingFullPass(benchmark::State& state)
             s.quakes, facingInput(1, {16 * std::sin(angle), 4, 16 * std::cos(angle)})));
     }
 }
-BENCHMARK(BM_FacingFullPass)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacingFullPass)->Arg(20'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// A camera that keeps turning at 60 frames a second: every frame is a facing pass and about one
+// frame in sixteen also takes a sort (or, where sorting runs elsewhere, swaps its result in).
+void BM_CameraMove(benchmark::State& state)
+{
+    Setup s;
+    render::buildQuakes(s.quakes, s.ctx, worldwideEvents(int(state.range(0)), 50));
+    double clock = 0;
+    render::updateQuakeFacing(s.quakes, facingInput(clock, {0, 4, 16}));
+    for (auto _ : state) {
+        clock += 16;
+        const float angle = float(clock) * 0.0001f;
+        benchmark::DoNotOptimize(render::updateQuakeFacing(
+            s.quakes, facingInput(clock, {16 * std::sin(angle), 4, 16 * std::cos(angle)})));
+    }
+}
+BENCHMARK(BM_CameraMove)->Arg(20'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The two passes of a large set's sort that run on the UI thread: the one that starts the worker
+// (it copies the slots and opacities) and the one that swaps the finished buffers in. The worker
+// is given three seconds in between, untimed; `swapped` is the share of swaps that landed.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void BM_WorkerSortPasses(benchmark::State& state)
+{
+    Setup s;
+    render::buildQuakes(s.quakes, s.ctx, worldwideEvents(int(state.range(0)), 50));
+    double clock = 0;
+    int swapped = 0;
+    double startMs = 0, swapMs = 0;
+    render::updateQuakeFacing(s.quakes, facingInput(clock, {0, 4, 16})); // the pass after the build
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    render::updateQuakeFacing(s.quakes, facingInput(clock += 16, {0, 4, 16}));
+    for (auto _ : state) {
+        clock += 1000;
+        const float angle = float(clock) * 0.0001f;
+        const QVector3D camPos(16 * std::sin(angle), 4, 16 * std::cos(angle));
+        const double t0 = threadCpuMs();
+        render::updateQuakeFacing(s.quakes, facingInput(clock, camPos));
+        const double t1 = threadCpuMs();
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        state.ResumeTiming();
+        const double t2 = threadCpuMs();
+        swapped += render::updateQuakeFacing(s.quakes, facingInput(clock + 16, camPos)).sorted;
+        startMs += t1 - t0;
+        swapMs += threadCpuMs() - t2;
+    }
+    const double n = double(state.iterations());
+    state.counters["swapped"] = swapped / n;
+    state.counters["startCpuMs"] = startMs / n;
+    state.counters["swapCpuMs"] = swapMs / n;
+}
+BENCHMARK(BM_WorkerSortPasses)->Arg(1'000'000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Signature unchanged and no fresh events: the pass compares and returns.
 void BM_FacingIdle(benchmark::State& state)
@@ -99,7 +188,7 @@ void BM_SortQuakeMarkers(benchmark::State& state)
                                  {16 * std::sin(angle), 4, 16 * std::cos(angle)});
     }
 }
-BENCHMARK(BM_SortQuakeMarkers)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortQuakeMarkers)->Arg(20'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_PickQuakeOnRay(benchmark::State& state)
 {
@@ -111,6 +200,57 @@ void BM_PickQuakeOnRay(benchmark::State& state)
         benchmark::DoNotOptimize(render::pickQuakeOnRay(s.quakes.markers, frame, ray));
 }
 BENCHMARK(BM_PickQuakeOnRay)->Arg(20'000)->Unit(benchmark::kMicrosecond);
+
+// The whole path of a month: the USGS body parsed, the EMSC supplement parsed and merged in, the
+// set built into markers and one facing pass.
+void BM_MonthPipeline(benchmark::State& state)
+{
+    const QByteArray usgsBody = makeUsgsBody(int(state.range(0)));
+    const QByteArray emscBody = makeEmscBody(int(state.range(0) / 10));
+    const QUrl emscBase(QStringLiteral("https://www.seismicportal.eu"));
+    Setup s;
+    double clock = 0;
+    for (auto _ : state) {
+        const auto usgs = quakes::parseUsgsFeatures(usgsBody);
+        const auto emsc = quakes::parseEmscFeatures(emscBody, emscBase);
+        const auto merged = quakes::makeFeatureList(quakes::dedupeMergedQuakes(usgs.records, emsc.records));
+        render::buildQuakes(s.quakes, s.ctx, merged);
+        benchmark::DoNotOptimize(render::updateQuakeFacing(s.quakes, facingInput(clock += 16, {0, 4, 16})));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * (usgsBody.size() + emscBody.size()));
+}
+BENCHMARK(BM_MonthPipeline)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Heap held per loaded event once 10^6 events are parsed, kept and drawn (records, texts, marker
+// records, instance and connector buffers, morph copies); the body itself is released.
+void BM_MemoryPerEvent(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::size_t before = heapInUse();
+        quakes::FeatureList events;
+        {
+            const QByteArray body = makeUsgsBody(n);
+            auto parsed = quakes::parseUsgsFeatures(body);
+            events = quakes::makeFeatureList(std::move(parsed.records));
+        }
+        auto s = std::make_unique<Setup>();
+        render::buildQuakes(s->quakes, s->ctx, events);
+        render::updateQuakeFacing(s->quakes, facingInput(0, {0, 4, 16}));
+        state.counters["bytesPerEvent"] = double(heapInUse() - before) / n;
+        s.reset();
+        events.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MemoryPerEvent)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -20,13 +20,19 @@ QString depthScaleModeName(DepthScaleMode mode)
     return mode == DepthScaleMode::Real ? QStringLiteral("real") : QStringLiteral("exaggerated");
 }
 
-QVector3D pointOnSphere(double lat, double lon, double radius)
+SphereDirection::SphereDirection(double lat, double lon)
 {
     const double phi = (90.0 - lat) * DEG;
     const double theta = (lon + 180.0) * DEG;
-    const double sinPhi = std::sin(phi);
-    return QVector3D(float(-radius * sinPhi * std::cos(theta)), float(radius * std::cos(phi)),
-                     float(radius * sinPhi * std::sin(theta)));
+    sinPhi = std::sin(phi);
+    cosPhi = std::cos(phi);
+    sinTheta = std::sin(theta);
+    cosTheta = std::cos(theta);
+}
+
+QVector3D pointOnSphere(double lat, double lon, double radius)
+{
+    return SphereDirection(lat, lon).at(radius);
 }
 
 double depthToRadius(const DepthScale& scale, double depthKm)

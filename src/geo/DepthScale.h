@@ -57,6 +57,19 @@ struct LatLon
 // Point at (lat, lon) in degrees on a sphere of radius r, in scene axes.
 QVector3D pointOnSphere(double lat, double lon, double radius);
 
+// The sines and cosines of one direction, so that several radii along it cost one evaluation;
+// at(r) is exactly pointOnSphere(lat, lon, r).
+struct SphereDirection
+{
+    SphereDirection(double lat, double lon);
+    QVector3D at(double radius) const
+    {
+        return QVector3D(float(-radius * sinPhi * cosTheta), float(radius * cosPhi),
+                         float(radius * sinPhi * sinTheta));
+    }
+    double sinPhi, cosPhi, sinTheta, cosTheta;
+};
+
 // Scene radius of an event depth: 0 km (or a negative or non-numeric depth) is the surface,
 // 700 km and deeper is minQuakeRadius.
 double depthToRadius(const DepthScale& scale, double depthKm);

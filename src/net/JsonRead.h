@@ -19,11 +19,10 @@ inline QString errorText(simdjson::error_code code)
     return QStringLiteral("unreadable JSON (%1)").arg(QString::fromUtf8(simdjson::error_message(code)));
 }
 
-// A string value, or nothing for any other type.
+// A string value, or nothing for any other type. The typed read is the type check: a value of
+// another type answers INCORRECT_TYPE and stays unread.
 inline std::optional<std::string_view> text(simdjson::ondemand::value& v)
 {
-    simdjson::ondemand::json_type type;
-    if (v.type().get(type) || type != simdjson::ondemand::json_type::string) return std::nullopt;
     std::string_view s;
     if (v.get_string().get(s)) return std::nullopt;
     return s;
@@ -32,8 +31,6 @@ inline std::optional<std::string_view> text(simdjson::ondemand::value& v)
 // A finite number, or nothing for any other type or value.
 inline std::optional<double> finiteNumber(simdjson::ondemand::value& v)
 {
-    simdjson::ondemand::json_type type;
-    if (v.type().get(type) || type != simdjson::ondemand::json_type::number) return std::nullopt;
     double d = 0.0;
     if (v.get_double().get(d) || !std::isfinite(d)) return std::nullopt;
     return d;

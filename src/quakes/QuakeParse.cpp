@@ -9,6 +9,8 @@
 #include <simdjson.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace quakes {
 
@@ -65,12 +67,40 @@ template <class Visit> bool forEachMember(od::object& object, QString& error, Vi
     return error.isEmpty();
 }
 
+// Bodies up to this size reuse one parser and one padded buffer per thread (a month of the
+// summary feed is about 7 MB); a larger one gets its own, released when its parse ends.
+constexpr std::size_t REUSED_BODY_BYTES = std::size_t(32) << 20;
+
+// A parser and a padded copy of the body it reads.
+struct ParseBuffers
+{
+    od::parser parser;
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+
+    simdjson::padded_string_view pad(QByteArrayView body)
+    {
+        const std::size_t size = std::size_t(body.size());
+        if (capacity < size + simdjson::SIMDJSON_PADDING) {
+            capacity = size + size / 4 + simdjson::SIMDJSON_PADDING;
+            bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        }
+        if (size > 0) std::memcpy(bytes.get(), body.data(), size);
+        std::memset(bytes.get() + size, 0, simdjson::SIMDJSON_PADDING);
+        return simdjson::padded_string_view(bytes.get(), size, capacity);
+    }
+};
+
 // Runs readFeature(object, error) on each object of the root's `features` array.
 template <class ReadFeature> ParseResult walkFeatures(QByteArrayView body, ReadFeature&& readFeature)
 {
+    thread_local ParseBuffers reused;
+    std::unique_ptr<ParseBuffers> own;
+    if (std::size_t(body.size()) > REUSED_BODY_BYTES) own = std::make_unique<ParseBuffers>();
+    ParseBuffers& buffers = own ? *own : reused;
     ParseResult result;
-    simdjson::padded_string padded(body.data(), size_t(body.size()));
-    od::parser parser;
+    const simdjson::padded_string_view padded = buffers.pad(body);
+    od::parser& parser = buffers.parser;
     od::document doc;
     if (auto code = parser.iterate(padded).get(doc)) {
         result.error = errorText(code);
@@ -85,14 +115,10 @@ template <class ReadFeature> ParseResult walkFeatures(QByteArrayView body, ReadF
     forEachMember(root, result.error, [&](od::raw_json_string key, od::value& value) {
         if (seenFeatures || key != "features") return true;
         seenFeatures = true;
-        od::json_type type;
-        if (value.type().get(type) || type != od::json_type::array) {
-            result.error = QStringLiteral("`features` is not an array");
-            return false;
-        }
         od::array features;
         if (auto code = value.get_array().get(features)) {
-            result.error = errorText(code);
+            result.error = code == simdjson::INCORRECT_TYPE ? QStringLiteral("`features` is not an array")
+                                                            : errorText(code);
             return false;
         }
         for (auto element : features) {

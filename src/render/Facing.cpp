@@ -1,7 +1,11 @@
 #include "render/Facing.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <optional>
 
 namespace render {
 
@@ -29,19 +33,6 @@ FacingSignature signatureOf(const FacingInput& in, const QMatrix4x4& world)
     return s;
 }
 
-// Column-major affine transform, without QMatrix4x4::map's projective branch.
-struct Affine
-{
-    explicit Affine(const QMatrix4x4& m) { std::copy_n(m.constData(), 16, e); }
-    QVector3D map(const QVector3D& p) const
-    {
-        return {e[0] * p.x() + e[4] * p.y() + e[8] * p.z() + e[12],
-                e[1] * p.x() + e[5] * p.y() + e[9] * p.z() + e[13],
-                e[2] * p.x() + e[6] * p.y() + e[10] * p.z() + e[14]};
-    }
-    float e[16];
-};
-
 } // namespace
 
 double facingBrightness(double facing, double backMin)
@@ -49,44 +40,300 @@ double facingBrightness(double facing, double backMin)
     return backMin + smoothstep(-FACING_BAND, FACING_BAND, facing) * (1 - backMin);
 }
 
-void sortQuakeMarkers(MarkerState& markers, const QMatrix4x4& groupWorld, QVector3D camPos)
+namespace {
+
+// A run of records of one batch that holds its full set, so that it can be re-sorted.
+struct SortRange
 {
-    bool invertible = false;
-    const QVector3D local = groupWorld.inverted(&invertible).map(camPos);
-    if (!invertible) return;
-    std::vector<MarkerRecord>& records = markers.quakeRecords;
-    auto& scratch = markers.sortScratch;
+    int layer = 0;
+    std::size_t begin = 0, end = 0;
+};
+
+// The records of each batch follow each other in batch order, so the ranges come from the
+// batches' counts without reading a record.
+std::vector<SortRange> sortableRanges(const MarkerState& markers)
+{
+    std::vector<SortRange> ranges;
     std::size_t begin = 0;
-    while (begin < records.size()) {
-        const int layerIndex = records[begin].layer;
-        std::size_t end = begin + 1;
-        while (end < records.size() && records[end].layer == layerIndex)
-            ++end;
-        MarkerLayer& layer = markers.quakeLayers[std::size_t(layerIndex)];
-        const int count = int(end - begin);
-        if (count >= 2 && count == layer.instanceCount && count == layer.recordCount) {
-            scratch.clear();
-            for (std::size_t i = begin; i < end; ++i)
-                scratch.emplace_back((records[i].pos - local).lengthSquared(), int(i));
-            std::stable_sort(scratch.begin(), scratch.end(),
-                             [](const auto& a, const auto& b) { return a.first > b.first; });
-            float* pos = layer.posAttr->data.data();
-            float* radius = layer.radiusAttr->data.data();
-            for (int k = 0; k < count; ++k) {
-                const int ri = scratch[std::size_t(k)].second;
-                MarkerRecord& r = records[std::size_t(ri)];
-                r.index = k;
-                pos[k * 3] = r.pos.x();
-                pos[k * 3 + 1] = r.pos.y();
-                pos[k * 3 + 2] = r.pos.z();
-                radius[k] = float(r.radius * (ri == markers.hoverRecord ? HOVER_SWELL : 1.0));
-            }
-            layer.mesh->geometry->markDirty("instPos");
-            layer.mesh->geometry->markDirty("instRadius");
-        }
+    for (std::size_t i = 0; i < markers.quakeLayers.size(); ++i) {
+        const MarkerLayer& layer = markers.quakeLayers[i];
+        const std::size_t end = std::min(begin + std::size_t(layer.recordCount), markers.quakeRecords.size());
+        if (layer.recordCount >= 2 && layer.recordCount == layer.instanceCount &&
+            end - begin == std::size_t(layer.recordCount))
+            ranges.push_back({int(i), begin, end});
         begin = end;
     }
+    return ranges;
 }
+
+// Records [begin, end) ordered far to near from `local` (equal distances in record order), with
+// each record's position blended by `morph` from its fixed globe and map points.
+void farToNear(std::vector<std::pair<float, int>>& order, const std::vector<MarkerRecord>& records,
+               const SortRange& range, QVector3D local, float morph)
+{
+    order.clear();
+    order.reserve(range.end - range.begin);
+    for (std::size_t i = range.begin; i < range.end; ++i) {
+        const MarkerRecord& r = records[i];
+        const QVector3D pos = r.spherePos + (r.flatPos - r.spherePos) * morph;
+        order.emplace_back((pos - local).lengthSquared(), int(i));
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first > b.first || (a.first == b.first && a.second < b.second);
+    });
+}
+
+bool cameraInGroup(const QMatrix4x4& groupWorld, QVector3D camPos, QVector3D& local)
+{
+    bool invertible = false;
+    local = groupWorld.inverted(&invertible).map(camPos);
+    return invertible;
+}
+
+} // namespace
+
+// One batch's instance buffers in the new order, ready to be swapped in.
+struct SortedBatch
+{
+    int layer = 0;
+    std::vector<float> pos, radius, color, alpha;
+};
+
+struct SortOutcome
+{
+    std::vector<int> slotOf;
+    std::vector<SortedBatch> batches;
+    std::vector<std::vector<float>> spare; // buffers handed in and not used
+};
+
+struct SortJob
+{
+    std::atomic<bool> cancel{false};
+    std::future<std::optional<SortOutcome>> result;
+    quint64 recordsRevision = 0;
+    quint64 slotRewrites = 0;
+    float easedMorph = 0;
+
+    ~SortJob()
+    {
+        cancel = true;
+        if (result.valid()) result.wait();
+    }
+};
+
+namespace {
+
+// The worker's part: reads only what stays fixed while the records exist (globe and map points,
+// radius, base colour) and the snapshots it was given.
+std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records,
+                                        std::vector<SortRange> ranges, std::vector<int> slotOf,
+                                        std::vector<std::vector<float>> alphas,
+                                        std::vector<std::vector<float>> buffers, QVector3D local, float morph,
+                                        const std::atomic<bool>& cancel)
+{
+    SortOutcome outcome;
+    auto buffer = [&buffers](std::size_t n) {
+        std::vector<float> out;
+        if (!buffers.empty()) {
+            out = std::move(buffers.back());
+            buffers.pop_back();
+        }
+        out.resize(n);
+        return out;
+    };
+    std::vector<std::pair<float, int>> order;
+    for (std::size_t b = 0; b < ranges.size(); ++b) {
+        const SortRange& range = ranges[b];
+        farToNear(order, records, range, local, morph);
+        if (cancel) return std::nullopt;
+        const std::size_t count = order.size();
+        SortedBatch batch;
+        batch.layer = range.layer;
+        batch.pos = buffer(count * 3);
+        batch.radius = buffer(count);
+        batch.color = buffer(count * 3);
+        batch.alpha = buffer(count);
+        std::vector<int> newSlots(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t ri = std::size_t(order[k].second);
+            const MarkerRecord& r = records[ri];
+            const QVector3D pos = r.spherePos + (r.flatPos - r.spherePos) * morph;
+            batch.pos[k * 3] = pos.x();
+            batch.pos[k * 3 + 1] = pos.y();
+            batch.pos[k * 3 + 2] = pos.z();
+            batch.radius[k] = r.radius;
+            batch.color[k * 3] = r.baseColor.x();
+            batch.color[k * 3 + 1] = r.baseColor.y();
+            batch.color[k * 3 + 2] = r.baseColor.z();
+            batch.alpha[k] = alphas[b][std::size_t(slotOf[ri])];
+            newSlots[k] = int(ri);
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            slotOf[std::size_t(newSlots[k])] = int(k);
+        outcome.batches.push_back(std::move(batch));
+    }
+    outcome.slotOf = std::move(slotOf);
+    outcome.spare = std::move(buffers);
+    for (auto& alpha : alphas)
+        outcome.spare.push_back(std::move(alpha));
+    return outcome;
+}
+
+void startSortJob(MarkerState& markers, const QMatrix4x4& groupWorld, QVector3D camPos)
+{
+    QVector3D local;
+    if (!cameraInGroup(groupWorld, camPos, local)) return;
+    std::vector<SortRange> ranges = sortableRanges(markers);
+    if (ranges.empty()) return;
+    // Copies into buffers kept from the last sort, so that this pass touches no new memory.
+    auto& pool = markers.sortBuffers;
+    std::vector<std::vector<float>> alphas;
+    for (const SortRange& range : ranges) {
+        std::vector<float> alpha;
+        if (!pool.empty()) {
+            alpha = std::move(pool.back());
+            pool.pop_back();
+        }
+        const std::vector<float>& now = markers.quakeLayers[std::size_t(range.layer)].alphaAttr->data;
+        alpha.assign(now.begin(), now.end());
+        alphas.push_back(std::move(alpha));
+    }
+    std::vector<int> slotOf = std::move(markers.sortSlotScratch);
+    slotOf.assign(markers.recordSlots.begin(), markers.recordSlots.end());
+    auto job = std::make_shared<SortJob>();
+    job->recordsRevision = markers.recordsRevision;
+    job->slotRewrites = markers.slotRewrites;
+    job->easedMorph = markers.easedMorph;
+    job->result = std::async(std::launch::async, sortOnWorker, std::cref(markers.quakeRecords),
+                             std::move(ranges), std::move(slotOf), std::move(alphas), std::move(pool), local,
+                             markers.easedMorph, std::cref(job->cancel));
+    pool.clear();
+    markers.sortJob = std::move(job);
+}
+
+// Swaps a finished order in; false while it runs, or when it was dropped because the records,
+// their opacities or the morph changed meanwhile (a new sort is then pending).
+bool takeSortJob(MarkerState& markers)
+{
+    SortJob* job = markers.sortJob.get();
+    if (!job || job->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    std::optional<SortOutcome> outcome = job->result.get();
+    const bool current = outcome && job->recordsRevision == markers.recordsRevision &&
+                         job->slotRewrites == markers.slotRewrites && job->easedMorph == markers.easedMorph;
+    markers.sortJob.reset();
+    if (!current) {
+        markers.sortPending = true;
+        return false;
+    }
+    markers.recordSlots.swap(outcome->slotOf);
+    markers.sortSlotScratch = std::move(outcome->slotOf); // the old slots, memory for the next copy
+    markers.sortBuffers = std::move(outcome->spare);
+    for (SortedBatch& batch : outcome->batches) {
+        MarkerLayer& layer = markers.quakeLayers[std::size_t(batch.layer)];
+        layer.posAttr->data.swap(batch.pos);
+        layer.radiusAttr->data.swap(batch.radius);
+        layer.colorAttr->data.swap(batch.color);
+        layer.alphaAttr->data.swap(batch.alpha);
+        for (const char* name : {"instPos", "instRadius", "instColor", "instAlpha"})
+            layer.mesh->geometry->markDirty(name);
+        for (std::vector<float>* old : {&batch.pos, &batch.radius, &batch.color, &batch.alpha})
+            markers.sortBuffers.push_back(std::move(*old));
+    }
+    const int hover = markers.hoverRecord;
+    markers.hoverRecord = -1;
+    setHoverMarker(markers, hover); // the swell of the hovered record
+    return true;
+}
+
+} // namespace
+
+void cancelMarkerSort(MarkerState& markers)
+{
+    markers.sortJob.reset(); // waits for the worker, which stops at its next check
+}
+
+void sortQuakeMarkers(MarkerState& markers, const QMatrix4x4& groupWorld, QVector3D camPos)
+{
+    QVector3D local;
+    if (!cameraInGroup(groupWorld, camPos, local)) return;
+    std::vector<MarkerRecord>& records = markers.quakeRecords;
+    auto& order = markers.sortScratch;
+    for (const SortRange& range : sortableRanges(markers)) {
+        farToNear(order, records, range, local, markers.easedMorph);
+        MarkerLayer& layer = markers.quakeLayers[std::size_t(range.layer)];
+        float* pos = layer.posAttr->data.data();
+        float* radius = layer.radiusAttr->data.data();
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const int ri = order[k].second;
+            const MarkerRecord& r = records[std::size_t(ri)];
+            markers.recordSlots[std::size_t(ri)] = int(k);
+            pos[k * 3] = r.pos.x();
+            pos[k * 3 + 1] = r.pos.y();
+            pos[k * 3 + 2] = r.pos.z();
+            radius[k] = float(r.radius * (ri == markers.hoverRecord ? HOVER_SWELL : 1.0));
+        }
+        layer.mesh->geometry->markDirty("instPos");
+        layer.mesh->geometry->markDirty("instRadius");
+    }
+}
+
+namespace {
+
+// The facing uniforms of every batch: the vertex stages dim from these.
+void writeFacingUniforms(MarkerState& markers, const FacingInput& in, const QMatrix4x4& world)
+{
+    const QVector3D flatNormal = world.mapVector(QVector3D(0, 0, 1)).normalized();
+    const float morph = in.morph > 0 ? float(in.easedMorph) : 0.0f;
+    auto put = [&](gfx::Material& material, double opacity) {
+        material.uniforms["facingCamera"] = in.camPos;
+        material.uniforms["flatNormal"] = flatNormal;
+        material.uniforms["facingMorph"] = morph;
+        material.uniforms["backMin"] = float(in.backMin);
+        material.uniforms["layerOpacity"] = float(opacity);
+    };
+    for (MarkerLayer& layer : markers.quakeLayers) {
+        gfx::Material& material = *layer.mesh->material;
+        material.uniforms["visualScale"] = float(in.visualScale);
+        material.uniforms["minRadiusPerDepth"] = float(in.minRadiusPerDepth);
+        put(material, in.quakesOpacity);
+        if (layer.lines) put(*layer.lines->material, in.depthLinesOpacity);
+    }
+}
+
+// Writes a record's own colour (flashed if fresh) and opacity into its marker slot.
+void writeMarkerSlot(MarkerState& markers, std::size_t recordIndex, double clockMs)
+{
+    const MarkerRecord& r = markers.quakeRecords[recordIndex];
+    MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
+    const int slot = markers.recordSlots[recordIndex];
+    if (slot < 0 || slot >= layer.instanceCount) return;
+    QVector3D color = r.baseColor;
+    if (r.fresh) {
+        const double spark = pulseSpark(pulsePhase(clockMs, r.pulsePhaseOffset), r.pulseTravel);
+        color += (QVector3D(1, 1, 1) - color) * float(PULSE_MARKER_FLASH * spark);
+    }
+    float* c = layer.colorAttr->data.data() + std::size_t(slot) * 3;
+    c[0] = color.x();
+    c[1] = color.y();
+    c[2] = color.z();
+    layer.alphaAttr->data[std::size_t(slot)] = r.baseOpacity;
+}
+
+void writeConnector(MarkerState& markers, const MarkerRecord& r)
+{
+    MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
+    if (r.lineIndex < 0 || !layer.lineColorAttr) return;
+    float* c = layer.lineColorAttr->data.data() + std::size_t(r.lineIndex) * 6;
+    for (int v = 0; v < 2; ++v) {
+        c[v * 3] = r.lineBaseColor.x();
+        c[v * 3 + 1] = r.lineBaseColor.y();
+        c[v * 3 + 2] = r.lineBaseColor.z();
+    }
+    float* a = layer.lineAlphaAttr->data.data() + std::size_t(r.lineIndex) * 2;
+    a[0] = a[1] = r.lineBaseOpacity;
+}
+
+} // namespace
 
 FacingResult updateQuakeFacing(QuakeVisuals& q, const FacingInput& in)
 {
@@ -95,94 +342,66 @@ FacingResult updateQuakeFacing(QuakeVisuals& q, const FacingInput& in)
     if (markers.quakeRecords.empty() || !q.quakeGroup) return result;
     q.quakeGroup->updateWorldMatrix();
     const QMatrix4x4& world = q.quakeGroup->worldMatrix;
-
-    for (MarkerLayer& layer : markers.quakeLayers) {
-        layer.mesh->material->uniforms["visualScale"] = float(in.visualScale);
-        layer.mesh->material->uniforms["minRadiusPerDepth"] = float(in.minRadiusPerDepth);
-    }
+    writeFacingUniforms(markers, in, world);
 
     BeamFrame beamFrame{in.visualScale,         in.backMin,          in.camPos, in.clockMs, in.easedMorph,
                         markers.showDepthLines, in.depthLinesOpacity};
 
+    // A changed view costs only the uniforms above and a pending sort; changed records or
+    // opacities (facingDirty) rewrite every slot's own values.
     const FacingSignature signature = signatureOf(in, world);
-    bool full = markers.facingDirty || markers.seenRevision != markers.recordsRevision ||
-                !markers.lastSignature || *markers.lastSignature != signature;
-    if (full) markers.sortPending = true;
+    const bool viewChanged = !markers.lastSignature || *markers.lastSignature != signature;
+    bool rewriteLines = markers.facingDirty || markers.seenRevision != markers.recordsRevision;
+    bool rewriteMarkers = rewriteLines;
+    if (viewChanged || rewriteLines) markers.sortPending = true;
     markers.lastSignature = signature;
     const qint64 now = qint64(in.clockMs);
-    if (markers.sortPending && now - markers.lastSortMs > SORT_INTERVAL_MS) {
-        sortQuakeMarkers(markers, world, in.camPos);
+    if (takeSortJob(markers)) result.sorted = true; // its buffers came whole, fresh flashes below
+    bool startWorker = false;
+    if (markers.sortPending && !markers.sortJob && now - markers.lastSortMs > SORT_INTERVAL_MS) {
         markers.sortPending = false;
         markers.lastSortMs = now;
-        result.sorted = true;
-        full = true;
+        if (markers.quakeRecords.size() >= WORKER_SORT_MIN_RECORDS) {
+            startWorker = true; // once the slots below are written, which it copies
+        } else {
+            sortQuakeMarkers(markers, world, in.camPos);
+            result.sorted = true;
+            rewriteMarkers = true; // the slots were renumbered
+        }
     }
+    result.fullPass = viewChanged || rewriteMarkers || result.sorted;
 
-    if (full) {
+    if (rewriteLines) {
         markers.facingDirty = false;
         markers.seenRevision = markers.recordsRevision;
         markers.freshRecords.clear();
         for (std::size_t i = 0; i < markers.quakeRecords.size(); ++i)
             if (markers.quakeRecords[i].fresh) markers.freshRecords.push_back(int(i));
-    } else if (markers.freshRecords.empty()) {
-        updateRecentBeams(q.beams, *q.quakeGroup, beamFrame);
-        return result;
     }
-    result.fullPass = full;
-
-    const Affine toWorld(world);
-    const QVector3D flatNormal = world.mapVector(QVector3D(0, 0, 1)).normalized();
-    const float m = float(in.easedMorph);
-    const double backMin = in.backMin;
-    auto shade = [&](MarkerRecord& r) {
-        const QVector3D w = toWorld.map(r.pos);
-        QVector3D normal = w.normalized();
-        if (in.morph > 0) normal = (normal + (flatNormal - normal) * m).normalized();
-        const double facing = QVector3D::dotProduct(normal, (in.camPos - w).normalized());
-        const double brightness = facingBrightness(facing, backMin);
-        QVector3D color = r.baseColor;
-        if (r.fresh) {
-            const double spark = pulseSpark(pulsePhase(in.clockMs, r.pulsePhaseOffset), r.pulseTravel);
-            color += (QVector3D(1, 1, 1) - color) * float(PULSE_MARKER_FLASH * spark);
-        }
-        color *= float(brightness);
-        MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
-        if (r.index >= 0 && r.index < layer.instanceCount) {
-            float* c = layer.colorAttr->data.data() + std::size_t(r.index) * 3;
-            c[0] = color.x();
-            c[1] = color.y();
-            c[2] = color.z();
-            layer.alphaAttr->data[std::size_t(r.index)] =
-                float(r.baseOpacity * brightness * in.quakesOpacity);
-        }
-        if (r.lineIndex >= 0 && layer.lineColorAttr) {
-            const QVector3D lineColor = r.lineBaseColor * float(brightness);
-            const float alpha = float(r.lineBaseOpacity * brightness * in.depthLinesOpacity);
-            float* c = layer.lineColorAttr->data.data() + std::size_t(r.lineIndex) * 6;
-            for (int v = 0; v < 2; ++v) {
-                c[v * 3] = lineColor.x();
-                c[v * 3 + 1] = lineColor.y();
-                c[v * 3 + 2] = lineColor.z();
-            }
-            float* a = layer.lineAlphaAttr->data.data() + std::size_t(r.lineIndex) * 2;
-            a[0] = a[1] = alpha;
-        }
-    };
-    if (full)
-        for (MarkerRecord& r : markers.quakeRecords)
-            shade(r);
-    else
+    if (rewriteMarkers) {
+        ++markers.slotRewrites;
+        for (std::size_t i = 0; i < markers.quakeRecords.size(); ++i)
+            writeMarkerSlot(markers, i, in.clockMs);
+        if (rewriteLines)
+            for (const MarkerRecord& r : markers.quakeRecords)
+                writeConnector(markers, r);
+    } else {
+        // The flash of fresh events changes every frame.
         for (int i : markers.freshRecords)
-            shade(markers.quakeRecords[std::size_t(i)]);
+            writeMarkerSlot(markers, std::size_t(i), in.clockMs);
+    }
 
-    for (MarkerLayer& layer : markers.quakeLayers) {
-        layer.mesh->geometry->markDirty("instColor");
-        layer.mesh->geometry->markDirty("instAlpha");
-        if (layer.lines) {
-            layer.lines->geometry->markDirty("aColor");
-            layer.lines->geometry->markDirty("aAlpha");
+    if (rewriteMarkers || !markers.freshRecords.empty()) {
+        for (MarkerLayer& layer : markers.quakeLayers) {
+            layer.mesh->geometry->markDirty("instColor");
+            if (rewriteMarkers) layer.mesh->geometry->markDirty("instAlpha");
+            if (rewriteLines && layer.lines) {
+                layer.lines->geometry->markDirty("aColor");
+                layer.lines->geometry->markDirty("aAlpha");
+            }
         }
     }
+    if (startWorker) startSortJob(markers, world, in.camPos);
     updateRecentBeams(q.beams, *q.quakeGroup, beamFrame);
     return result;
 }

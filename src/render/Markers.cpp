@@ -1,10 +1,35 @@
 #include "render/Markers.h"
 
+#include "render/Facing.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace render {
 
 namespace {
+
+// Far-side dimming, shared by markers and connectors: the brightness of an event at `anchor`
+// (quakeGroup space) seen from facingCamera (world space). Its normal is radial from the globe's
+// centre, blended towards the flat map's face normal while the map unrolls; facing values within
+// FACING_BAND of 0 dim smoothly down to backMin.
+const char* const FACING_GLSL = R"(
+uniform vec3 facingCamera;
+uniform vec3 flatNormal;
+uniform float facingMorph;
+uniform float backMin;
+uniform float facingBand;
+uniform float layerOpacity;
+
+float facingBrightness(vec3 anchor)
+{
+    vec3 w = (modelMatrix * vec4(anchor, 1.0)).xyz;
+    vec3 normal = normalize(w);
+    if (facingMorph > 0.0) normal = normalize(mix(normal, flatNormal, facingMorph));
+    float facing = dot(normal, normalize(facingCamera - w));
+    return backMin + smoothstep(-facingBand, facingBand, facing) * (1.0 - backMin);
+}
+)";
 
 // The quad faces the screen: its corner offsets are added in view space.
 const char* const MARKER_VERTEX = R"(
@@ -23,8 +48,9 @@ void main()
     vec4 mvPosition = modelViewMatrix * vec4(instPos, 1.0);
     float radius = max(instRadius * visualScale, minRadiusPerDepth * max(-mvPosition.z, 0.0));
     mvPosition.xy += position.xy * radius;
-    vColor = instColor;
-    vAlpha = instAlpha;
+    float brightness = facingBrightness(instPos);
+    vColor = instColor * brightness;
+    vAlpha = instAlpha * brightness * layerOpacity;
     vCorner = position.xy;
     gl_Position = projectionMatrix * mvPosition;
 }
@@ -52,16 +78,19 @@ void main()
 }
 )";
 
+// aAnchor: the event's marker position, which decides the brightness of both ends.
 const char* const CONNECTOR_VERTEX = R"(
 in vec3 aColor;
 in float aAlpha;
+in vec3 aAnchor;
 out vec3 vColor;
 out float vAlpha;
 
 void main()
 {
-    vColor = aColor;
-    vAlpha = aAlpha;
+    float brightness = facingBrightness(aAnchor);
+    vColor = aColor * brightness;
+    vAlpha = aAlpha * brightness * layerOpacity;
     gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0);
 }
 )";
@@ -77,6 +106,25 @@ void main()
 }
 )";
 
+// A vertex stage that calls facingBrightness().
+std::string withFacing(std::string_view vertexShader)
+{
+    std::string source(FACING_GLSL);
+    source.append(vertexShader);
+    return source;
+}
+
+// Until the first facing pass: nothing dimmed, full layer opacity.
+std::map<std::string, gfx::UniformValue> facingUniforms()
+{
+    return {{"facingCamera", QVector3D()},
+            {"flatNormal", QVector3D(0, 0, 1)},
+            {"facingMorph", 0.0f},
+            {"backMin", 1.0f},
+            {"facingBand", float(FACING_BAND)},
+            {"layerOpacity", 1.0f}};
+}
+
 } // namespace
 
 double markerMinRadiusPerDepth(double fovDegrees, double viewportHeightPx)
@@ -87,8 +135,9 @@ double markerMinRadiusPerDepth(double fovDegrees, double viewportHeightPx)
 
 gfx::MaterialPtr makeMarkerMaterial()
 {
-    auto material = gfx::makeShaderMaterial(MARKER_VERTEX, MARKER_FRAGMENT,
-                                            {{"visualScale", 1.0f}, {"minRadiusPerDepth", 0.0f}});
+    auto uniforms = facingUniforms();
+    uniforms.insert({{"visualScale", 1.0f}, {"minRadiusPerDepth", 0.0f}});
+    auto material = gfx::makeShaderMaterial(withFacing(MARKER_VERTEX), MARKER_FRAGMENT, uniforms);
     material->name = "quakeMarkers";
     material->transparent = true;
     material->depthTest = true;
@@ -100,7 +149,8 @@ gfx::MaterialPtr makeMarkerMaterial()
 
 gfx::MaterialPtr makeConnectorMaterial()
 {
-    auto material = gfx::makeShaderMaterial(CONNECTOR_VERTEX, CONNECTOR_FRAGMENT);
+    auto material =
+        gfx::makeShaderMaterial(withFacing(CONNECTOR_VERTEX), CONNECTOR_FRAGMENT, facingUniforms());
     material->name = "quakeConnectors";
     material->transparent = true;
     material->depthTest = true;
@@ -112,17 +162,27 @@ gfx::MaterialPtr makeConnectorMaterial()
 void applyMarkerMorph(MarkerState& markers, double easedMorph)
 {
     const float m = float(easedMorph);
-    for (MarkerRecord& r : markers.quakeRecords) {
+    markers.easedMorph = m;
+    for (std::size_t i = 0; i < markers.quakeRecords.size(); ++i) {
+        MarkerRecord& r = markers.quakeRecords[i];
         r.pos = r.spherePos + (r.flatPos - r.spherePos) * m;
         MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
-        if (r.index < 0 || r.index >= layer.instanceCount) continue;
-        float* p = layer.posAttr->data.data() + std::size_t(r.index) * 3;
+        const int slot = markers.recordSlots[i];
+        if (slot < 0 || slot >= layer.instanceCount) continue;
+        float* p = layer.posAttr->data.data() + std::size_t(slot) * 3;
         p[0] = r.pos.x();
         p[1] = r.pos.y();
         p[2] = r.pos.z();
+        if (r.lineIndex >= 0 && layer.lineAnchorAttr) {
+            float* a = layer.lineAnchorAttr->data.data() + std::size_t(r.lineIndex) * 6;
+            std::copy_n(p, 3, a);
+            std::copy_n(p, 3, a + 3);
+        }
     }
-    for (MarkerLayer& layer : markers.quakeLayers)
+    for (MarkerLayer& layer : markers.quakeLayers) {
         layer.mesh->geometry->markDirty("instPos");
+        if (layer.lines) layer.lines->geometry->markDirty("aAnchor");
+    }
 }
 
 void setShowDepthLines(MarkerState& markers, bool on)
@@ -139,8 +199,9 @@ void writeSlotRadius(MarkerState& markers, int recordIndex, double factor)
     if (recordIndex < 0 || std::size_t(recordIndex) >= markers.quakeRecords.size()) return;
     const MarkerRecord& r = markers.quakeRecords[std::size_t(recordIndex)];
     MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
-    if (r.index < 0 || r.index >= layer.instanceCount) return;
-    layer.radiusAttr->data[std::size_t(r.index)] = float(r.radius * factor);
+    const int slot = markerSlot(markers, recordIndex);
+    if (slot < 0 || slot >= layer.instanceCount) return;
+    layer.radiusAttr->data[std::size_t(slot)] = float(r.radius * factor);
     layer.mesh->geometry->markDirty("instRadius");
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Instanced quake markers: one batch (MarkerLayer) is one instanced quad mesh turned towards the
 // camera in the vertex stage, plus one line-segment object of depth connectors. MarkerRecord is
-// one drawn event; the picker, the labels and the facing pass all read these records.
+// one drawn event; the picker, the labels and the facing pass all read these records. The buffers
+// hold each event's own colour and opacity; the vertex stages dim the far side from the facing
+// uniforms (Facing.h), so turning the view rewrites no buffer.
 
 #include "geo/FlatMorph.h"
 #include "gfx/Gfx.h"
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,13 +40,14 @@ double markerMinRadiusPerDepth(double fovDegrees, double viewportHeightPx);
 struct MarkerLayer
 {
     gfx::NodePtr mesh;
-    gfx::Attribute* posAttr = nullptr;       // "instPos", 3 floats
-    gfx::Attribute* radiusAttr = nullptr;    // "instRadius", 1 float (without the size multiplier)
-    gfx::Attribute* colorAttr = nullptr;     // "instColor", 3 floats
-    gfx::Attribute* alphaAttr = nullptr;     // "instAlpha", 1 float
-    gfx::NodePtr lines;                      // null when every event of the batch is fresh
-    gfx::Attribute* lineColorAttr = nullptr; // "aColor", 3 floats a vertex
-    gfx::Attribute* lineAlphaAttr = nullptr; // "aAlpha", 1 float a vertex
+    gfx::Attribute* posAttr = nullptr;        // "instPos", 3 floats
+    gfx::Attribute* radiusAttr = nullptr;     // "instRadius", 1 float (without the size multiplier)
+    gfx::Attribute* colorAttr = nullptr;      // "instColor", 3 floats
+    gfx::Attribute* alphaAttr = nullptr;      // "instAlpha", 1 float
+    gfx::NodePtr lines;                       // null when every event of the batch is fresh
+    gfx::Attribute* lineColorAttr = nullptr;  // "aColor", 3 floats a vertex
+    gfx::Attribute* lineAlphaAttr = nullptr;  // "aAlpha", 1 float a vertex
+    gfx::Attribute* lineAnchorAttr = nullptr; // "aAnchor", 3 floats a vertex: the marker's pos
     int instanceCount = 0;
     int recordCount = 0;
 };
@@ -51,8 +55,7 @@ struct MarkerLayer
 struct MarkerRecord
 {
     const quakes::QuakeRecord* quake = nullptr; // the drawn event, held by MarkerState::sources
-    int layer = 0;                              // index into quakeLayers
-    int index = 0;                              // instance slot in the batch; renumbered by every sort
+    int layer = 0;      // index into quakeLayers; its slot is in MarkerState::recordSlots
     int lineIndex = -1; // connector pair (vertices 2i, 2i+1), -1 when the event has a beam
     double depth = 0;   // km as drawn: missing or non-numeric = 0
     double mag = 0;     // as drawn: missing or non-numeric = 0
@@ -74,9 +77,12 @@ struct MarkerRecord
 // quakes and depth-lines layer opacities and the 16 elements of quakeGroup's world matrix.
 using FacingSignature = std::array<double, 23>;
 
+struct SortJob; // a far-to-near order being computed on a worker thread (Facing.cpp)
+
 struct MarkerState
 {
-    std::vector<MarkerRecord> quakeRecords;   // all batches, in creation order
+    std::vector<MarkerRecord> quakeRecords; // all batches, in creation order
+    std::vector<int> recordSlots; // each record's instance slot in its batch; renumbered by every sort
     std::vector<quakes::FeatureList> sources; // the event lists the records point into
     std::vector<MarkerLayer> quakeLayers;     // batches in creation order
     int xrBudget = XR_MAX_MARKERS;            // shared by the batches until the next clear
@@ -95,7 +101,29 @@ struct MarkerState
     std::vector<std::pair<float, int>> sortScratch;
 
     int hoverRecord = -1; // the record swollen by hover
+
+    // Build scratch kept across builds, so that a rebuild writes into memory already mapped: the
+    // float buffers of cleared batches (taken back by the next batch) and the list of kept events.
+    std::vector<std::vector<float>> spareBuffers;
+    std::vector<const quakes::QuakeRecord*> keptScratch;
+
+    // Buffers a worker sort copies into and fills, kept from one sort to the next.
+    std::vector<int> sortSlotScratch;
+    std::vector<std::vector<float>> sortBuffers;
+
+    float easedMorph = 0;     // the blend of every record's pos
+    quint64 slotRewrites = 0; // bumped whenever every slot's own colour and opacity is rewritten
+    // Declared last, so that it is destroyed (and its worker waited for) before the records.
+    std::shared_ptr<SortJob> sortJob;
 };
+
+// The instance slot of record `recordIndex`, or -1 outside the list.
+inline int markerSlot(const MarkerState& markers, int recordIndex)
+{
+    return recordIndex >= 0 && std::size_t(recordIndex) < markers.recordSlots.size()
+               ? markers.recordSlots[std::size_t(recordIndex)]
+               : -1;
+}
 
 // Sets pos of every record to spherePos blended towards flatPos by the eased morph and writes it
 // into the instance buffers. The morph driver calls this on every morph step; the connectors

@@ -1,11 +1,13 @@
 #include "render/QuakeVisuals.h"
 
+#include "render/Facing.h"
 #include "render/QuakeStyle.h"
 
 #include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 
 Q_LOGGING_CATEGORY(lcRender, "vellora.render")
@@ -16,15 +18,51 @@ namespace {
 
 const geo::DepthScale DEFAULT_SCALE;
 
-gfx::GeometryPtr makeMarkerGeometry(int n)
+// At most this many cleared buffers wait for the next build (a batch uses ten).
+constexpr std::size_t MAX_SPARE_BUFFERS = 20;
+
+// A buffer of n floats, in the smallest spare one that holds n if there is one. Its values are
+// left as they are (the caller writes every one) unless `fill` is given.
+std::vector<float> takeBuffer(MarkerState& markers, std::size_t n, std::optional<float> fill = {})
+{
+    auto& spare = markers.spareBuffers;
+    auto best = spare.end();
+    for (auto it = spare.begin(); it != spare.end(); ++it)
+        if (it->capacity() >= n && (best == spare.end() || it->capacity() < best->capacity())) best = it;
+    std::vector<float> out;
+    if (best != spare.end()) {
+        out = std::move(*best);
+        spare.erase(best);
+    }
+    if (fill)
+        out.assign(n, *fill);
+    else
+        out.resize(n);
+    return out;
+}
+
+// Hands the float buffers of a geometry that is being dropped to the next build.
+void keepBuffers(MarkerState& markers, gfx::Geometry& geometry, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        gfx::Attribute* attribute = geometry.attribute(name);
+        if (!attribute || attribute->data.capacity() == 0) continue;
+        if (markers.spareBuffers.size() >= MAX_SPARE_BUFFERS) return;
+        markers.spareBuffers.push_back(std::move(attribute->data));
+        attribute->data.clear();
+    }
+}
+
+gfx::GeometryPtr makeMarkerGeometry(MarkerState& markers, int n)
 {
     auto geometry = std::make_shared<gfx::Geometry>();
     geometry->setAttribute("position", {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}, 3);
     geometry->setIndex({0, 1, 2, 0, 2, 3});
-    geometry->setInstanceAttribute("instPos", std::vector<float>(std::size_t(n) * 3), 3);
-    geometry->setInstanceAttribute("instRadius", std::vector<float>(std::size_t(n)), 1);
-    geometry->setInstanceAttribute("instColor", std::vector<float>(std::size_t(n) * 3), 3);
-    geometry->setInstanceAttribute("instAlpha", std::vector<float>(std::size_t(n)), 1);
+    const std::size_t count = std::size_t(n);
+    geometry->setInstanceAttribute("instPos", takeBuffer(markers, count * 3), 3);
+    geometry->setInstanceAttribute("instRadius", takeBuffer(markers, count), 1);
+    geometry->setInstanceAttribute("instColor", takeBuffer(markers, count * 3), 3);
+    geometry->setInstanceAttribute("instAlpha", takeBuffer(markers, count), 1);
     geometry->instanceCount = n;
     return geometry;
 }
@@ -51,7 +89,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         if (!fresh[i]) ++connectorCount;
     }
 
-    gfx::GeometryPtr geometry = makeMarkerGeometry(n);
+    gfx::GeometryPtr geometry = makeMarkerGeometry(markers, n);
     MarkerLayer layer;
     layer.posAttr = geometry->attribute("instPos");
     layer.radiusAttr = geometry->attribute("instRadius");
@@ -60,25 +98,31 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
     layer.instanceCount = n;
     layer.recordCount = n;
 
-    std::vector<float> lineSphere, lineFlat, lineColor, lineAlpha;
+    std::vector<float> lineSphere, lineFlat, lineColor, lineAlpha, lineAnchor;
     if (connectorCount > 0) {
-        lineSphere.resize(std::size_t(connectorCount) * 6);
-        lineFlat.resize(std::size_t(connectorCount) * 6);
-        lineColor.resize(std::size_t(connectorCount) * 6);
-        lineAlpha.assign(std::size_t(connectorCount) * 2, lineOpacity);
+        const std::size_t floats = std::size_t(connectorCount) * 6;
+        // The morph registry keeps the two point lists; without it they are only scratch.
+        lineSphere = ctx.morphs ? std::vector<float>(floats) : takeBuffer(markers, floats);
+        lineFlat = ctx.morphs ? std::vector<float>(floats) : takeBuffer(markers, floats);
+        lineColor = takeBuffer(markers, floats);
+        lineAnchor = takeBuffer(markers, floats);
+        lineAlpha = takeBuffer(markers, std::size_t(connectorCount) * 2, lineOpacity);
     }
 
     const float m = float(ctx.easedMorph);
+    const double surfaceRadius = geo::depthToRadius(scale, 0);
     const int layerIndex = int(markers.quakeLayers.size());
     const int firstRecord = int(markers.quakeRecords.size());
     markers.quakeRecords.reserve(markers.quakeRecords.size() + events.size());
+    markers.recordSlots.reserve(markers.recordSlots.size() + events.size());
+    markers.easedMorph = m;
     int nextConnector = 0;
     for (int i = 0; i < n; ++i) {
         const quakes::QuakeRecord& e = *events[std::size_t(i)];
-        MarkerRecord r;
+        MarkerRecord& r = markers.quakeRecords.emplace_back();
         r.quake = &e;
         r.layer = layerIndex;
-        r.index = i;
+        markers.recordSlots.push_back(i);
         r.hasMag = e.mag.has_value() && std::isfinite(*e.mag);
         r.mag = r.hasMag ? *e.mag : 0.0;
         r.hasDepth = e.depthKm.has_value() && std::isfinite(*e.depthKm);
@@ -88,11 +132,12 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         r.baseOpacity = dotOpacity;
         r.lineBaseColor = r.baseColor;
         r.lineBaseOpacity = lineOpacity;
-        r.spherePos = geo::latLonDepthToVector3(scale, e.lat, e.lon, r.depth);
+        const geo::SphereDirection direction(e.lat, e.lon); // one evaluation for both points
+        r.spherePos = direction.at(geo::depthToRadius(scale, r.depth));
         r.flatPos = geo::flatPoint(scale, e.lat, e.lon, r.depth, 1);
         r.pos = r.spherePos + (r.flatPos - r.spherePos) * m;
-        r.labelSphere = geo::latLonDepthToVector3(scale, e.lat, e.lon, 0);
-        r.labelFlat = geo::flatPoint(scale, e.lat, e.lon, 0, 1);
+        r.labelSphere = direction.at(surfaceRadius);
+        r.labelFlat = QVector3D(r.flatPos.x(), r.flatPos.y(), 0); // the map face, z = 0
 
         put3(layer.posAttr->data.data() + std::size_t(i) * 3, r.pos);
         layer.radiusAttr->data[std::size_t(i)] = r.radius;
@@ -124,27 +169,34 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
             put3(&lineFlat[v + 3], r.flatPos);
             put3(&lineColor[v], r.baseColor);
             put3(&lineColor[v + 3], r.baseColor);
+            put3(&lineAnchor[v], r.pos);
+            put3(&lineAnchor[v + 3], r.pos);
         }
-        markers.quakeRecords.push_back(std::move(r));
     }
 
     if (connectorCount > 0) {
         auto lineGeometry = std::make_shared<gfx::Geometry>();
-        std::vector<float> position(lineSphere.size());
+        std::vector<float> position = takeBuffer(markers, lineSphere.size());
         for (std::size_t k = 0; k < position.size(); ++k)
             position[k] = lineSphere[k] + (lineFlat[k] - lineSphere[k]) * m;
         lineGeometry->setAttribute("position", std::move(position), 3);
         lineGeometry->setAttribute("aColor", std::move(lineColor), 3);
         lineGeometry->setAttribute("aAlpha", std::move(lineAlpha), 1);
-        if (ctx.morphs)
+        lineGeometry->setAttribute("aAnchor", std::move(lineAnchor), 3);
+        if (ctx.morphs) {
             geo::registerMorph(*ctx.morphs, lineGeometry, std::move(lineSphere), std::move(lineFlat),
                                ctx.easedMorph, true);
+        } else if (markers.spareBuffers.size() + 2 <= MAX_SPARE_BUFFERS) {
+            markers.spareBuffers.push_back(std::move(lineSphere));
+            markers.spareBuffers.push_back(std::move(lineFlat));
+        }
         layer.lines = gfx::makeLines(lineGeometry, makeConnectorMaterial());
         layer.lines->name = "quakeConnectors";
         layer.lines->frustumCulled = false;
         layer.lines->visible = markers.showDepthLines;
         layer.lineColorAttr = lineGeometry->attribute("aColor");
         layer.lineAlphaAttr = lineGeometry->attribute("aAlpha");
+        layer.lineAnchorAttr = lineGeometry->attribute("aAnchor");
         q.quakeGroup->add(layer.lines);
     }
 
@@ -175,7 +227,9 @@ quakes::FeatureList addQuakeLayer(QuakeVisuals& q, const QuakeBuildContext& ctx,
                                   const quakes::FeatureList& features, float dotOpacity, float lineOpacity)
 {
     if (!features || features->empty() || !q.quakeGroup) return quakes::emptyFeatureList();
-    std::vector<const quakes::QuakeRecord*> kept;
+    cancelMarkerSort(q.markers); // the worker reads the records about to grow
+    std::vector<const quakes::QuakeRecord*>& kept = q.markers.keptScratch;
+    kept.clear();
     kept.reserve(features->size());
     for (const quakes::QuakeRecord& e : *features) {
         // Non-finite coordinates are dropped by the parsers; a stray one never reaches a buffer.
@@ -229,8 +283,15 @@ void clearQuakes(QuakeVisuals& q, geo::MorphRegistry* morphs)
     clearPulseRings(q.pulses);
     if (q.hooks.dismissPinnedQuake) q.hooks.dismissPinnedQuake();
     if (morphs) geo::removeTransientMorphs(*morphs);
+    for (MarkerLayer& layer : q.markers.quakeLayers) {
+        keepBuffers(q.markers, *layer.mesh->geometry, {"instPos", "instRadius", "instColor", "instAlpha"});
+        if (layer.lines)
+            keepBuffers(q.markers, *layer.lines->geometry, {"position", "aColor", "aAlpha", "aAnchor"});
+    }
     if (q.quakeGroup) q.quakeGroup->clear();
+    cancelMarkerSort(q.markers);
     q.markers.quakeRecords.clear();
+    q.markers.recordSlots.clear();
     q.markers.sources.clear();
     q.markers.quakeLayers.clear();
     q.markers.freshRecords.clear();

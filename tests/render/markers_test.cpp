@@ -6,6 +6,10 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
+#include <thread>
+
 using namespace render;
 using rendertest::HOUR_MS;
 using rendertest::NOW_MS;
@@ -127,7 +131,7 @@ TEST(BuildQuakes, SetLargerThanOneDrawIsSplitIntoBatches)
     ASSERT_EQ(v.quakes.markers.quakeLayers.size(), 3u);
     EXPECT_EQ(v.quakes.markers.quakeLayers[2].instanceCount, 2);
     EXPECT_EQ(v.quakes.markers.quakeRecords[9].layer, 2);
-    EXPECT_EQ(v.quakes.markers.quakeRecords[9].index, 1);
+    EXPECT_EQ(markerSlot(v.quakes.markers, 9), 1);
 }
 
 TEST(BuildQuakes, RebuildFollowsWhatIsShown)
@@ -149,27 +153,35 @@ TEST(BuildQuakes, RebuildFollowsWhatIsShown)
     EXPECT_TRUE(v.quakes.trail.dayHistory.empty()) << "a single-set view discards the trail";
 }
 
-TEST(Facing, FarSideIsDimmedAndAnUnchangedViewRedoesOnlyFreshRecords)
+TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
 {
     rendertest::Visuals v;
     v.build({quake(0, 0, 10, 4), quake(0, 180, 10, 4)}); // +X faces the camera, -X is behind the Earth
     FacingInput in;
     in.camPos = {30, 0, 0};
     in.backMin = 0.1;
+    in.quakesOpacity = 0.5;
     in.clockMs = 1000;
     const FacingResult first = updateQuakeFacing(v.quakes, in);
     EXPECT_TRUE(first.fullPass);
     EXPECT_TRUE(first.sorted);
 
+    // The slots keep each event's own colour and opacity; the vertex stage dims from the uniforms
+    // (the pixel tests show the dimmed result).
     const MarkerLayer& layer = v.quakes.markers.quakeLayers[0];
     for (const MarkerRecord& r : v.quakes.markers.quakeRecords) {
-        const bool near = r.quake->lon == 0;
-        EXPECT_NEAR(layer.alphaAttr->data[std::size_t(r.index)], near ? 0.9 : 0.09, 1e-5);
-        EXPECT_NEAR(layer.colorAttr->data[std::size_t(r.index) * 3 + 2], r.baseColor.z() * (near ? 1.0 : 0.1),
-                    1e-5);
+        const auto slot =
+            std::size_t(markerSlot(v.quakes.markers, int(&r - &v.quakes.markers.quakeRecords[0])));
+        EXPECT_NEAR(layer.alphaAttr->data[slot], 0.9, 1e-6);
+        EXPECT_EQ(layer.colorAttr->data[slot * 3 + 2], r.baseColor.z());
     }
+    const auto& uniforms = layer.mesh->material->uniforms;
+    EXPECT_EQ(std::get<QVector3D>(uniforms.at("facingCamera")), QVector3D(30, 0, 0));
+    EXPECT_FLOAT_EQ(std::get<float>(uniforms.at("backMin")), 0.1f);
+    EXPECT_FLOAT_EQ(std::get<float>(uniforms.at("layerOpacity")), 0.5f);
+    EXPECT_FLOAT_EQ(std::get<float>(layer.lines->material->uniforms.at("layerOpacity")), 1.0f);
     // Sorted far to near: the far-side marker takes slot 0.
-    EXPECT_EQ(v.quakes.markers.quakeRecords[1].index, 0);
+    EXPECT_EQ(markerSlot(v.quakes.markers, 1), 0);
 
     in.clockMs = 1016;
     EXPECT_FALSE(updateQuakeFacing(v.quakes, in).fullPass) << "nothing changed";
@@ -190,11 +202,83 @@ TEST(Facing, FarSideIsDimmedAndAnUnchangedViewRedoesOnlyFreshRecords)
     in.camPos = {0, 0, 30};
     in.clockMs = 2000;
     EXPECT_TRUE(updateQuakeFacing(v.quakes, in).fullPass);
-    EXPECT_NEAR(layer.alphaAttr->data[0], 0.9, 1e-5);
-    EXPECT_NEAR(layer.alphaAttr->data[1], 0.9, 1e-5);
+    EXPECT_FLOAT_EQ(std::get<float>(uniforms.at("facingMorph")), 1.0f);
+    EXPECT_FLOAT_EQ(std::get<float>(uniforms.at("backMin")), 1.0f);
+
+    // Opacities rewritten by the replay reach the slots and connectors once facingDirty is set.
+    for (MarkerRecord& r : v.quakes.markers.quakeRecords)
+        r.baseOpacity = r.lineBaseOpacity = 0.25f;
+    in.clockMs = 2016;
+    EXPECT_FALSE(updateQuakeFacing(v.quakes, in).fullPass);
+    EXPECT_NEAR(layer.alphaAttr->data[0], 0.9, 1e-6) << "not without the flag";
+    v.quakes.markers.facingDirty = true;
+    in.clockMs = 2032;
+    EXPECT_TRUE(updateQuakeFacing(v.quakes, in).fullPass);
+    EXPECT_FLOAT_EQ(layer.alphaAttr->data[0], 0.25f);
+    EXPECT_FLOAT_EQ(layer.alphaAttr->data[1], 0.25f);
+    EXPECT_FLOAT_EQ(layer.lineAlphaAttr->data[3], 0.25f);
 }
 
-TEST(Facing, FreshMarkerFlashesButStaysDimmedOnTheFarSide)
+// A large set is ordered on a worker thread and swapped in whole at a later pass: every slot then
+// holds its record's position, radius (the hovered one swollen), colour and opacity, far to near.
+TEST(Facing, ALargeSetIsSortedOnAWorkerAndSwappedInWhole)
+{
+    rendertest::Visuals v;
+    std::vector<quakes::QuakeRecord> events;
+    const int n = int(WORKER_SORT_MIN_RECORDS) + 1000;
+    for (int i = 0; i < n; ++i)
+        events.push_back(quake((i * 37) % 170 - 85, (i * 53) % 360 - 180, (i * 7) % 700, (i % 60) / 10.0));
+    v.build(events);
+    MarkerState& markers = v.quakes.markers;
+    for (int i = 0; i < n; i += 7)
+        markers.quakeRecords[std::size_t(i)].baseOpacity = 0.5f;
+    markers.facingDirty = true;
+    setHoverMarker(markers, 5);
+    FacingInput in;
+    in.camPos = {30, 4, 0};
+    in.clockMs = 1000;
+    EXPECT_FALSE(updateQuakeFacing(v.quakes, in).sorted) << "started, not finished in the pass";
+    bool sorted = false;
+    for (int tries = 0; tries < 600 && !sorted; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        in.clockMs += 16;
+        sorted = updateQuakeFacing(v.quakes, in).sorted;
+    }
+    ASSERT_TRUE(sorted);
+
+    const MarkerLayer& layer = markers.quakeLayers[0];
+    std::vector<int> recordOfSlot(std::size_t(n), -1);
+    for (int i = 0; i < n; ++i) {
+        const int slot = markerSlot(markers, i);
+        ASSERT_GE(slot, 0);
+        ASSERT_EQ(recordOfSlot[std::size_t(slot)], -1) << "two records in slot " << slot;
+        recordOfSlot[std::size_t(slot)] = i;
+    }
+    float previous = std::numeric_limits<float>::max();
+    for (std::size_t k = 0; k < std::size_t(n); ++k) {
+        const MarkerRecord& r = markers.quakeRecords[std::size_t(recordOfSlot[k])];
+        const QVector3D pos(layer.posAttr->data[k * 3], layer.posAttr->data[k * 3 + 1],
+                            layer.posAttr->data[k * 3 + 2]);
+        ASSERT_EQ(pos, r.pos);
+        const float distance = (pos - in.camPos).lengthSquared();
+        ASSERT_LE(distance, previous) << "slot " << k;
+        previous = distance;
+        ASSERT_EQ(layer.alphaAttr->data[k], r.baseOpacity);
+        ASSERT_EQ(layer.colorAttr->data[k * 3], r.baseColor.x());
+        ASSERT_FLOAT_EQ(layer.radiusAttr->data[k],
+                        float(r.radius * (recordOfSlot[k] == 5 ? HOVER_SWELL : 1.0)));
+    }
+
+    // A rebuild while a sort runs waits for it and starts from the new records.
+    in.camPos = {-30, 4, 0};
+    in.clockMs += 1000;
+    updateQuakeFacing(v.quakes, in);
+    v.build({quake(0, 0, 10, 4)});
+    EXPECT_EQ(markerSlot(markers, 0), 0);
+    EXPECT_FALSE(markers.sortJob);
+}
+
+TEST(Facing, FreshMarkerFlashesInItsSlot)
 {
     rendertest::Visuals v;
     const qint64 time = NOW_MS - HOUR_MS;
@@ -210,7 +294,7 @@ TEST(Facing, FreshMarkerFlashesButStaysDimmedOnTheFarSide)
     updateQuakeFacing(v.quakes, in);
     const float blue = v.quakes.markers.quakeLayers[0].colorAttr->data[2];
     const float flashed = r.baseColor.z() + (1 - r.baseColor.z()) * float(PULSE_MARKER_FLASH);
-    EXPECT_NEAR(blue, flashed * 0.1f, 1e-3);
+    EXPECT_NEAR(blue, flashed, 1e-3) << "flashed here, dimmed after the flash by the vertex stage";
 }
 
 TEST(Picking, FarSideRefusedOnTheGlobeAndAcceptedOnTheFlatMap)
@@ -303,7 +387,8 @@ TEST(Hover, SwellsTheMarkerUnderThePointerAndFillsTheTooltip)
     ASSERT_EQ(hit.record, 0);
     const MarkerRecord& r = v.quakes.markers.quakeRecords[0];
     const MarkerLayer& layer = v.quakes.markers.quakeLayers[0];
-    EXPECT_FLOAT_EQ(layer.radiusAttr->data[std::size_t(r.index)], float(r.radius * HOVER_SWELL));
+    EXPECT_FLOAT_EQ(layer.radiusAttr->data[std::size_t(markerSlot(v.quakes.markers, 0))],
+                    float(r.radius * HOVER_SWELL));
     EXPECT_TRUE(tooltip.shown);
     EXPECT_TRUE(tooltip.html.contains("M 5.0"));
     EXPECT_TRUE(tooltip.html.contains("10 km S of Somewhere"));
@@ -315,7 +400,7 @@ TEST(Hover, SwellsTheMarkerUnderThePointerAndFillsTheTooltip)
 
     onMouseLeave(hover, &tooltip);
     EXPECT_EQ(checkHover(hover, v.quakes.markers, frame, &tooltip).record, -1);
-    EXPECT_FLOAT_EQ(layer.radiusAttr->data[std::size_t(r.index)], r.radius);
+    EXPECT_FLOAT_EQ(layer.radiusAttr->data[std::size_t(markerSlot(v.quakes.markers, 0))], r.radius);
     EXPECT_FALSE(tooltip.pointerCursor);
 }
 

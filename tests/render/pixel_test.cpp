@@ -94,6 +94,37 @@ TEST_F(MarkerPixelTest, MarkerOfKnownDepthShowsItsRampColourWhereItProjects)
     EXPECT_TRUE(near(frame().pixelColor(inside), BACKGROUND, 2));
 }
 
+// Far-side dimming happens in the vertex stage: a marker on the far side of the globe is drawn at
+// the far-side brightness and that share of its opacity, a facing one at full; turning the camera
+// round swaps them without any buffer being rewritten.
+TEST_F(MarkerPixelTest, FarSideMarkerIsDimmedByTheVertexStage)
+{
+    setShowDepthLines(v.quakes.markers, false);
+    v.build({rendertest::quake(20, 0, 10, 7), rendertest::quake(-20, 180, 10, 7)}); // +X and -X
+    const MarkerRecord& front = v.quakes.markers.quakeRecords[0];
+    const MarkerRecord& back = v.quakes.markers.quakeRecords[1];
+    FacingInput in;
+    in.visualScale = 5;
+    in.backMin = 0.1;
+    const QVector3D base = depthColor(10);
+    const QColor lit = centreColour(base, QUAKE_DOT_OPACITY);
+    const QColor dimmed = centreColour(base * 0.1f, QUAKE_DOT_OPACITY * 0.1f);
+    for (const float side : {1.0f, -1.0f}) {
+        camera.position = {14 * side, 0, 0};
+        camera.lookAt({0, 0, 0});
+        in.camPos = camera.position;
+        in.clockMs += 1000;
+        updateQuakeFacing(v.quakes, in);
+        const QImage image = frame();
+        const QColor near = image.pixelColor(pixelOf(side > 0 ? front.pos : back.pos));
+        const QColor far = image.pixelColor(pixelOf(side > 0 ? back.pos : front.pos));
+        EXPECT_TRUE(::near(near, lit, 3))
+            << side << ": " << near.name().toStdString() << " vs " << lit.name().toStdString();
+        EXPECT_TRUE(::near(far, dimmed, 3))
+            << side << ": " << far.name().toStdString() << " vs " << dimmed.name().toStdString();
+    }
+}
+
 TEST_F(MarkerPixelTest, PulsesAndBeamsDrawWithoutGlErrors)
 {
     v.build({rendertest::quake(0, 0, 300, 6, rendertest::NOW_MS - rendertest::HOUR_MS)});
