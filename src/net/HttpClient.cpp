@@ -110,7 +110,12 @@ void HttpClient::complete(RequestId id, HttpResponse response)
     Pending pending = std::move(it->second);
     m_pending.erase(it);
     pending.reply->disconnect();
-    if (pending.reply->isRunning()) pending.reply->abort();
+    if (pending.reply->isRunning()) {
+        pending.reply->abort();
+        // A connection given up half-way (a time-out, a stall, an oversized body) is not reused:
+        // the next request to that service starts on a fresh one.
+        m_manager.clearConnectionCache();
+    }
     pending.reply->deleteLater();
     // Last, because the handler may start or cancel other requests.
     if (pending.onDone) pending.onDone(response);

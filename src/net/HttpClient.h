@@ -21,7 +21,9 @@ class QTimer;
 namespace net {
 
 inline constexpr int DEFAULT_TIMEOUT_MS = 60000;
-inline constexpr qint64 DEFAULT_MAX_BODY_BYTES = qint64(256) * 1024 * 1024;
+// A body is held in memory until it is complete: a longer one is refused as soon as it passes the
+// limit, so no answer costs more memory than that.
+inline constexpr qint64 DEFAULT_MAX_BODY_BYTES = qint64(64) * 1024 * 1024;
 inline constexpr qsizetype MAX_ERROR_BODY_BYTES = 4096;
 
 struct HttpResponse

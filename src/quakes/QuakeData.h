@@ -30,6 +30,12 @@ namespace quakes {
 inline constexpr int EMSC_FETCH_TIMEOUT_MS = 10000;
 // A USGS answer may take as long as it needs while bytes keep arriving (a year over a slow link).
 inline constexpr int USGS_STALL_TIMEOUT_MS = 30000;
+// ... but not for ever: an answer dribbling a few bytes at a time is given up after this long.
+inline constexpr int USGS_TIMEOUT_MS = 10 * 60 * 1000;
+// The largest answer read from either event service. The largest real ones (a month of every
+// event, a query at the search limit) are a few tens of MB; a longer body is refused as it arrives
+// instead of being held in memory whole.
+inline constexpr qint64 EVENT_SERVICE_MAX_BODY_BYTES = qint64(64) * 1024 * 1024;
 // The event service answers 400 for a query matching more events than this.
 inline constexpr int USGS_SEARCH_LIMIT = 20000;
 inline constexpr int RANGE_CHUNK_DAYS = 25;
@@ -58,6 +64,7 @@ struct QuakeData
     QHash<QString, std::vector<FetchCallback>> dayFetchInFlight; // day key -> callers waiting
     quint64 loadGeneration = 0; // newest loadFeed / range load that may replace allFeatures
     int usgsStallTimeoutMs = USGS_STALL_TIMEOUT_MS;
+    int usgsTimeoutMs = USGS_TIMEOUT_MS;
     int emscTimeoutMs = EMSC_FETCH_TIMEOUT_MS;
     std::function<qint64()> nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
 };

@@ -24,6 +24,7 @@ void fetchEmscUrl(QuakeData& data, const QUrl& url, std::function<void(const Fea
 {
     net::RequestOptions options;
     options.timeoutMs = data.emscTimeoutMs;
+    options.maxBodyBytes = EVENT_SERVICE_MAX_BODY_BYTES;
     data.http.get(
         url,
         [onDone = std::move(onDone), pageBase = data.endpoints.emscPage](const net::HttpResponse& response) {
@@ -84,8 +85,9 @@ FetchResult mergeWithSupplement(const FetchResult& usgs, const FeatureList& emsc
 void fetchUsgsFeatures(QuakeData& data, const QUrl& url, FetchCallback onDone)
 {
     net::RequestOptions options;
-    options.timeoutMs = 0;
+    options.timeoutMs = data.usgsTimeoutMs;
     options.stallTimeoutMs = data.usgsStallTimeoutMs;
+    options.maxBodyBytes = EVENT_SERVICE_MAX_BODY_BYTES;
     data.http.get(
         url,
         [url, onDone = std::move(onDone)](const net::HttpResponse& response) {

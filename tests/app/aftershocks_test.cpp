@@ -1,6 +1,7 @@
 // The aftershock replay through the real window: the info box's button on an eligible quake, the
 // replay on the frame tick, the bar's Replay and Back to live, and a query that fails.
 #include "AppWindowRun.h"
+#include "QuakeFeatures.h"
 
 #include "quakes/IsoDates.h"
 
@@ -18,20 +19,6 @@ namespace {
 
 constexpr qint64 MINUTE_MS = 60000;
 constexpr qint64 DAY_MS = 86400000;
-
-QByteArray feature(const char* id, double mag, qint64 timeMs, const char* place, double lon, double lat)
-{
-    return QByteArray("{\"type\":\"Feature\",\"id\":\"") + id +
-           "\",\"properties\":{\"mag\":" + QByteArray::number(mag) + ",\"place\":\"" + place +
-           "\",\"time\":" + QByteArray::number(timeMs) +
-           "},\"geometry\":{\"type\":\"Point\",\"coordinates\":[" + QByteArray::number(lon) + "," +
-           QByteArray::number(lat) + ",12]}}";
-}
-
-QByteArray collection(const QList<QByteArray>& features)
-{
-    return "{\"type\":\"FeatureCollection\",\"features\":[" + features.join(',') + "]}";
-}
 
 struct ReplayRun : Window
 {

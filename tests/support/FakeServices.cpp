@@ -13,9 +13,14 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
+
+#include <sys/socket.h>
+
 namespace {
 
 constexpr qsizetype MAX_HEADER_BYTES = 64 * 1024;
+constexpr qint64 STREAM_CHUNK = 256 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -250,13 +255,31 @@ void FakeServices::serveNext(const std::shared_ptr<Connection>& connection)
             connection->busy = true;
             return;
         }
+        if (reply.streamBytes > 0) {
+            stream(connection, reply);
+            return;
+        }
         QByteArray body = reply.body ? *reply.body : fixtureBody(request);
         if (reply.truncated) body.truncate(body.size() / 2);
-        QByteArray message =
-            "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) +
-            "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-            (reply.location.isEmpty() ? QByteArray() : "\r\nLocation: " + reply.location) +
-            "\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n" + body;
+        QByteArray message = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
+                             reasonPhrase(reply.status) + "\r\nContent-Type: " + reply.contentType +
+                             "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                             (reply.location.isEmpty() ? QByteArray() : "\r\nLocation: " + reply.location) +
+                             "\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n" + body;
+        if (reply.reset) {
+            connection->busy = true;
+            connection->socket->write(message.left(message.size() - body.size() / 2));
+            connection->socket->flush();
+            // A zero linger time makes the close a reset instead of an orderly end.
+            const linger hard{1, 0};
+            ::setsockopt(int(connection->socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard,
+                         sizeof hard);
+            QPointer<QTcpSocket> socket = connection->socket;
+            QTimer::singleShot(50, socket.data(), [socket] {
+                if (socket) socket->abort();
+            });
+            return;
+        }
         if (reply.interrupted) {
             connection->socket->write(message.left(message.size() - body.size() / 2));
             connection->socket->disconnectFromHost();
@@ -267,10 +290,10 @@ void FakeServices::serveNext(const std::shared_ptr<Connection>& connection)
             auto* pump = new QTimer(connection->socket.data());
             auto rest = std::make_shared<QByteArray>(message);
             QObject::connect(pump, &QTimer::timeout, connection->socket.data(),
-                             [this, connection, pump, rest] {
+                             [this, connection, pump, rest, bytes = qsizetype(reply.trickleBytes)] {
                                  if (!connection->socket) return;
-                                 connection->socket->write(rest->left(TRICKLE_BYTES));
-                                 rest->remove(0, TRICKLE_BYTES);
+                                 connection->socket->write(rest->left(bytes));
+                                 rest->remove(0, bytes);
                                  if (!rest->isEmpty()) return;
                                  pump->deleteLater();
                                  connection->busy = false;
@@ -292,4 +315,34 @@ void FakeServices::serveNext(const std::shared_ptr<Connection>& connection)
         });
         return;
     }
+}
+
+void FakeServices::stream(const std::shared_ptr<Connection>& connection, const Reply& reply)
+{
+    // No length: the body ends when the connection does. Filler is made a chunk at a time on a
+    // timer, only while the socket has little left to send, so a body of hundreds of MB costs the
+    // server no memory and leaves its event loop free for the client living in the same process.
+    connection->busy = true;
+    QTcpSocket* socket = connection->socket.data();
+    socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) +
+                  "\r\nContent-Type: " + reply.contentType + "\r\nConnection: close\r\n\r\n" +
+                  "{\"type\":\"FeatureCollection\",\"features\":[");
+    auto left = std::make_shared<qint64>(reply.streamBytes);
+    const QByteArray filler(STREAM_CHUNK, ' ');
+    auto* pump = new QTimer(socket);
+    QObject::connect(pump, &QTimer::timeout, socket, [socket, pump, left, filler] {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            pump->stop();
+            return;
+        }
+        if (socket->bytesToWrite() >= 2 * STREAM_CHUNK) return;
+        const qsizetype n = qsizetype(std::min(*left, STREAM_CHUNK));
+        socket->write(filler.constData(), n);
+        *left -= n;
+        if (*left == 0) {
+            pump->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    pump->start(1);
 }

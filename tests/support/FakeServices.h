@@ -59,7 +59,12 @@ class FakeServices
         bool hang = false;        // never answer (the connection stays open)
         QByteArray location;      // sent as the Location header (a redirect with status 30x)
         bool interrupted = false; // announce the whole body, send half of it and close the connection
-        int trickleMs = 0;        // send the answer TRICKLE_BYTES at a time, this many ms apart
+        int trickleMs = 0;        // send the answer trickleBytes at a time, this many ms apart
+        int trickleBytes = TRICKLE_BYTES;
+        QByteArray contentType = "application/json";
+        bool reset = false;     // send half of the body, then reset the connection (TCP RST)
+        qint64 streamBytes = 0; // instead of a body: this many bytes of filler, without a length,
+                                // made as the client reads them (never held whole)
 
         static Reply error(int status) { return Reply{status, QByteArray("{\"error\":true}")}; }
         static Reply broken() { return Reply{200, std::nullopt, true}; }
@@ -70,6 +75,40 @@ class FakeServices
         {
             Reply reply{200, std::move(body)};
             reply.trickleMs = intervalMs;
+            return reply;
+        }
+        // The faults of an outside service, each a Reply for any request.
+        static Reply html(int status = 200)
+        {
+            Reply reply{status, QByteArray("<!DOCTYPE html><html><head><title>Maintenance</title></head>"
+                                           "<body><h1>Back soon</h1></body></html>")};
+            reply.contentType = "text/html; charset=utf-8";
+            return reply;
+        }
+        // A FeatureCollection whose text is not UTF-8.
+        static Reply invalidUtf8()
+        {
+            return Reply{200,
+                         QByteArray("{\"type\":\"FeatureCollection\",\"events\":[],\"features\":[{"
+                                    "\"type\":\"Feature\",\"properties\":{\"place\":\"\xff\xfe\xc3\x28\","
+                                    "\"title\":\"\xed\xa0\x80\"}}]}")};
+        }
+        static Reply huge(qint64 bytes)
+        {
+            Reply reply{200, QByteArray()};
+            reply.streamBytes = bytes;
+            return reply;
+        }
+        static Reply byteBySecond()
+        {
+            Reply reply = trickle(1000);
+            reply.trickleBytes = 1;
+            return reply;
+        }
+        static Reply resetMidBody()
+        {
+            Reply reply{200, std::nullopt};
+            reply.reset = true;
             return reply;
         }
         // What the USGS event service answers for a query matching more than 20,000 events.
@@ -119,6 +158,7 @@ class FakeServices
     struct Connection;
     void onNewConnection();
     void serveNext(const std::shared_ptr<Connection>& connection);
+    void stream(const std::shared_ptr<Connection>& connection, const Reply& reply);
     Reply replyFor(const Request& request) const;
 
     QString m_fixturesDir;

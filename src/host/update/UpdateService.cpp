@@ -109,6 +109,7 @@ void UpdateService::downloadVerified(const Release& release, std::function<void(
     }
     net::RequestOptions options;
     options.timeoutMs = m_config.downloadTimeoutMs;
+    options.stallTimeoutMs = m_config.downloadStallTimeoutMs;
     options.maxBodyBytes = m_config.maxInstallerBytes;
     m_http.get(
         release.url,

@@ -23,9 +23,13 @@
 
 namespace host::update {
 
-inline constexpr qint64 MAX_INSTALLER_BYTES = qint64(512) * 1024 * 1024;
+// The installer is held in memory until its signature is checked, so it is refused once it
+// passes this size (several times a release's real size).
+inline constexpr qint64 MAX_INSTALLER_BYTES = qint64(128) * 1024 * 1024;
 inline constexpr int MANIFEST_TIMEOUT_MS = 30000;
 inline constexpr int DOWNLOAD_TIMEOUT_MS = 15 * 60 * 1000;
+// A download that sends nothing for this long is given up before its whole time-out.
+inline constexpr int DOWNLOAD_STALL_TIMEOUT_MS = 60000;
 
 struct UpdateConfig
 {
@@ -36,6 +40,7 @@ struct UpdateConfig
     qint64 maxInstallerBytes = MAX_INSTALLER_BYTES;
     int manifestTimeoutMs = MANIFEST_TIMEOUT_MS;
     int downloadTimeoutMs = DOWNLOAD_TIMEOUT_MS;
+    int downloadStallTimeoutMs = DOWNLOAD_STALL_TIMEOUT_MS;
 };
 
 // The configuration this build was made with (the endpoint from the service endpoints, which

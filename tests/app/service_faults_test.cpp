@@ -1,0 +1,220 @@
+// Every request the application makes, against every way an outside service can fail, on
+// loopback: each ends as a failure with a reason (the EMSC supplement as no records), within its
+// time-outs, and no answer costs more memory than the request's own size limit. What the window
+// shows for these failures is window_faults_test.cpp.
+#include "ServiceFaults.h"
+
+#include "LogCapture.h"
+#include "ProcessMemory.h"
+#include "QuakeTestEnv.h"
+#include "UpdateTestEnv.h"
+
+#include "aftershocks/AftershockQuery.h"
+#include "host/update/UpdateService.h"
+#include "layers/VolcanoData.h"
+#include "quakes/LiveFeed.h"
+#include "quakes/QuakeFetch.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+using Reply = FakeServices::Reply;
+using Service = FakeServices::Service;
+using namespace host::update;
+
+constexpr qint64 MB = 1024 * 1024;
+
+// What a request ended with: failed or not, and the reason it gives.
+struct Outcome
+{
+    bool failed = false;
+    QString reason;
+};
+
+// One request of the application: where its fault is served, the body a good answer has, how
+// large an answer it accepts, and how it is made.
+struct Request
+{
+    const char* name;
+    std::function<void(const Reply&)> serveFault;
+    std::function<QByteArray()> goodBody;
+    qint64 maxBodyBytes;
+    std::function<void(std::function<void(Outcome)>)> run;
+    bool https = false;
+};
+
+class ServiceFaults : public QuakeServiceTest
+{
+  protected:
+    void SetUp() override
+    {
+        QuakeServiceTest::SetUp();
+        ASSERT_TRUE(updates.start()) << "openssl could not make a test certificate";
+        data->usgsStallTimeoutMs = 1000;
+        data->usgsTimeoutMs = 3000;
+        data->emscTimeoutMs = 1500;
+    }
+
+    UpdateConfig updateConfig() const
+    {
+        UpdateConfig config = updates.config();
+        config.manifestTimeoutMs = 1500;
+        config.downloadTimeoutMs = 3000;
+        config.downloadStallTimeoutMs = 1000;
+        return config;
+    }
+
+    std::vector<Request> requests()
+    {
+        const QuakeRecordsReader records = [](const quakes::FetchResult& r) {
+            return Outcome{!r.ok(), r.error};
+        };
+        quakes::QuakeRecord mainshock;
+        mainshock.mag = 6.8;
+        mainshock.lat = 35.7;
+        mainshock.lon = -117.6;
+        mainshock.timeMs = 1710072000000 - 3 * aftershocks::DAY_MS;
+        return {
+            {"USGS live feed", [this](const Reply& r) { fake.answer(Service::UsgsFeed, r); },
+             [this] { return fixture("usgs_summary.geojson"); }, quakes::EVENT_SERVICE_MAX_BODY_BYTES,
+             [this](auto done) {
+                 quakes::loadFeed(*data, QStringLiteral("all_week"), [done](const quakes::FeedLoad& load) {
+                     done(Outcome{!load.ok(), load.error});
+                 });
+             }},
+            {"USGS range query", [this](const Reply& r) { fake.answer(Service::UsgsQuery, r); },
+             [this] { return fixture("usgs_query.geojson"); }, quakes::EVENT_SERVICE_MAX_BODY_BYTES,
+             [this, records](auto done) {
+                 quakes::fetchRangeFeatures(
+                     *data, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-08"), 4.5,
+                     [done, records](const quakes::FetchResult& r) { done(records(r)); });
+             }},
+            {"EMSC query", [this](const Reply& r) { fake.answer(Service::EmscQuery, r); },
+             [this] { return fixture("emsc_query.json"); }, quakes::EVENT_SERVICE_MAX_BODY_BYTES,
+             [this](auto done) {
+                 LogCapture::clear();
+                 quakes::fetchEmscRange(
+                     *data, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-08"), std::nullopt,
+                     [done](const quakes::FeatureList& list) {
+                         // Never a failure: no records, and the reason in the log.
+                         const QStringList warned =
+                             LogCapture::lines().filter(QStringLiteral("EMSC supplemental feed unavailable"));
+                         done(Outcome{list->empty() && !warned.isEmpty(), warned.join('\n')});
+                     });
+             }},
+            {"EONET volcanoes", [this](const Reply& r) { fake.answer(Service::Eonet, r); },
+             [this] { return fixture("eonet_volcanoes.json"); }, layers::VOLCANO_EVENTS_MAX_BYTES,
+             [this](auto done) {
+                 layers::fetchVolcanoEvents(
+                     data->http, data->endpoints.eonet,
+                     [done](const layers::VolcanoEventsResult& r) {
+                         done(Outcome{!r.ok(), r.error});
+                     },
+                     1500);
+             }},
+            {"aftershock query", [this](const Reply& r) { fake.answer(Service::UsgsQuery, r); },
+             [this] { return fixture("usgs_query.geojson"); }, quakes::EVENT_SERVICE_MAX_BODY_BYTES,
+             [this, records, mainshock](auto done) {
+                 aftershocks::fetchAftershocks(
+                     *data, mainshock, aftershocks::aftershockWindow(mainshock, 1710072000000),
+                     [done, records](const quakes::FetchResult& r) { done(records(r)); });
+             }},
+            {"update manifest", [this](const Reply& r) { updates.server.answer(MANIFEST_PATH, r); },
+             [this] { return goodManifest(); }, MAX_MANIFEST_BYTES,
+             [this](auto done) {
+                 auto service = std::make_shared<UpdateService>(updateConfig());
+                 service->check([done, service](const UpdateService::CheckResult& r) {
+                     const auto* error = std::get_if<QString>(&r);
+                     done(Outcome{error != nullptr, error ? *error : QString()});
+                 });
+             },
+             true},
+            {"update download", [this](const Reply& r) { updates.server.answer(BUILD_PATH, r); },
+             [this] { return build; }, MAX_INSTALLER_BYTES,
+             [this](auto done) {
+                 auto service = std::make_shared<UpdateService>(updateConfig());
+                 service->downloadVerified(offeredRelease(),
+                                           [done, service](UpdateService::InstallerResult r) {
+                                               const auto* error = std::get_if<QString>(&r);
+                                               done(Outcome{error != nullptr, error ? *error : QString()});
+                                           });
+             },
+             true},
+        };
+    }
+
+    using QuakeRecordsReader = std::function<Outcome(const quakes::FetchResult&)>;
+
+    QByteArray fixture(const char* name) const
+    {
+        QFile file(FakeServices::defaultFixturesDir() + QLatin1Char('/') + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QByteArray goodManifest() const
+    {
+        return UpdateTestEnv::manifest(QStringLiteral("1.2.0"), updates.url(BUILD_PATH),
+                                       updates.key.sign(build));
+    }
+    Release offeredRelease() const
+    {
+        Release release;
+        release.version = *SemVer::parse(QStringLiteral("1.2.0"));
+        release.url = updates.url(BUILD_PATH);
+        release.signatureFile = updates.key.sign(build);
+        return release;
+    }
+
+    LogCapture log;
+    UpdateTestEnv updates;
+    const QByteArray build = "#!/bin/sh\necho 1.2.0\n";
+};
+
+TEST_F(ServiceFaults, EveryRequestFailsCleanlyWithinItsLimits)
+{
+    updates.server.answer(MANIFEST_PATH, Reply::json(goodManifest()));
+    updates.server.answer(BUILD_PATH, Reply::json(build));
+    for (const Request& request : requests()) {
+        // The request works when the service does: the faults below are what break it.
+        std::optional<Outcome> good;
+        request.serveFault(Reply::json(request.goodBody()));
+        request.run([&](Outcome o) { good = o; });
+        ASSERT_TRUE(waitUntil([&] { return good.has_value(); }, 10000)) << request.name;
+        EXPECT_FALSE(good->failed) << request.name << ": " << good->reason.toStdString();
+
+        for (const ServiceFault& fault : serviceFaults(request.goodBody())) {
+            SCOPED_TRACE(std::string(request.name) + ", " + fault.name);
+            // Over HTTPS the fake encrypts on this same thread as the client: a 300 MB body then
+            // reaches the client faster than its size check runs, which says nothing of a real
+            // server. The updater's size limit is checked in update_test.cpp instead.
+            if (request.https && fault.reply.streamBytes > 0) continue;
+            request.serveFault(fault.reply);
+            processmemory::resetPeakRss();
+            const qint64 before = processmemory::rssBytes();
+            QElapsedTimer clock;
+            clock.start();
+            std::optional<Outcome> outcome;
+            request.run([&](Outcome o) { outcome = o; });
+            ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 20000)) << "no end";
+            EXPECT_TRUE(outcome->failed) << outcome->reason.toStdString();
+            EXPECT_TRUE(outcome->reason.contains(QRegularExpression(fault.reason)))
+                << "reason: " << outcome->reason.toStdString() << " expected: " << fault.reason.toStdString();
+            EXPECT_LT(clock.elapsed(), 12000);
+            // Never the whole 300 MB: at most the request's own limit and some slack for Qt.
+            const qint64 grown = processmemory::peakRssBytes() - before;
+            EXPECT_LT(grown, request.maxBodyBytes + 48 * MB) << "grew by " << grown / MB << " MB";
+        }
+        // And the request works again once the service is back.
+        good.reset();
+        request.serveFault(Reply::json(request.goodBody()));
+        request.run([&](Outcome o) { good = o; });
+        ASSERT_TRUE(waitUntil([&] { return good.has_value(); }, 10000)) << request.name;
+        EXPECT_FALSE(good->failed) << request.name << ": " << good->reason.toStdString();
+    }
+}
+
+} // namespace

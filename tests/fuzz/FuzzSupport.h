@@ -1,0 +1,36 @@
+#pragma once
+// Shared by every fuzz target: each target is one LLVMFuzzerTestOneInput, built either with
+// libFuzzer (the `fuzz` preset) or with ReplayMain.cpp, which feeds it every file of its corpus
+// in the ordinary test build.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fuzz {
+
+// The readers log what they refuse; millions of such lines would only slow the fuzzer down.
+inline bool silenceLog()
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    return true;
+}
+
+// The input as bytes without a copy (the readers must not rely on a terminating zero).
+inline QByteArrayView bytesOf(const std::uint8_t* data, std::size_t size)
+{
+    return QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// An owning copy, for readers that take a QByteArray.
+inline QByteArray copyOf(const std::uint8_t* data, std::size_t size)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+} // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);

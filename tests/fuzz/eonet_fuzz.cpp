@@ -1,0 +1,11 @@
+// A NASA EONET volcano category answer.
+#include "FuzzSupport.h"
+#include "layers/VolcanoData.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool quiet = fuzz::silenceLog();
+    (void)quiet;
+    layers::parseVolcanoEvents(fuzz::bytesOf(data, size));
+    return 0;
+}
