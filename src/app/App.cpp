@@ -284,9 +284,9 @@ TickPace App::animate()
         return TickPace::Moving;
     }
 
-    if (!m_world.inXr) m_view.updateOrbit();
-    // After the camera's last move of the tick, so the box and the dial never lag a frame behind.
     if (!m_world.inXr) {
+        m_view.updateOrbit();
+        // After the camera's last move of the tick, so the box and the dial never lag a frame behind.
         m_selection.updateCalloutLine();
         m_view.updateNorthIndicator();
     }
@@ -296,10 +296,7 @@ TickPace App::animate()
         m_geoLayers.loadVolcanoes();
         m_timeline.loadStartData();
     }
-    if (m_options.headset && !m_headsetAsked && !m_startup->busy()) {
-        m_headsetAsked = true;
-        m_headset.headset().toggle();
-    }
+    if (m_options.headset) m_headset.startOnceSettled(!m_startup->busy());
 
     FrameMotion motion;
     motion.morphMoving = m_world.morph.moving();

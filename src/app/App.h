@@ -135,7 +135,6 @@ class App : public QObject
     UsageCounter m_usage{m_world};
     Support m_support{m_i18n, m_usage};
     HeadsetMode m_headset{m_world, m_earth, m_view, m_selection, m_quakeLayer, m_i18n};
-    bool m_headsetAsked = false;
     geo::MorphHooks m_morphHooks;
     std::unique_ptr<SceneInput> m_sceneInput;
     std::unique_ptr<Updater> m_updater;

@@ -288,7 +288,7 @@ TEST_F(XrSim, EndFrameRefusesBadFrames)
 }
 
 // Extensions and spaces that the configuration refuses are absent, and asking for them fails as
-// the specification says.
+// the OpenXR specification says.
 TEST_F(XrSim, ConfigurationRefusesExtensionsAndTheStage)
 {
     struct Case

@@ -34,6 +34,13 @@ void HeadsetMode::attach(ui::Shell& shell, SceneView& sceneView)
     QObject::connect(&m_model, &ui::HeadsetModel::pressed, &m_model, [this] { m_headset.toggle(); });
 }
 
+void HeadsetMode::startOnceSettled(bool settled)
+{
+    if (m_startAsked || !settled) return;
+    m_startAsked = true;
+    m_headset.toggle();
+}
+
 void HeadsetMode::shutdown()
 {
     m_headset.shutdown();

@@ -36,6 +36,8 @@ class HeadsetMode : public xr::AppContext
     ui::HeadsetModel& model() { return m_model; }
     // When the application goes: a session still running is ended with the context current.
     void shutdown();
+    // A session asked for at start (--headset) begins once, on the first tick after start-up settles.
+    void startOnceSettled(bool settled);
 
     QString t(const QString& key) const override;
     gfx::Scene& scene() override;
@@ -71,6 +73,7 @@ class HeadsetMode : public xr::AppContext
     SceneView* m_sceneView = nullptr;
     ui::HeadsetModel m_model;
     xr::Headset m_headset{*this};
+    bool m_startAsked = false;
 };
 
 } // namespace app
