@@ -77,7 +77,7 @@ bool readRow(od::value& item, QuakeRecord& record, simdjson::error_code& code)
             break;
         default:
             if (const auto place = net::json::text(v))
-                record.place = QString::fromUtf8(place->data(), qsizetype(place->size()));
+                record.place = RecordText(QUtf8StringView(place->data(), qsizetype(place->size())));
             else
                 usable = false;
             break;
@@ -119,6 +119,7 @@ HistoricalCatalogue parseHistoricalCatalogue(QByteArrayView json)
                 ++catalogue.skipped;
         }
     }
+    packTexts(catalogue.records);
     return catalogue;
 }
 

@@ -38,13 +38,33 @@ std::optional<QString> text(od::value& v)
     return QString::fromUtf8(s->data(), qsizetype(s->size()));
 }
 
-// A text, or a number written without a fraction (some services send identifiers as numbers).
-std::optional<QString> identifier(od::value& v)
+// A whole number below 10^15 as text (some services send identifiers as numbers).
+std::optional<QString> wholeNumberText(od::value& v)
 {
-    if (auto s = text(v)) return s;
     const auto d = finiteNumber(v);
     if (d && std::abs(*d) < 1e15 && std::floor(*d) == *d) return QString::number(qint64(*d));
     return std::nullopt;
+}
+
+// A text, or a number written without a fraction.
+std::optional<QString> identifier(od::value& v)
+{
+    if (auto s = text(v)) return s;
+    return wholeNumberText(v);
+}
+
+// The same, written straight into the parse's text store; empty for anything else.
+RecordText identifier(od::value& v, TextStoreWriter& texts)
+{
+    if (const auto s = net::json::text(v)) return texts.add(*s);
+    if (const auto n = wholeNumberText(v)) return texts.add(QAnyStringView(*n));
+    return {};
+}
+
+RecordText storedText(od::value& v, TextStoreWriter& texts)
+{
+    const auto s = net::json::text(v);
+    return s ? texts.add(*s) : RecordText();
 }
 
 // Calls visit(key, value) for each member until it returns false. A broken document stops the
@@ -91,7 +111,8 @@ struct ParseBuffers
     }
 };
 
-// Runs readFeature(object, error) on each object of the root's `features` array.
+// Runs readFeature(object, result, texts) on each object of the root's `features` array; the
+// records' texts go into one store.
 template <class ReadFeature> ParseResult walkFeatures(QByteArrayView body, ReadFeature&& readFeature)
 {
     thread_local ParseBuffers reused;
@@ -99,6 +120,7 @@ template <class ReadFeature> ParseResult walkFeatures(QByteArrayView body, ReadF
     if (std::size_t(body.size()) > REUSED_BODY_BYTES) own = std::make_unique<ParseBuffers>();
     ParseBuffers& buffers = own ? *own : reused;
     ParseResult result;
+    TextStoreWriter texts;
     const simdjson::padded_string_view padded = buffers.pad(body);
     od::parser& parser = buffers.parser;
     od::document doc;
@@ -132,15 +154,16 @@ template <class ReadFeature> ParseResult walkFeatures(QByteArrayView body, ReadF
                 ++result.skipped;
                 continue;
             }
-            if (!readFeature(feature, result)) return false;
+            if (!readFeature(feature, result, texts)) return false;
         }
         return true;
     });
     if (!result.ok()) result.records.clear();
+    texts.finish();
     return result;
 }
 
-bool readUsgsProperties(od::value& value, QuakeRecord& record, QString& error)
+bool readUsgsProperties(od::value& value, QuakeRecord& record, TextStoreWriter& texts, QString& error)
 {
     od::object properties;
     if (value.get_object().get(properties)) return true; // wrong type: every property stays missing
@@ -150,13 +173,13 @@ bool readUsgsProperties(od::value& value, QuakeRecord& record, QString& error)
             record.mag = finiteNumber(v);
             ++found;
         } else if (key == "place") {
-            record.place = text(v).value_or(QString());
+            record.place = storedText(v, texts);
             ++found;
         } else if (key == "time") {
             record.timeMs = epochMs(v);
             ++found;
         } else if (key == "url") {
-            record.url = text(v).value_or(QString());
+            record.url = storedText(v, texts);
             ++found;
         }
         return found < 4; // the rest of a USGS record is not read
@@ -199,15 +222,15 @@ bool readUsgsGeometry(od::value& value, QuakeRecord& record, bool& hasPosition, 
     });
 }
 
-bool readUsgsFeature(od::object& feature, ParseResult& result)
+bool readUsgsFeature(od::object& feature, ParseResult& result, TextStoreWriter& texts)
 {
     QuakeRecord record;
     bool hasPosition = false;
     const bool intact = forEachMember(feature, result.error, [&](od::raw_json_string key, od::value& v) {
         if (key == "id")
-            record.id = identifier(v).value_or(QString());
+            record.id = identifier(v, texts);
         else if (key == "properties")
-            return readUsgsProperties(v, record, result.error);
+            return readUsgsProperties(v, record, texts, result.error);
         else if (key == "geometry")
             return readUsgsGeometry(v, record, hasPosition, result.error);
         return true;
@@ -283,15 +306,19 @@ bool expect(QStringView s, qsizetype& pos, char c)
 
 ParseResult parseUsgsFeatures(QByteArrayView body)
 {
-    return walkFeatures(
-        body, [](od::object& feature, ParseResult& result) { return readUsgsFeature(feature, result); });
+    return walkFeatures(body, [](od::object& feature, ParseResult& result, TextStoreWriter& texts) {
+        return readUsgsFeature(feature, result, texts);
+    });
 }
 
 ParseResult parseEmscFeatures(QByteArrayView body, const QUrl& emscPageBase)
 {
-    return walkFeatures(body, [&emscPageBase](od::object& feature, ParseResult& result) {
-        return readEmscFeature(feature, result, emscPageBase);
-    });
+    ParseResult result =
+        walkFeatures(body, [&emscPageBase](od::object& feature, ParseResult& r, TextStoreWriter&) {
+            return readEmscFeature(feature, r, emscPageBase);
+        });
+    packTexts(result.records);
+    return result;
 }
 
 std::optional<QuakeRecord> emscFeatureToUsgsShape(const EmscFeature& feature, const QUrl& emscPageBase)
