@@ -74,9 +74,7 @@ void farToNear(std::vector<std::pair<float, int>>& order, const std::vector<Mark
     order.clear();
     order.reserve(range.end - range.begin);
     for (std::size_t i = range.begin; i < range.end; ++i) {
-        const MarkerRecord& r = records[i];
-        const QVector3D pos = r.spherePos + (r.flatPos - r.spherePos) * morph;
-        order.emplace_back((pos - local).lengthSquared(), int(i));
+        order.emplace_back((records[i].posAt(morph) - local).lengthSquared(), int(i));
     }
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         return a.first > b.first || (a.first == b.first && a.second < b.second);
@@ -157,7 +155,7 @@ std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t ri = std::size_t(order[k].second);
             const MarkerRecord& r = records[ri];
-            const QVector3D pos = r.spherePos + (r.flatPos - r.spherePos) * morph;
+            const QVector3D pos = r.posAt(morph);
             batch.pos[k * 3] = pos.x();
             batch.pos[k * 3 + 1] = pos.y();
             batch.pos[k * 3 + 2] = pos.z();
@@ -267,9 +265,10 @@ void sortQuakeMarkers(MarkerState& markers, const QMatrix4x4& groupWorld, QVecto
             const int ri = order[k].second;
             const MarkerRecord& r = records[std::size_t(ri)];
             markers.recordSlots[std::size_t(ri)] = int(k);
-            pos[k * 3] = r.pos.x();
-            pos[k * 3 + 1] = r.pos.y();
-            pos[k * 3 + 2] = r.pos.z();
+            const QVector3D p = r.posAt(markers.easedMorph);
+            pos[k * 3] = p.x();
+            pos[k * 3 + 1] = p.y();
+            pos[k * 3 + 2] = p.z();
             radius[k] = float(r.radius * (ri == markers.hoverRecord ? HOVER_SWELL : 1.0));
         }
         layer.mesh->geometry->markDirty("instPos");
@@ -325,9 +324,9 @@ void writeConnector(MarkerState& markers, const MarkerRecord& r)
     if (r.lineIndex < 0 || !layer.lineColorAttr) return;
     float* c = layer.lineColorAttr->data.data() + std::size_t(r.lineIndex) * 6;
     for (int v = 0; v < 2; ++v) {
-        c[v * 3] = r.lineBaseColor.x();
-        c[v * 3 + 1] = r.lineBaseColor.y();
-        c[v * 3 + 2] = r.lineBaseColor.z();
+        c[v * 3] = r.baseColor.x();
+        c[v * 3 + 1] = r.baseColor.y();
+        c[v * 3 + 2] = r.baseColor.z();
     }
     float* a = layer.lineAlphaAttr->data.data() + std::size_t(r.lineIndex) * 2;
     a[0] = a[1] = r.lineBaseOpacity;

@@ -127,6 +127,11 @@ std::map<std::string, gfx::UniformValue> facingUniforms()
 
 } // namespace
 
+QVector3D MarkerRecord::labelSphere() const
+{
+    return quake ? geo::SphereDirection(quake->lat, quake->lon).at(geo::EARTH_RADIUS) : QVector3D();
+}
+
 double markerMinRadiusPerDepth(double fovDegrees, double viewportHeightPx)
 {
     if (!(viewportHeightPx > 0)) return 0;
@@ -164,15 +169,15 @@ void applyMarkerMorph(MarkerState& markers, double easedMorph)
     const float m = float(easedMorph);
     markers.easedMorph = m;
     for (std::size_t i = 0; i < markers.quakeRecords.size(); ++i) {
-        MarkerRecord& r = markers.quakeRecords[i];
-        r.pos = r.spherePos + (r.flatPos - r.spherePos) * m;
+        const MarkerRecord& r = markers.quakeRecords[i];
         MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
         const int slot = markers.recordSlots[i];
         if (slot < 0 || slot >= layer.instanceCount) continue;
+        const QVector3D pos = r.posAt(m);
         float* p = layer.posAttr->data.data() + std::size_t(slot) * 3;
-        p[0] = r.pos.x();
-        p[1] = r.pos.y();
-        p[2] = r.pos.z();
+        p[0] = pos.x();
+        p[1] = pos.y();
+        p[2] = pos.z();
         if (r.lineIndex >= 0 && layer.lineAnchorAttr) {
             float* a = layer.lineAnchorAttr->data.data() + std::size_t(r.lineIndex) * 6;
             std::copy_n(p, 3, a);

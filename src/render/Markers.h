@@ -14,6 +14,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -52,25 +53,30 @@ struct MarkerLayer
     int recordCount = 0;
 };
 
+// Only what the passes over every marker read (80 bytes); the event's own values and texts are
+// reached through `quake`, and the blended position and label points are computed when asked for.
 struct MarkerRecord
 {
     const quakes::QuakeRecord* quake = nullptr; // the drawn event, held by MarkerState::sources
+    QVector3D spherePos, flatPos;               // the hypocentre on the globe and on the flat map
+    QVector3D baseColor;                        // the depth colour of the marker and its connector
+    float radius = 0;                           // magRadius(mag)
+    float baseOpacity = 0;
+    float lineBaseOpacity = 0;
+    float pulsePhaseOffset = 0; // fresh events only
+    float pulseTravel = 0;
     int layer = 0;      // index into quakeLayers; its slot is in MarkerState::recordSlots
     int lineIndex = -1; // connector pair (vertices 2i, 2i+1), -1 when the event has a beam
-    double depth = 0;   // km as drawn: missing or non-numeric = 0
-    double mag = 0;     // as drawn: missing or non-numeric = 0
-    bool hasMag = false;
-    bool hasDepth = false;
-    float radius = 0; // magRadius(mag)
-    QVector3D baseColor;
-    float baseOpacity = 0;
-    QVector3D lineBaseColor;
-    float lineBaseOpacity = 0;
-    QVector3D spherePos, flatPos, pos; // pos: the two blended by the eased morph
-    QVector3D labelSphere, labelFlat;  // the surface point above the event
     bool fresh = false;
-    double pulsePhaseOffset = 0; // fresh events only
-    double pulseTravel = 0;
+
+    // The marker's position with the map unrolled by `easedMorph` (MarkerState::easedMorph).
+    QVector3D posAt(float easedMorph) const { return spherePos + (flatPos - spherePos) * easedMorph; }
+    // The magnitude as drawn: a missing or non-numeric one is 0.
+    bool hasMag() const { return quake && quake->mag && std::isfinite(*quake->mag); }
+    double mag() const { return hasMag() ? *quake->mag : 0.0; }
+    // The surface point above the event, on the globe and on the map face (z = 0).
+    QVector3D labelSphere() const;
+    QVector3D labelFlat() const { return QVector3D(flatPos.x(), flatPos.y(), 0); }
 };
 
 // The change signature of the facing pass: camera position, raw morph, far-side brightness, the

@@ -77,11 +77,12 @@ int pickQuakeOnRay(const MarkerState& markers, const QuakePickFrame& frame, cons
     for (std::size_t i = 0; i < markers.quakeRecords.size(); ++i) {
         const MarkerRecord& r = markers.quakeRecords[i];
         if (r.baseOpacity <= 0) continue;
-        const float drawnFloor = perDistance > 0 ? perDistance * (r.pos - local->origin).length() : 0;
+        const QVector3D pos = r.posAt(markers.easedMorph);
+        const float drawnFloor = perDistance > 0 ? perDistance * (pos - local->origin).length() : 0;
         const float radius = std::max({r.radius * scale, minRadius, drawnFloor});
-        if (rayDistanceSquared(*local, r.pos) > radius * radius) continue;
-        if (globe && QVector3D::dotProduct(r.pos, local->origin) < R * r.pos.length()) continue;
-        const float distance = (r.pos - local->origin).lengthSquared();
+        if (rayDistanceSquared(*local, pos) > radius * radius) continue;
+        if (globe && QVector3D::dotProduct(pos, local->origin) < R * pos.length()) continue;
+        const float distance = (pos - local->origin).lengthSquared();
         if (best >= 0 && distance >= bestDistance) continue;
         best = int(i);
         bestDistance = distance;
@@ -122,7 +123,8 @@ int quakeNearestToScreenPoint(const MarkerState& markers, const QMatrix4x4& grou
     for (std::size_t i = 0; i < markers.quakeRecords.size(); ++i) {
         const MarkerRecord& r = markers.quakeRecords[i];
         if (r.baseOpacity <= 0) continue;
-        const std::optional<QPointF> p = toClient(camera, viewRect, groupWorld.map(r.pos));
+        const std::optional<QPointF> p =
+            toClient(camera, viewRect, groupWorld.map(r.posAt(markers.easedMorph)));
         if (!p) continue;
         const double distance = QLineF(*p, client).length();
         if (distance < bestDistance) {

@@ -31,8 +31,8 @@ QString shortPlace(const QString& place, const QString& unknownPlace)
 
 QString labelMagText(const MarkerRecord& record)
 {
-    if (!record.hasMag) return QStringLiteral("M?");
-    return QStringLiteral("M") + QString::number(record.mag, 'f', 1);
+    if (!record.hasMag()) return QStringLiteral("M?");
+    return QStringLiteral("M") + QString::number(record.mag(), 'f', 1);
 }
 
 LabelMeasure fontLabelMeasure()
@@ -86,8 +86,9 @@ void updateQuakeLabels(LabelState& labels, const std::vector<MarkerRecord>& reco
     ranked.clear();
     for (int i : labels.labelledQuakes)
         if (i >= 0 && std::size_t(i) < records.size()) ranked.push_back(i);
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [&](int a, int b) { return records[std::size_t(a)].mag > records[std::size_t(b)].mag; });
+    std::stable_sort(ranked.begin(), ranked.end(), [&](int a, int b) {
+        return records[std::size_t(a)].mag() > records[std::size_t(b)].mag();
+    });
 
     const gfx::PerspectiveCamera& camera = *frame.camera;
     const QMatrix4x4 view = camera.viewMatrix();
@@ -100,7 +101,8 @@ void updateQuakeLabels(LabelState& labels, const std::vector<MarkerRecord>& reco
         const MarkerRecord& r = records[std::size_t(ri)];
         if (!r.quake) continue;
         const quakes::QuakeRecord& event = *r.quake;
-        const QVector3D anchor = frame.groupWorld.map(r.labelSphere + (r.labelFlat - r.labelSphere) * m);
+        const QVector3D anchor =
+            frame.groupWorld.map(r.labelSphere() + (r.labelFlat() - r.labelSphere()) * m);
         QVector3D normal = anchor.normalized();
         normal = (normal + (flatNormal - normal) * m).normalized();
         if (QVector3D::dotProduct(normal, (camera.position - anchor).normalized()) <
@@ -113,15 +115,15 @@ void updateQuakeLabels(LabelState& labels, const std::vector<MarkerRecord>& reco
         if (x < 0 || x > frame.windowWidth || y < 0 || y > frame.windowHeight) continue;
 
         LabelView& label = labels.pool.slot(count);
-        if (label.forId != event.id || label.forPlace != event.place || label.forMag != r.mag ||
-            label.forHasMag != r.hasMag || label.forLanguage != frame.language || label.forNarrow != narrow ||
-            label.size.isEmpty()) {
+        if (label.forId != event.id || label.forPlace != event.place || label.forMag != r.mag() ||
+            label.forHasMag != r.hasMag() || label.forLanguage != frame.language ||
+            label.forNarrow != narrow || label.size.isEmpty()) {
             label.magText = labelMagText(r);
             label.placeText = shortPlace(event.place, frame.unknownPlace);
             label.forId = event.id;
             label.forPlace = event.place;
-            label.forMag = r.mag;
-            label.forHasMag = r.hasMag;
+            label.forMag = r.mag();
+            label.forHasMag = r.hasMag();
             label.forLanguage = frame.language;
             label.forNarrow = narrow;
             label.size =

@@ -123,54 +123,53 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         r.quake = &e;
         r.layer = layerIndex;
         markers.recordSlots.push_back(i);
-        r.hasMag = e.mag.has_value() && std::isfinite(*e.mag);
-        r.mag = r.hasMag ? *e.mag : 0.0;
-        r.hasDepth = e.depthKm.has_value() && std::isfinite(*e.depthKm);
-        r.depth = r.hasDepth ? *e.depthKm : 0.0;
-        r.radius = float(magRadius(r.mag));
-        r.baseColor = depthColor(r.depth);
+        const double mag = e.mag && std::isfinite(*e.mag) ? *e.mag : 0.0;
+        const double depth = e.depthKm && std::isfinite(*e.depthKm) ? *e.depthKm : 0.0;
+        r.radius = float(magRadius(mag));
+        r.baseColor = depthColor(depth);
         r.baseOpacity = dotOpacity;
-        r.lineBaseColor = r.baseColor;
         r.lineBaseOpacity = lineOpacity;
         const geo::SphereDirection direction(e.lat, e.lon); // one evaluation for both points
-        r.spherePos = direction.at(geo::depthToRadius(scale, r.depth));
-        r.flatPos = geo::flatPoint(scale, e.lat, e.lon, r.depth, 1);
-        r.pos = r.spherePos + (r.flatPos - r.spherePos) * m;
-        r.labelSphere = direction.at(surfaceRadius);
-        r.labelFlat = QVector3D(r.flatPos.x(), r.flatPos.y(), 0); // the map face, z = 0
+        r.spherePos = direction.at(geo::depthToRadius(scale, depth));
+        r.flatPos = geo::flatPoint(scale, e.lat, e.lon, depth, 1);
+        const QVector3D pos = r.posAt(m);
+        const QVector3D labelSphere = direction.at(surfaceRadius);
+        const QVector3D labelFlat = r.labelFlat();
 
-        put3(layer.posAttr->data.data() + std::size_t(i) * 3, r.pos);
+        put3(layer.posAttr->data.data() + std::size_t(i) * 3, pos);
         layer.radiusAttr->data[std::size_t(i)] = r.radius;
         put3(layer.colorAttr->data.data() + std::size_t(i) * 3, r.baseColor);
         layer.alphaAttr->data[std::size_t(i)] = dotOpacity;
 
         if (fresh[std::size_t(i)]) {
             r.fresh = true;
-            r.pulsePhaseOffset = pulsePhaseOffset(*e.timeMs);
-            r.pulseTravel = pulseTravelShare(r.depth);
+            const double phaseOffset = pulsePhaseOffset(*e.timeMs);
+            const double travel = pulseTravelShare(depth);
+            r.pulsePhaseOffset = float(phaseOffset);
+            r.pulseTravel = float(travel);
             BeamEntry beam;
-            beam.sphereA = r.labelSphere;
+            beam.sphereA = labelSphere;
             beam.sphereB = r.spherePos;
-            beam.flatA = r.labelFlat;
+            beam.flatA = labelFlat;
             beam.flatB = r.flatPos;
             beam.baseColor = r.baseColor;
             beam.baseRadius = float(r.radius * QUAKE_BEAM_RADIUS_FRAC);
-            beam.pulsePhaseOffset = r.pulsePhaseOffset;
-            beam.pulseTravel = r.pulseTravel;
+            beam.pulsePhaseOffset = phaseOffset;
+            beam.pulseTravel = travel;
             q.beams.recentBeams.push_back(beam);
-            addPulseRing(q.pulses, scale, e.lat, e.lon, r.mag, r.depth, *e.timeMs);
+            addPulseRing(q.pulses, scale, e.lat, e.lon, mag, depth, *e.timeMs);
             q.labels.labelledQuakes.push_back(firstRecord + i);
         } else {
             r.lineIndex = nextConnector++;
             const std::size_t v = std::size_t(r.lineIndex) * 6;
-            put3(&lineSphere[v], r.labelSphere);
+            put3(&lineSphere[v], labelSphere);
             put3(&lineSphere[v + 3], r.spherePos);
-            put3(&lineFlat[v], r.labelFlat);
+            put3(&lineFlat[v], labelFlat);
             put3(&lineFlat[v + 3], r.flatPos);
             put3(&lineColor[v], r.baseColor);
             put3(&lineColor[v + 3], r.baseColor);
-            put3(&lineAnchor[v], r.pos);
-            put3(&lineAnchor[v + 3], r.pos);
+            put3(&lineAnchor[v], pos);
+            put3(&lineAnchor[v + 3], pos);
         }
     }
 

@@ -33,7 +33,7 @@ struct ListsWindow : Window
     {
         double smallest = 99;
         for (const render::MarkerRecord& r : records())
-            smallest = std::min(smallest, r.mag);
+            smallest = std::min(smallest, r.mag());
         return smallest;
     }
     // The rows a list view has made, in list order.
@@ -84,8 +84,10 @@ TEST(HistoricalView, EnteringAndLeavingThroughThePicker)
     const int depthless = run.recordOf("Old Harbor, Alaska");
     ASSERT_GE(depthless, 0);
     EXPECT_NEAR(run.records()[std::size_t(depthless)].spherePos.length(), geo::EARTH_RADIUS, 1e-3);
-    const auto deepest = std::max_element(run.records().begin(), run.records().end(),
-                                          [](const auto& a, const auto& b) { return a.depth < b.depth; });
+    const auto deepest =
+        std::max_element(run.records().begin(), run.records().end(), [](const auto& a, const auto& b) {
+            return quakes::depthOrZero(*a.quake) < quakes::depthOrZero(*b.quake);
+        });
     EXPECT_LT(deepest->spherePos.length(), geo::EARTH_RADIUS - 0.4);
     const QVariantList rows = run.lists().historicalQuakeRows();
     const auto oldHarbor = std::find_if(rows.begin(), rows.end(), [](const QVariant& row) {

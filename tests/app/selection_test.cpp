@@ -116,7 +116,7 @@ TEST(Selection, ARowOfTheRecentListTurnsTheGlobeToItsQuake)
     const int kokopo = run.recordOf("Kokopo");
     gfx::Node& group = *run.vellora->world().scene.quakeGroup;
     group.updateWorldMatrix();
-    const QVector3D surface = group.worldMatrix.map(run.records()[std::size_t(kokopo)].labelSphere);
+    const QVector3D surface = group.worldMatrix.map(run.records()[std::size_t(kokopo)].labelSphere());
     EXPECT_GT(QVector3D::dotProduct(surface.normalized(), camera.position.normalized()), 0.99);
     EXPECT_LT((camera.position - cameraBefore).length(), 1e-3);
     EXPECT_NEAR(run.vellora->view().compass().needleAngle(), 0, 0.2) << "the compass reads north up";

@@ -54,6 +54,46 @@ TEST(UsgsParse, ReadsTheSummaryFeedFixture)
     EXPECT_FALSE(result.records[4].mag.has_value()); // "mag": null
 }
 
+// The texts of a parse share one store, which lives as long as any record copied out of it, and
+// compare equal to the same text in any encoding.
+TEST(UsgsParse, TextsShareOneStoreThatOutlivesTheParse)
+{
+    quakes::QuakeRecord kept;
+    const quakes::TextStore* store = nullptr;
+    {
+        const auto result = parseUsgsFeatures(fixture(QStringLiteral("usgs_summary.geojson")));
+        ASSERT_TRUE(result.ok());
+        store = result.records[0].id.store();
+        for (const auto& r : result.records) {
+            for (const quakes::RecordText* t : {&r.id, &r.place, &r.url}) {
+                if (!t->isEmpty()) {
+                    EXPECT_EQ(t->store(), store);
+                }
+            }
+        }
+        kept = result.records[3];
+    }
+    EXPECT_EQ(kept.place.store(), store);
+    EXPECT_EQ(kept.place, QStringLiteral("10 km NNE of Durrës, Albania"));
+    EXPECT_EQ(kept.place.toString(), QStringLiteral("10 km NNE of Durrës, Albania"));
+    EXPECT_TRUE(kept.place.contains(QStringLiteral("durrës"), Qt::CaseInsensitive));
+    EXPECT_NE(kept.place, QStringLiteral("10 km NNE of Durres, Albania"));
+
+    const struct
+    {
+        quakes::RecordText text;
+        QString same;
+    } cases[] = {{QStringLiteral("北京"), QStringLiteral("北京")},
+                 {"Café", QStringLiteral("Café")},
+                 {QString(), QString()},
+                 {"", QString()}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, c.same);
+        EXPECT_EQ(c.text.toString(), c.same);
+        EXPECT_EQ(c.text.isEmpty(), c.same.isEmpty());
+    }
+}
+
 TEST(UsgsParse, WholeBodyFailures)
 {
     const QByteArray full = fixture(QStringLiteral("usgs_summary.geojson"));

@@ -47,7 +47,7 @@ TEST(BuildQuakes, FilterBoundsAreInclusiveAndMissingMagnitudeCountsAsZero)
     const auto withMissing = v.build({quake(0, 40, 10, std::nullopt)});
     ASSERT_EQ(withMissing->size(), 1u);
     EXPECT_FLOAT_EQ(v.quakes.markers.quakeRecords[0].radius, 0.015f);
-    EXPECT_FALSE(v.quakes.markers.quakeRecords[0].hasMag);
+    EXPECT_FALSE(v.quakes.markers.quakeRecords[0].hasMag());
 }
 
 TEST(BuildQuakes, FreshEventsGetBeamsPulsesAndLabelsInsteadOfConnectors)
@@ -259,7 +259,7 @@ TEST(Facing, ALargeSetIsSortedOnAWorkerAndSwappedInWhole)
         const MarkerRecord& r = markers.quakeRecords[std::size_t(recordOfSlot[k])];
         const QVector3D pos(layer.posAttr->data[k * 3], layer.posAttr->data[k * 3 + 1],
                             layer.posAttr->data[k * 3 + 2]);
-        ASSERT_EQ(pos, r.pos);
+        ASSERT_EQ(pos, r.posAt(markers.easedMorph));
         const float distance = (pos - in.camPos).lengthSquared();
         ASSERT_LE(distance, previous) << "slot " << k;
         previous = distance;
@@ -330,7 +330,7 @@ TEST(Picking, PickRadiusFollowsTheDrawnSizeAndTheHeadsetMinimum)
 {
     rendertest::Visuals v;
     v.build({quake(0, 0, 10, 0)}); // radius 0.015
-    const QVector3D pos = v.quakes.markers.quakeRecords[0].pos;
+    const QVector3D pos = v.quakes.markers.quakeRecords[0].posAt(v.quakes.markers.easedMorph);
     const gfx::Ray offset{pos + QVector3D(20, 0.05f, 0), {-1, 0, 0}}; // passes 0.05 from the centre
     EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(0, 1), offset), -1);
     EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(0, 4), offset), 0);

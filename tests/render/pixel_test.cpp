@@ -56,9 +56,9 @@ TEST_F(MarkerPixelTest, MarkerOfKnownDepthShowsItsRampColourWhereItProjects)
 {
     setShowDepthLines(v.quakes.markers, false); // the connector would be seen end-on over the centre
     v.build({rendertest::quake(20, 30, 500, 7)});
-    const MarkerRecord& r = v.quakes.markers.quakeRecords[0];
-    camera.position = r.pos + r.pos.normalized() * 4 + QVector3D(0.3f, 0.2f, 0);
-    camera.lookAt(r.pos);
+    const QVector3D at = v.quakes.markers.quakeRecords[0].posAt(v.quakes.markers.easedMorph);
+    camera.position = at + at.normalized() * 4 + QVector3D(0.3f, 0.2f, 0);
+    camera.lookAt(at);
 
     // A scale that makes the ball about 25 pixels across.
     constexpr float SCALE = 5;
@@ -69,7 +69,7 @@ TEST_F(MarkerPixelTest, MarkerOfKnownDepthShowsItsRampColourWhereItProjects)
     updateQuakeFacing(v.quakes, in);
 
     const QImage image = frame();
-    const QPoint centre = pixelOf(r.pos);
+    const QPoint centre = pixelOf(at);
     EXPECT_LE((centre - QPoint(SIZE / 2, SIZE / 2)).manhattanLength(), 2);
     const QColor expected = centreColour(depthColor(500), QUAKE_DOT_OPACITY);
     const QColor got = image.pixelColor(centre);
@@ -81,13 +81,11 @@ TEST_F(MarkerPixelTest, MarkerOfKnownDepthShowsItsRampColourWhereItProjects)
 
     // Outside the drawn radius: background.
     const float radius = float(magRadius(7)) * SCALE;
-    const QPoint outside =
-        pixelOf(r.pos + camera.quaternion.rotatedVector(QVector3D(1, 0, 0)) * radius * 1.3f);
+    const QPoint outside = pixelOf(at + camera.quaternion.rotatedVector(QVector3D(1, 0, 0)) * radius * 1.3f);
     EXPECT_TRUE(near(image.pixelColor(outside), BACKGROUND, 2));
 
     // The size multiplier is a uniform: at half the scale the same point inside the rim is empty.
-    const QPoint inside =
-        pixelOf(r.pos + camera.quaternion.rotatedVector(QVector3D(1, 0, 0)) * radius * 0.7f);
+    const QPoint inside = pixelOf(at + camera.quaternion.rotatedVector(QVector3D(1, 0, 0)) * radius * 0.7f);
     EXPECT_FALSE(near(frame().pixelColor(inside), BACKGROUND, 2));
     in.visualScale = SCALE / 2;
     updateQuakeFacing(v.quakes, in);
@@ -101,8 +99,8 @@ TEST_F(MarkerPixelTest, FarSideMarkerIsDimmedByTheVertexStage)
 {
     setShowDepthLines(v.quakes.markers, false);
     v.build({rendertest::quake(20, 0, 10, 7), rendertest::quake(-20, 180, 10, 7)}); // +X and -X
-    const MarkerRecord& front = v.quakes.markers.quakeRecords[0];
-    const MarkerRecord& back = v.quakes.markers.quakeRecords[1];
+    const QVector3D front = v.quakes.markers.quakeRecords[0].posAt(v.quakes.markers.easedMorph);
+    const QVector3D back = v.quakes.markers.quakeRecords[1].posAt(v.quakes.markers.easedMorph);
     FacingInput in;
     in.visualScale = 5;
     in.backMin = 0.1;
@@ -116,8 +114,8 @@ TEST_F(MarkerPixelTest, FarSideMarkerIsDimmedByTheVertexStage)
         in.clockMs += 1000;
         updateQuakeFacing(v.quakes, in);
         const QImage image = frame();
-        const QColor near = image.pixelColor(pixelOf(side > 0 ? front.pos : back.pos));
-        const QColor far = image.pixelColor(pixelOf(side > 0 ? back.pos : front.pos));
+        const QColor near = image.pixelColor(pixelOf(side > 0 ? front : back));
+        const QColor far = image.pixelColor(pixelOf(side > 0 ? back : front));
         EXPECT_TRUE(::near(near, lit, 3))
             << side << ": " << near.name().toStdString() << " vs " << lit.name().toStdString();
         EXPECT_TRUE(::near(far, dimmed, 3))
@@ -150,9 +148,9 @@ TEST_F(MarkerPixelTest, AFarSmallMarkerStillDrawsTwoPixelsAcross)
 {
     setShowDepthLines(v.quakes.markers, false);
     v.build({rendertest::quake(20, 30, 10, 1)});
-    const MarkerRecord& r = v.quakes.markers.quakeRecords[0];
-    camera.position = r.pos + r.pos.normalized() * 40;
-    camera.lookAt(r.pos);
+    const QVector3D at = v.quakes.markers.quakeRecords[0].posAt(v.quakes.markers.easedMorph);
+    camera.position = at + at.normalized() * 40;
+    camera.lookAt(at);
     FacingInput in;
     in.camPos = camera.position;
     in.visualScale = 0.05; // far below a pixel at this distance
@@ -176,7 +174,7 @@ TEST_F(MarkerPixelTest, AFarSmallMarkerStillDrawsTwoPixelsAcross)
     QuakePickFrame pick;
     pick.visualScale = in.visualScale;
     pick.minRadiusPerDistance = in.minRadiusPerDepth;
-    const QVector3D ndc = camera.project(r.pos);
+    const QVector3D ndc = camera.project(at);
     const QVector2D offPixel(ndc.x() + 0.8f * 2 / SIZE, ndc.y());
     EXPECT_EQ(pickQuakeAtNdc(v.quakes.markers, pick, camera, offPixel), 0);
     pick.minRadiusPerDistance = 0;
