@@ -172,7 +172,7 @@ struct Renderer::Impl
         return std::move(result.program);
     }
 
-    GlProgram* programFor(const MaterialPtr& material)
+    GlProgram* programFor(const MaterialPtr& material, const FrameUniforms& frame)
     {
         if (material->type == Material::Shader) {
             CustomProgramEntry& entry = customPrograms[material.get()];
@@ -184,7 +184,8 @@ struct Renderer::Impl
             }
             return entry.program ? &*entry.program : nullptr;
         }
-        const BuiltinVariant variant = builtinVariant(*material);
+        const BuiltinVariant variant =
+            builtinVariant(*material, int(frame.directional.size()), int(frame.point.size()));
         auto it = builtinPrograms.find(variant.key());
         if (it == builtinPrograms.end()) {
             it = builtinPrograms
@@ -422,13 +423,11 @@ struct Renderer::Impl
         setUniform(program, "shininess", std::max(material.shininess, 1e-4f), unit);
         setUniform(program, "emissive", material.emissive, unit);
         setUniform(program, "ambientLightColor", frame.ambient, unit);
-        setUniform(program, "directionalLightCount", int(frame.directional.size()), unit);
         for (std::size_t i = 0; i < frame.directional.size(); ++i) {
             const std::string prefix = "directionalLights[" + std::to_string(i) + "].";
             setUniform(program, prefix + "direction", frame.directional[i].first, unit);
             setUniform(program, prefix + "color", frame.directional[i].second, unit);
         }
-        setUniform(program, "pointLightCount", int(frame.point.size()), unit);
         for (std::size_t i = 0; i < frame.point.size(); ++i) {
             const std::string prefix = "pointLights[" + std::to_string(i) + "].";
             setUniform(program, prefix + "position", std::get<0>(frame.point[i]), unit);
@@ -441,7 +440,7 @@ struct Renderer::Impl
     {
         const Node& node = *item.node;
         const MaterialPtr& material = node.material;
-        GlProgram* program = programFor(material);
+        GlProgram* program = programFor(material, frame);
         if (!program) return;
         GeometryEntry* entry = syncGeometry(node.geometry, node.name);
         if (!entry) return;
