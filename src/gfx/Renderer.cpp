@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #ifndef GL_PROGRAM_POINT_SIZE
 #define GL_PROGRAM_POINT_SIZE 0x8642
@@ -269,6 +270,22 @@ struct Renderer::Impl
         if (entry.owner.expired()) entry = TextureEntry{texture};
         if (entry.texture && !texture->needsUpdate) return entry.texture.id();
         texture->needsUpdate = false;
+        if (!entry.texture) entry.texture = genTexture(f);
+        std::vector<QImage> levels = std::exchange(texture->preparedLevels, {});
+        if (!levels.empty() && levels[0].width() <= maxTextureSize && levels[0].height() <= maxTextureSize) {
+            // Prepared ahead: the levels are only copied.
+            f->glBindTexture(GL_TEXTURE_2D, entry.texture.id());
+            f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            for (std::size_t level = 0; level < levels.size(); ++level)
+                f->glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, levels[level].width(),
+                                levels[level].height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                levels[level].constBits());
+            entry.mipmaps = texture->generateMipmaps;
+            if (entry.mipmaps && levels.size() == 1) f->glGenerateMipmap(GL_TEXTURE_2D);
+            ++stats.textureUploads;
+            return entry.texture.id();
+        }
         QImage image = texture->image.convertToFormat(QImage::Format_RGBA8888);
         if (image.isNull()) {
             entry.texture.reset();
@@ -287,7 +304,6 @@ struct Renderer::Impl
             image = image.mirrored();
 #endif
         }
-        if (!entry.texture) entry.texture = genTexture(f);
         f->glBindTexture(GL_TEXTURE_2D, entry.texture.id());
         f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

@@ -28,15 +28,16 @@ void Earth::build(Progress& progress)
     progress.beginLoad();
     m_globe = layers::makeGlobe(m_world.scene.globe, m_world.morphRegistry, layers::GlobeSettings{},
                                 m_world.easedMorph());
-    // The image's decode would hold the first frame back: it runs beside it, and the skin appears
-    // when it is done (the UI thread only takes the finished image).
+    // The image's decode and its mipmap chain would hold the first frame back: they run beside
+    // it, and the skin appears when they are done (the UI thread only takes the finished texture,
+    // and its upload only copies the levels).
     QThreadPool::globalInstance()->start([this, alive = m_alive] {
-        QImage image = layers::decodeEarthImage();
+        gfx::TexturePtr texture = layers::decodeEarthTexture();
         QMetaObject::invokeMethod(
             qApp,
-            [this, alive, image = std::move(image)]() mutable {
+            [this, alive, texture = std::move(texture)]() mutable {
                 if (!*alive) return;
-                if (layers::applyEarthImage(m_globe, std::move(image))) m_world.requestRedraw();
+                if (layers::applyEarthTexture(m_globe, std::move(texture))) m_world.requestRedraw();
             },
             Qt::QueuedConnection);
     });
