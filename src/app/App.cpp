@@ -62,6 +62,8 @@ App::~App()
 
 bool App::start()
 {
+    // The Earth image decodes beside the interface's creation.
+    m_earth.startImageDecode();
     auto updater = Updater::forThisProgram(m_quakes.endpoints.update, m_i18n);
     if (const auto* error = std::get_if<QString>(&updater)) {
         writeError(*error);
