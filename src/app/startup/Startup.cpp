@@ -19,6 +19,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcStartup, "vellora.startup", QtInfoMsg)
 
+// The process's CPU time, every thread's (on Windows std::clock counts wall time instead).
 double processCpuMs()
 {
     return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
