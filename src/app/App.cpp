@@ -46,6 +46,7 @@ App::App(CommandLine options, QObject* parent)
     m_sceneInput = std::make_unique<SceneInput>(m_view);
     if (!m_options.screenshotPath.isEmpty())
         m_startup->requestScreenshot(m_options.screenshotPath, m_options.screenshotDelayMs);
+    m_startup->mark(QStringLiteral("features made"));
 }
 
 App::~App()
@@ -61,12 +62,15 @@ App::~App()
 
 bool App::start()
 {
+    // The Earth image decodes beside the interface's creation.
+    m_earth.startImageDecode();
     auto updater = Updater::forThisProgram(m_quakes.endpoints.update, m_i18n);
     if (const auto* error = std::get_if<QString>(&updater)) {
         writeError(*error);
         return false;
     }
     m_updater = std::move(std::get<std::unique_ptr<Updater>>(updater));
+    m_startup->mark(QStringLiteral("updater"));
 
     Startup& startup = *m_startup;
     startup.phase(QStringLiteral("ui"));
@@ -94,6 +98,7 @@ bool App::start()
     if (!m_startLinkApplied) m_tour.maybeAutoStart();
     m_usage.start();
     m_updater->checkAtStart();
+    m_startup->mark(QStringLiteral("window shown, start link, tour"));
     return true;
 }
 
@@ -105,6 +110,7 @@ bool App::openWindow()
     m_shell = std::make_unique<ui::Shell>(m_i18n, m_status, m_world.reducedMotion,
                                           ui::SettingsStore::openDefault());
     if (!m_options.lang.isEmpty()) m_shell->applyLanguage(m_options.lang);
+    m_startup->mark(QStringLiteral("settings and language"));
     QVariantMap properties = m_shell->initialProperties();
     properties.insert(
         {{QStringLiteral("bootConsole"), QVariant::fromValue(m_startup->console())},
@@ -121,6 +127,7 @@ bool App::openWindow()
          {QStringLiteral("headset"), QVariant::fromValue<QObject*>(&m_headset.model())}});
     m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Main.qml")));
+    m_startup->mark(QStringLiteral("interface created"));
     if (m_engine->rootObjects().isEmpty()) {
         writeError(QStringLiteral("the user interface could not be loaded"));
         return false;
@@ -143,8 +150,11 @@ void App::initScene()
 {
     QQuickWindow* window = m_world.window;
     m_world.scene = app::initScene(window->size());
+    m_startup->mark(QStringLiteral("sky and core"));
     m_earth.build(*m_startup);
+    m_startup->mark(QStringLiteral("earth"));
     m_geoLayers.build();
+    m_startup->mark(QStringLiteral("geo layers"));
     m_quakeLayer.init();
     m_view.init();
 
@@ -159,6 +169,7 @@ void App::initScene()
                 emit fatalError(QStringLiteral("the window's graphics could not start: ") + message);
             });
     connect(window, &QQuickWindow::frameSwapped, m_startup.get(), &Startup::framePresented);
+    m_startup->markWindowSteps(*window);
 
     // The headset unit plugs its per-frame hooks into the tick; it reaches back only through the facade.
     m_headset.attach(*m_shell, *m_sceneView);
@@ -175,6 +186,7 @@ void App::initScene()
     m_tick->start();
 
     m_startup->stepDone(QStringLiteral("renderer + scene"));
+    m_startup->mark(QStringLiteral("quake layer, view, headset, tick"));
 }
 
 void App::wireUi()
@@ -203,6 +215,7 @@ void App::wireUi()
         m_status.setStatus(QStringLiteral("status_default"));
     });
     m_startup->stepDone(QStringLiteral("ui wiring"));
+    m_startup->mark(QStringLiteral("wiring"));
 }
 
 void App::onGraphicsReady(bool ok, const QString& description)

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #ifndef GL_PROGRAM_POINT_SIZE
 #define GL_PROGRAM_POINT_SIZE 0x8642
@@ -172,7 +173,7 @@ struct Renderer::Impl
         return std::move(result.program);
     }
 
-    GlProgram* programFor(const MaterialPtr& material)
+    GlProgram* programFor(const MaterialPtr& material, const FrameUniforms& frame)
     {
         if (material->type == Material::Shader) {
             CustomProgramEntry& entry = customPrograms[material.get()];
@@ -184,7 +185,8 @@ struct Renderer::Impl
             }
             return entry.program ? &*entry.program : nullptr;
         }
-        const BuiltinVariant variant = builtinVariant(*material);
+        const BuiltinVariant variant =
+            builtinVariant(*material, int(frame.directional.size()), int(frame.point.size()));
         auto it = builtinPrograms.find(variant.key());
         if (it == builtinPrograms.end()) {
             it = builtinPrograms
@@ -268,6 +270,22 @@ struct Renderer::Impl
         if (entry.owner.expired()) entry = TextureEntry{texture};
         if (entry.texture && !texture->needsUpdate) return entry.texture.id();
         texture->needsUpdate = false;
+        if (!entry.texture) entry.texture = genTexture(f);
+        std::vector<QImage> levels = std::exchange(texture->preparedLevels, {});
+        if (!levels.empty() && levels[0].width() <= maxTextureSize && levels[0].height() <= maxTextureSize) {
+            // Prepared ahead: the levels are only copied.
+            f->glBindTexture(GL_TEXTURE_2D, entry.texture.id());
+            f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            for (std::size_t level = 0; level < levels.size(); ++level)
+                f->glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, levels[level].width(),
+                                levels[level].height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                levels[level].constBits());
+            entry.mipmaps = texture->generateMipmaps;
+            if (entry.mipmaps && levels.size() == 1) f->glGenerateMipmap(GL_TEXTURE_2D);
+            ++stats.textureUploads;
+            return entry.texture.id();
+        }
         QImage image = texture->image.convertToFormat(QImage::Format_RGBA8888);
         if (image.isNull()) {
             entry.texture.reset();
@@ -286,7 +304,6 @@ struct Renderer::Impl
             image = image.mirrored();
 #endif
         }
-        if (!entry.texture) entry.texture = genTexture(f);
         f->glBindTexture(GL_TEXTURE_2D, entry.texture.id());
         f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -422,13 +439,11 @@ struct Renderer::Impl
         setUniform(program, "shininess", std::max(material.shininess, 1e-4f), unit);
         setUniform(program, "emissive", material.emissive, unit);
         setUniform(program, "ambientLightColor", frame.ambient, unit);
-        setUniform(program, "directionalLightCount", int(frame.directional.size()), unit);
         for (std::size_t i = 0; i < frame.directional.size(); ++i) {
             const std::string prefix = "directionalLights[" + std::to_string(i) + "].";
             setUniform(program, prefix + "direction", frame.directional[i].first, unit);
             setUniform(program, prefix + "color", frame.directional[i].second, unit);
         }
-        setUniform(program, "pointLightCount", int(frame.point.size()), unit);
         for (std::size_t i = 0; i < frame.point.size(); ++i) {
             const std::string prefix = "pointLights[" + std::to_string(i) + "].";
             setUniform(program, prefix + "position", std::get<0>(frame.point[i]), unit);
@@ -441,7 +456,7 @@ struct Renderer::Impl
     {
         const Node& node = *item.node;
         const MaterialPtr& material = node.material;
-        GlProgram* program = programFor(material);
+        GlProgram* program = programFor(material, frame);
         if (!program) return;
         GeometryEntry* entry = syncGeometry(node.geometry, node.name);
         if (!entry) return;

@@ -2,6 +2,7 @@
 
 #include "gfx/Scene.h"
 
+#include <algorithm>
 #include <regex>
 
 namespace gfx {
@@ -67,9 +68,7 @@ struct DirectionalLight { vec3 direction; vec3 color; };
 struct PointLight { vec3 position; vec3 color; float range; };
 uniform vec3 ambientLightColor;
 uniform DirectionalLight directionalLights[MAX_DIRECTIONAL_LIGHTS];
-uniform int directionalLightCount;
 uniform PointLight pointLights[MAX_POINT_LIGHTS];
-uniform int pointLightCount;
 uniform vec3 specular;
 uniform float shininess;
 uniform vec3 emissive;
@@ -101,10 +100,10 @@ void main()
     vec3 normal = normalize(vNormal) * (gl_FrontFacing ? 1.0 : -1.0);
     vec3 viewDirection = normalize(vViewPosition);
     outgoing = ambientLightColor * diffuseColor.rgb + emissive;
-    for (int i = 0; i < directionalLightCount; ++i)
+    for (int i = 0; i < DIRECTIONAL_LIGHT_COUNT; ++i)
         outgoing += blinnPhong(directionalLights[i].direction, directionalLights[i].color, normal,
                                viewDirection, diffuseColor.rgb);
-    for (int i = 0; i < pointLightCount; ++i) {
+    for (int i = 0; i < POINT_LIGHT_COUNT; ++i) {
         vec3 toLight = pointLights[i].position + vViewPosition;
         float distance = length(toLight);
         float falloff = 1.0;
@@ -152,7 +151,7 @@ std::string withoutVersion(const std::string& body)
 
 } // namespace
 
-BuiltinVariant builtinVariant(const Material& material)
+BuiltinVariant builtinVariant(const Material& material, int directionalLights, int pointLights)
 {
     BuiltinVariant variant;
     variant.type = material.type == Material::Phong || material.type == Material::Points ? material.type
@@ -160,6 +159,10 @@ BuiltinVariant builtinVariant(const Material& material)
     variant.map = material.map != nullptr;
     variant.vertexColors = material.vertexColors;
     variant.sizeAttenuation = material.type == Material::Points && material.sizeAttenuation;
+    if (variant.type == Material::Phong) {
+        variant.directionalLights = std::clamp(directionalLights, 0, MAX_DIRECTIONAL_LIGHTS);
+        variant.pointLights = std::clamp(pointLights, 0, MAX_POINT_LIGHTS);
+    }
     return variant;
 }
 
@@ -168,7 +171,11 @@ std::string builtinShaderSource(const BuiltinVariant& variant, ShaderStage stage
     std::string source = "#version 330 core\n";
     source += "#define MAX_DIRECTIONAL_LIGHTS " + std::to_string(MAX_DIRECTIONAL_LIGHTS) + "\n";
     source += "#define MAX_POINT_LIGHTS " + std::to_string(MAX_POINT_LIGHTS) + "\n";
-    if (variant.type == Material::Phong) source += "#define PHONG\n";
+    if (variant.type == Material::Phong) {
+        source += "#define PHONG\n";
+        source += "#define DIRECTIONAL_LIGHT_COUNT " + std::to_string(variant.directionalLights) + "\n";
+        source += "#define POINT_LIGHT_COUNT " + std::to_string(variant.pointLights) + "\n";
+    }
     if (variant.type == Material::Points) source += "#define POINTS\n";
     if (variant.map) source += "#define USE_MAP\n";
     if (variant.vertexColors) source += "#define VERTEX_COLORS\n";

@@ -104,23 +104,26 @@ gfx::NodePtr makeSkin(gfx::TexturePtr texture, double opacity)
 
 } // namespace
 
-QImage decodeEarthImage()
+gfx::TexturePtr decodeEarthTexture()
 {
     const std::optional<QByteArray> bytes = host::readEmbeddedFile(EARTH_IMAGE_PATH);
-    return bytes ? QImage::fromData(*bytes) : QImage();
-}
-
-bool applyEarthImage(Globe& globe, QImage image)
-{
-    if (image.isNull()) {
-        qWarning().noquote() << QStringLiteral("Earth texture unavailable");
-        return false;
-    }
+    QImage image = bytes ? QImage::fromData(*bytes) : QImage();
+    if (image.isNull()) return nullptr;
     auto texture = gfx::makeTexture(std::move(image));
     // The image wraps around the sphere: its left and right edges meet at the seam.
     texture->wrapS = gfx::Texture::Repeat;
     // The globe is mostly seen at an angle toward its rim.
     texture->maxAnisotropy = EARTH_TEXTURE_ANISOTROPY;
+    gfx::prepareTexture(*texture);
+    return texture;
+}
+
+bool applyEarthTexture(Globe& globe, gfx::TexturePtr texture)
+{
+    if (!texture) {
+        qWarning().noquote() << QStringLiteral("Earth texture unavailable");
+        return false;
+    }
     GlobeNodes& n = globe.nodes;
     n.earthSkin->material->map = std::move(texture);
     n.earthTextureLoaded = true;
@@ -147,7 +150,7 @@ Globe makeGlobe(gfx::NodePtr globeGroup, geo::MorphRegistry& registry, const Glo
     n.group->add(n.globeMesh);
     geo::registerSphereSurfaceMorph(registry, face, n.globeMesh->geometry, easedMorph);
 
-    // The skin stays hidden until its image is decoded and given to applyEarthImage.
+    // The skin stays hidden until its texture is decoded and given to applyEarthTexture.
     n.earthTextureLoaded = false;
     n.earthSkin = makeSkin(nullptr, 0.0);
     n.earthSkin->visible = false;

@@ -76,12 +76,13 @@ void setGlobeOpacity(Globe& globe, double v, double easedMorph);
 // The skin takes v once its image is in; 0 hides it.
 void setEarthTexture(Globe& globe, double v);
 
-// The Earth image, decoded from the embedded file (a null image when it cannot be read). Safe to
-// call on any thread: the decode takes a good part of a second, so it runs off the UI thread.
-QImage decodeEarthImage();
-// Puts a decoded image on the skin, which then shows at the skin's opacity setting; false (and a
-// log line) for a null image, the skin staying hidden.
-bool applyEarthImage(Globe& globe, QImage image);
+// The Earth texture, decoded from the embedded file and prepared for its upload (its mipmap chain
+// built), or null when the file cannot be read. Safe to call on any thread: the decode and the
+// preparation take a good part of a second, so they run off the UI thread.
+gfx::TexturePtr decodeEarthTexture();
+// Puts a decoded texture on the skin, which then shows at the skin's opacity setting; false (and a
+// log line) for a null texture, the skin staying hidden.
+bool applyEarthTexture(Globe& globe, gfx::TexturePtr texture);
 // Far-side darkening of every facing-shaded line.
 void setLineBackDarken(Globe& globe, double v);
 

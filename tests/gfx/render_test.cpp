@@ -143,6 +143,15 @@ TEST_F(RenderTest, PhongFollowsTheDirectionalLight)
     EXPECT_TRUE(colourNear(frame().pixelColor(SIZE / 2, SIZE / 2), Qt::white, 3)) << "lit face";
     scene.lights[1].position = {0, 0, -1};
     EXPECT_TRUE(colourNear(frame().pixelColor(SIZE / 2, SIZE / 2), QColor(51, 51, 51), 3)) << "ambient only";
+    // The light set changes between frames: each set is drawn with its own lights.
+    scene.lights.pop_back();
+    EXPECT_TRUE(colourNear(frame().pixelColor(SIZE / 2, SIZE / 2), QColor(51, 51, 51), 3)) << "no light left";
+    scene.lights.push_back(gfx::directionalLight(Qt::white, 0.8f, {0, 0, 1}));
+    scene.lights.push_back(gfx::pointLight(Qt::white, 0.5f, {0, 0, 5}, 0));
+    EXPECT_TRUE(colourNear(frame().pixelColor(SIZE / 2, SIZE / 2), Qt::white, 3)) << "both lights";
+    scene.lights = {gfx::ambientLight(Qt::white, 0.2f), gfx::pointLight(Qt::white, 0.4f, {0, 0, 5}, 0)};
+    EXPECT_TRUE(colourNear(frame().pixelColor(SIZE / 2, SIZE / 2), QColor(153, 153, 153), 3))
+        << "point light";
 }
 
 TEST_F(RenderTest, FogFadesBuiltinMaterialsTowardsTheFogColour)

@@ -54,6 +54,16 @@ TEST(BuiltinShaderSource, EveryVariantHasItsOwnCacheKey)
             gfx::BuiltinVariant variant{type, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0};
             keys.push_back(variant.key());
         }
+    // A lit variant is built for its scene's light counts, each count up to its maximum.
+    gfx::Material phong;
+    phong.type = gfx::Material::Phong;
+    for (int directional = 0; directional <= gfx::MAX_DIRECTIONAL_LIGHTS; ++directional)
+        for (int point = 0; point <= gfx::MAX_POINT_LIGHTS; ++point)
+            if (directional + point > 0) keys.push_back(gfx::builtinVariant(phong, directional, point).key());
+    EXPECT_EQ(gfx::builtinVariant(phong, 99, 99).key(),
+              gfx::builtinVariant(phong, gfx::MAX_DIRECTIONAL_LIGHTS, gfx::MAX_POINT_LIGHTS).key());
+    EXPECT_EQ(gfx::builtinVariant(material, 1, 1).key(), gfx::builtinVariant(material).key())
+        << "unlit variants do not depend on the lights";
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(std::unique(keys.begin(), keys.end()), keys.end());
 }

@@ -91,6 +91,45 @@ TEST_F(UploadTest, TexturesUploadWhenNewOrFlagged)
     EXPECT_FALSE(texture->needsUpdate);
 }
 
+TEST_F(UploadTest, PreparedTextureDrawsLikeTheDriversMipmaps)
+{
+    // Alternating texels, red and black above, blue and black below: seen from afar only the
+    // smaller levels give their averages, and the halves tell whether the image is upright.
+    QImage checks(64, 32, QImage::Format_RGB32);
+    for (int y = 0; y < checks.height(); ++y)
+        for (int x = 0; x < checks.width(); ++x)
+            checks.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 0) : y < 16 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    auto material = gfx::makeMaterial(gfx::Material::Basic);
+    scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(2, 1), material));
+    const QPoint top = pixelOf({0, 0.25f, 0}), bottom = pixelOf({0, -0.25f, 0});
+
+    material->map = gfx::makeTexture(checks);
+    const QImage byDriver = frame();
+    auto prepared = gfx::makeTexture(checks);
+    gfx::prepareTexture(*prepared);
+    ASSERT_EQ(prepared->preparedLevels.size(), 7u) << "64 x 32 down to 1 x 1";
+    EXPECT_EQ(prepared->preparedLevels.back().size(), QSize(1, 1));
+    material->map = prepared;
+    EXPECT_EQ(render().textureUploads, 1);
+    EXPECT_TRUE(prepared->preparedLevels.empty()) << "the levels are handed over at the upload";
+    const QImage byPreparation = target.toImage();
+
+    for (const QPoint& p : {top, bottom})
+        EXPECT_TRUE(colourNear(byPreparation.pixelColor(p), byDriver.pixelColor(p), 3));
+    EXPECT_GT(byPreparation.pixelColor(top).red(), 60);
+    EXPECT_LT(byPreparation.pixelColor(top).blue(), 10);
+    EXPECT_GT(byPreparation.pixelColor(bottom).blue(), 60);
+
+    // An odd size repeats its last row and column: 3 x 1 halves to 1 x 1.
+    QImage odd(3, 1, QImage::Format_RGBA8888);
+    odd.setPixel(0, 0, qRgba(0, 40, 0, 255));
+    odd.setPixel(1, 0, qRgba(100, 80, 0, 255));
+    odd.setPixel(2, 0, qRgba(200, 0, 0, 255));
+    const QImage half = gfx::halfLevel(odd);
+    ASSERT_EQ(half.size(), QSize(1, 1));
+    EXPECT_EQ(half.pixel(0, 0), qRgba(50, 60, 0, 255));
+}
+
 TEST_F(UploadTest, CustomProgramsRecompileOnVersionChange)
 {
     auto material = gfx::makeShaderMaterial(

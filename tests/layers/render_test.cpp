@@ -108,9 +108,12 @@ TEST_F(LayerRender, GlobeDrawsEveryLayerWithCoastsOverTheGraticule)
     EXPECT_EQ(globe.plates.lineCount, 575u);
     EXPECT_FALSE(globe.nodes.earthTextureLoaded) << "the image comes later, decoded off the UI thread";
     EXPECT_FALSE(globe.nodes.earthSkin->visible);
-    EXPECT_FALSE(applyEarthImage(globe, QImage())) << "a broken image leaves the skin hidden";
+    EXPECT_FALSE(applyEarthTexture(globe, nullptr)) << "a broken image leaves the skin hidden";
     EXPECT_FALSE(globe.nodes.earthSkin->visible);
-    ASSERT_TRUE(applyEarthImage(globe, decodeEarthImage()));
+    const gfx::TexturePtr earth = decodeEarthTexture();
+    ASSERT_TRUE(earth);
+    EXPECT_EQ(earth->preparedLevels.size(), 12u) << "2048 x 1024 down to 1 x 1, ready for the upload";
+    ASSERT_TRUE(applyEarthTexture(globe, earth));
     EXPECT_TRUE(globe.nodes.earthTextureLoaded);
     EXPECT_EQ(globe.nodes.earthSkin->visible, globe.earthTexOpacity > 0);
     // Ocean sphere, skin, graticule, coastlines, plate boundaries.

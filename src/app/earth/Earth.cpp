@@ -23,23 +23,40 @@ Earth::~Earth()
     *m_alive = false;
 }
 
-void Earth::build(Progress& progress)
+void Earth::startImageDecode()
 {
-    progress.beginLoad();
-    m_globe = layers::makeGlobe(m_world.scene.globe, m_world.morphRegistry, layers::GlobeSettings{},
-                                m_world.easedMorph());
-    // The image's decode would hold the first frame back: it runs beside it, and the skin appears
-    // when it is done (the UI thread only takes the finished image).
+    if (m_decodeStarted) return;
+    m_decodeStarted = true;
+    // The image's decode and its mipmap chain would hold the first frame back: they run beside
+    // the interface's creation, and the UI thread only takes the finished texture (its upload
+    // only copies the levels).
     QThreadPool::globalInstance()->start([this, alive = m_alive] {
-        QImage image = layers::decodeEarthImage();
+        gfx::TexturePtr texture = layers::decodeEarthTexture();
         QMetaObject::invokeMethod(
             qApp,
-            [this, alive, image = std::move(image)]() mutable {
+            [this, alive, texture = std::move(texture)]() mutable {
                 if (!*alive) return;
-                if (layers::applyEarthImage(m_globe, std::move(image))) m_world.requestRedraw();
+                if (!m_built) {
+                    m_decodedTexture = std::move(texture);
+                    return;
+                }
+                if (layers::applyEarthTexture(m_globe, std::move(texture))) m_world.requestRedraw();
             },
             Qt::QueuedConnection);
     });
+}
+
+void Earth::build(Progress& progress)
+{
+    progress.beginLoad();
+    startImageDecode();
+    m_globe = layers::makeGlobe(m_world.scene.globe, m_world.morphRegistry, layers::GlobeSettings{},
+                                m_world.easedMorph());
+    m_built = true;
+    if (m_decodedTexture) {
+        layers::applyEarthTexture(m_globe, std::move(*m_decodedTexture));
+        m_decodedTexture.reset();
+    }
     const layers::CoastLevelState& coarsest = m_globe.coasts.levels[0];
     if (coarsest.state == layers::CoastLoadState::Ready) {
         const auto rings = qulonglong(coarsest.ringCount);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ui {
 class Shell;
@@ -28,8 +29,11 @@ class Earth
     Earth(const Earth&) = delete;
     Earth& operator=(const Earth&) = delete;
 
+    // Starts decoding the Earth image (and building its mipmap chain) on a worker thread. Called
+    // first at start-up, so the texture is ready by the first frame; build starts it otherwise.
+    void startImageDecode();
     // Fills the globe group and reports the coastlines and plate boundaries that loaded. The Earth
-    // image is decoded on a worker thread and shows on the skin when it is ready.
+    // texture shows on the skin once both the globe and the texture are there.
     void build(Progress& progress);
     bool earthImageShown() const { return m_globe.nodes.earthTextureLoaded; }
 
@@ -57,6 +61,9 @@ class Earth
     layers::Globe m_globe;
     std::function<void()> m_rebuildQuakes;
     std::function<void()> m_rebuildSlabs;
+    bool m_decodeStarted = false;
+    bool m_built = false;
+    std::optional<gfx::TexturePtr> m_decodedTexture; // arrived before the globe was built (null: failed)
     // Cleared when the Earth goes, so a decode finishing later is dropped.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -7,13 +7,23 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 
 namespace app {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStartup, "vellora.startup", QtInfoMsg)
+
+// The process's CPU time, every thread's (on Windows std::clock counts wall time instead).
+double processCpuMs()
+{
+    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
+}
 
 void writeError(const QString& message)
 {
@@ -73,8 +83,50 @@ void Startup::framePresented()
     ++m_presentedFrames;
     if (m_presentedFrames == 1) {
         m_ticksUntilData = TICKS_BEFORE_DATA;
+        mark(QStringLiteral("first frame presented"));
         qInfo().noquote() << QStringLiteral("first frame presented %1 ms after start").arg(m_world.nowMs());
     }
+}
+
+void Startup::mark(const QString& step)
+{
+    if (!lcStartup().isDebugEnabled()) return;
+    const qint64 wall = m_world.nowMs();
+    const double cpu = processCpuMs();
+    qCDebug(lcStartup).noquote() << QStringLiteral("step %1: %2 ms wall, %3 ms cpu (at %4 ms)")
+                                        .arg(step)
+                                        .arg(wall - m_markWallMs)
+                                        .arg(cpu - m_markCpuMs, 0, 'f', 1)
+                                        .arg(wall);
+    m_markWallMs = wall;
+    m_markCpuMs = cpu;
+}
+
+void Startup::markWindowSteps(QQuickWindow& window)
+{
+    if (!lcStartup().isDebugEnabled()) return;
+    connect(
+        &window, &QQuickWindow::sceneGraphInitialized, this,
+        [this] { mark(QStringLiteral("graphics context")); }, Qt::DirectConnection);
+    connect(
+        &window, &QQuickWindow::beforeRendering, this,
+        [this] {
+            if (m_presentedFrames == 0) mark(QStringLiteral("interface synchronised"));
+        },
+        Qt::DirectConnection);
+    // Connected after the scene view's own handler: the globe's scene is drawn by then.
+    connect(
+        &window, &QQuickWindow::beforeRenderPassRecording, this,
+        [this] {
+            if (m_presentedFrames == 0) mark(QStringLiteral("globe drawn"));
+        },
+        Qt::DirectConnection);
+    connect(
+        &window, &QQuickWindow::afterRendering, this,
+        [this] {
+            if (m_presentedFrames == 0) mark(QStringLiteral("interface drawn"));
+        },
+        Qt::DirectConnection);
 }
 
 bool Startup::dataPhaseDue()

@@ -11,6 +11,8 @@
 #include <QString>
 #include <memory>
 
+class QQuickWindow;
+
 namespace ui {
 class StatusLine;
 }
@@ -42,6 +44,13 @@ class Startup : public QObject, public Progress
 
     // A frame reached the screen.
     void framePresented();
+    // Start-up timing: with the logging category vellora.startup on
+    // (QT_LOGGING_RULES="vellora.startup.debug=true"), each mark logs the wall and the process CPU
+    // time since the previous mark, so the steps up to the first presented frame add up.
+    void mark(const QString& step);
+    // Marks the window's own steps up to its first frame: the graphics context, the first
+    // synchronisation of the interface and the first render.
+    void markWindowSteps(QQuickWindow& window);
     // Once per tick: true on the one tick at which the data phase starts.
     bool dataPhaseDue();
     // Start-up still runs on ticks: the console is up, the data phase or a screenshot is to come.
@@ -60,6 +69,8 @@ class Startup : public QObject, public Progress
     ui::StatusLine& m_status;
     std::unique_ptr<ui::BootConsole> m_console;
     int m_presentedFrames = 0;
+    qint64 m_markWallMs = 0;
+    double m_markCpuMs = 0;
     int m_ticksUntilData = -1; // counts display refreshes after the first presented frame
     QString m_screenshotPath;
     int m_screenshotDelayMs = 0;

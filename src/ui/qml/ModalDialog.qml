@@ -14,6 +14,8 @@ FocusScope {
     property string closeText: "Close"
     property string bodyName: ""
     property bool open: false
+    // Set at the first opening and kept: a body made on demand (a Loader) stays made.
+    property bool everOpened: false
     property real cardWidth: 560
     property real cardMaxHeight: Math.min(height * 0.8, 720)
     default property alias content: body.data
@@ -32,6 +34,7 @@ FocusScope {
 
     onOpenChanged: {
         if (open) {
+            everOpened = true
             opener = Window.activeFocusItem
             closeButton.forceActiveFocus(Qt.OtherFocusReason)
         } else {

@@ -619,9 +619,14 @@ Item {
         cardWidth: 780
         cardMaxHeight: Math.min(height * 0.86, 900)
         onCloseRequested: shell.panels.closeModal()
-        GuideView {
-            guides: shell.guides
-            language: shell.language
+        // Made at the first opening, not at start-up.
+        Loader {
+            width: parent ? parent.width : 0
+            active: guideModal.everOpened
+            sourceComponent: GuideView {
+                guides: shell.guides
+                language: shell.language
+            }
         }
         Connections {
             target: shell.guides
@@ -638,8 +643,13 @@ Item {
         closeText: shell.tx.license_close
         cardWidth: 680
         onCloseRequested: shell.panels.closeModal()
-        LicenseContent {
-            license: shell.license
+        // Made at the first opening, not at start-up.
+        Loader {
+            width: parent ? parent.width : 0
+            active: licenseModal.everOpened
+            sourceComponent: LicenseContent {
+                license: shell.license
+            }
         }
         Connections {
             target: shell.license
