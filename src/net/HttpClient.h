@@ -25,6 +25,9 @@ inline constexpr int DEFAULT_TIMEOUT_MS = 60000;
 // limit, so no answer costs more memory than that.
 inline constexpr qint64 DEFAULT_MAX_BODY_BYTES = qint64(64) * 1024 * 1024;
 inline constexpr qsizetype MAX_ERROR_BODY_BYTES = 4096;
+// The most an answer may have received beyond what the client has read and counted: the network
+// stops reading from the server while this much waits, however fast the server sends.
+inline constexpr qint64 READ_BUFFER_BYTES = 512 * 1024;
 
 struct HttpResponse
 {
@@ -69,7 +72,12 @@ class HttpClient
     {
         QNetworkReply* reply = nullptr;
         ResponseHandler onDone;
+        QByteArray body; // what was read so far, never more than the limit
+        qint64 maxBodyBytes = DEFAULT_MAX_BODY_BYTES;
     };
+    // Moves what the reply has received into the pending body; false (and the request ended with
+    // its error) once the body passes its limit.
+    bool take(RequestId id);
     void complete(RequestId id, HttpResponse response);
 
     QNetworkAccessManager m_manager;

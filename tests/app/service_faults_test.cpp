@@ -45,7 +45,6 @@ struct Request
     std::function<QByteArray()> goodBody;
     qint64 maxBodyBytes;
     std::function<void(std::function<void(Outcome)>)> run;
-    bool https = false;
 };
 
 class ServiceFaults : public QuakeServiceTest
@@ -132,8 +131,7 @@ class ServiceFaults : public QuakeServiceTest
                      const auto* error = std::get_if<QString>(&r);
                      done(Outcome{error != nullptr, error ? *error : QString()});
                  });
-             },
-             true},
+             }},
             {"update download", [this](const Reply& r) { updates.server.answer(BUILD_PATH, r); },
              [this] { return build; }, MAX_INSTALLER_BYTES,
              [this](auto done) {
@@ -143,8 +141,7 @@ class ServiceFaults : public QuakeServiceTest
                                                const auto* error = std::get_if<QString>(&r);
                                                done(Outcome{error != nullptr, error ? *error : QString()});
                                            });
-             },
-             true},
+             }},
         };
     }
 
@@ -188,10 +185,6 @@ TEST_F(ServiceFaults, EveryRequestFailsCleanlyWithinItsLimits)
 
         for (const ServiceFault& fault : serviceFaults(request.goodBody())) {
             SCOPED_TRACE(std::string(request.name) + ", " + fault.name);
-            // Over HTTPS the fake encrypts on this same thread as the client: a 300 MB body then
-            // reaches the client faster than its size check runs, which says nothing of a real
-            // server. The updater's size limit is checked in update_test.cpp instead.
-            if (request.https && fault.reply.streamBytes > 0) continue;
             request.serveFault(fault.reply);
             processmemory::resetPeakRss();
             const qint64 before = processmemory::rssBytes();
