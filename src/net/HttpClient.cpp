@@ -69,7 +69,8 @@ RequestId HttpClient::get(const QUrl& url, ResponseHandler onDone, RequestOption
     // The body is read and counted as it arrives: what the reply itself may hold meanwhile is
     // bounded, so a server faster than this thread cannot fill memory past the limit.
     reply->setReadBufferSize(READ_BUFFER_BYTES);
-    m_pending.emplace(id, Pending{reply, std::move(onDone), {}, options.maxBodyBytes});
+    m_pending.emplace(
+        id, Pending{.reply = reply, .onDone = std::move(onDone), .maxBodyBytes = options.maxBodyBytes});
 
     // Bounds the whole request, not only a silence (which is what the stall time-out measures).
     if (options.timeoutMs > 0) {
@@ -103,7 +104,11 @@ RequestId HttpClient::get(const QUrl& url, ResponseHandler onDone, RequestOption
     QObject::connect(reply, &QNetworkReply::finished, &m_manager, [this, id, reply] {
         if (!take(id)) return;
         auto it = m_pending.find(id);
-        complete(id, responseOf(reply, std::exchange(it->second.body, {})));
+        QByteArray body;
+        body.reserve(qsizetype(it->second.received));
+        for (const QByteArray& part : std::exchange(it->second.parts, {}))
+            body += part;
+        complete(id, responseOf(reply, std::move(body)));
     });
     return id;
 }
@@ -114,10 +119,13 @@ bool HttpClient::take(RequestId id)
     if (it == m_pending.end()) return false;
     Pending& pending = it->second;
     // One byte past the limit is enough to know the answer is too long; the rest is never read.
-    const qint64 room = pending.maxBodyBytes + 1 - pending.body.size();
+    const qint64 room = pending.maxBodyBytes + 1 - pending.received;
     const qint64 available = pending.reply->bytesAvailable();
-    if (available > 0) pending.body += pending.reply->read(std::min(available, room));
-    if (pending.body.size() <= pending.maxBodyBytes) return true;
+    if (available > 0) {
+        pending.parts += pending.reply->read(std::min(available, room));
+        pending.received += pending.parts.last().size();
+    }
+    if (pending.received <= pending.maxBodyBytes) return true;
     complete(id, tooLarge(pending.maxBodyBytes));
     return false;
 }

@@ -7,6 +7,7 @@
 // so a handler may safely capture the object that owns the client.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
@@ -72,7 +73,10 @@ class HttpClient
     {
         QNetworkReply* reply = nullptr;
         ResponseHandler onDone;
-        QByteArray body; // what was read so far, never more than the limit
+        // What was read so far, never more than the limit: kept as read and joined once complete,
+        // because a growing array is copied on each growth and would hold up to twice as much.
+        QByteArrayList parts;
+        qint64 received = 0;
         qint64 maxBodyBytes = DEFAULT_MAX_BODY_BYTES;
     };
     // Moves what the reply has received into the pending body; false (and the request ended with
