@@ -4,6 +4,9 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 namespace net {
 
 namespace {
@@ -15,10 +18,15 @@ QNetworkRequest freshRequest(const QUrl& url)
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Cache-Control", "no-cache, no-store");
     request.setRawHeader("Pragma", "no-cache");
+    // HTTP/1.1 only: there the server can send no faster than the client reads (the socket stops
+    // being read while the reply's read buffer is full), where Qt's HTTP/2 grants the server more
+    // room as data arrives, read or not, so a body's limit could not bound its memory.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     return request;
 }
 
-HttpResponse responseOf(QNetworkReply* reply)
+// `body` is what was read of the reply (all of it: the reply has finished).
+HttpResponse responseOf(QNetworkReply* reply, QByteArray body)
 {
     HttpResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -28,12 +36,17 @@ HttpResponse responseOf(QNetworkReply* reply)
         response.error = QStringLiteral("refused a redirect from https to an insecure address");
     } else if (response.status != 0 && (response.status < 200 || response.status > 299)) {
         response.error = QStringLiteral("HTTP %1").arg(response.status);
-        response.errorBody = reply->read(MAX_ERROR_BODY_BYTES);
+        response.errorBody = body.left(MAX_ERROR_BODY_BYTES);
     } else if (reply->error() != QNetworkReply::NoError)
         response.error = reply->errorString();
     else
-        response.body = reply->readAll();
+        response.body = std::move(body);
     return response;
+}
+
+HttpResponse tooLarge(qint64 maxBytes)
+{
+    return HttpResponse{0, {}, {}, QStringLiteral("response larger than %1 bytes").arg(maxBytes)};
 }
 
 } // namespace
@@ -53,7 +66,11 @@ RequestId HttpClient::get(const QUrl& url, ResponseHandler onDone, RequestOption
 {
     const RequestId id = m_nextId++;
     QNetworkReply* reply = m_manager.get(freshRequest(url));
-    m_pending.emplace(id, Pending{reply, std::move(onDone)});
+    // The body is read and counted as it arrives: what the reply itself may hold meanwhile is
+    // bounded, so a server faster than this thread cannot fill memory past the limit.
+    reply->setReadBufferSize(READ_BUFFER_BYTES);
+    m_pending.emplace(
+        id, Pending{.reply = reply, .onDone = std::move(onDone), .maxBodyBytes = options.maxBodyBytes});
 
     // Bounds the whole request, not only a silence (which is what the stall time-out measures).
     if (options.timeoutMs > 0) {
@@ -76,19 +93,41 @@ RequestId HttpClient::get(const QUrl& url, ResponseHandler onDone, RequestOption
         QObject::connect(reply, &QNetworkReply::metaDataChanged, stall, qOverload<>(&QTimer::start));
     }
 
-    QObject::connect(
-        reply, &QNetworkReply::downloadProgress, &m_manager,
-        [this, id, stall, max = options.maxBodyBytes](qint64 received, qint64 total) {
-            if (received > max || total > max) {
-                complete(id,
-                         HttpResponse{0, {}, {}, QStringLiteral("response larger than %1 bytes").arg(max)});
-                return;
-            }
-            if (stall) stall->start();
-        });
-    QObject::connect(reply, &QNetworkReply::finished, &m_manager,
-                     [this, id, reply] { complete(id, responseOf(reply)); });
+    QObject::connect(reply, &QNetworkReply::readyRead, &m_manager, [this, id, stall] {
+        if (take(id) && stall) stall->start();
+    });
+    // A length announced past the limit fails before any of the body is read.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &m_manager,
+                     [this, id, max = options.maxBodyBytes](qint64, qint64 total) {
+                         if (total > max) complete(id, tooLarge(max));
+                     });
+    QObject::connect(reply, &QNetworkReply::finished, &m_manager, [this, id, reply] {
+        if (!take(id)) return;
+        auto it = m_pending.find(id);
+        QByteArray body;
+        body.reserve(qsizetype(it->second.received));
+        for (const QByteArray& part : std::exchange(it->second.parts, {}))
+            body += part;
+        complete(id, responseOf(reply, std::move(body)));
+    });
     return id;
+}
+
+bool HttpClient::take(RequestId id)
+{
+    auto it = m_pending.find(id);
+    if (it == m_pending.end()) return false;
+    Pending& pending = it->second;
+    // One byte past the limit is enough to know the answer is too long; the rest is never read.
+    const qint64 room = pending.maxBodyBytes + 1 - pending.received;
+    const qint64 available = pending.reply->bytesAvailable();
+    if (available > 0) {
+        pending.parts += pending.reply->read(std::min(available, room));
+        pending.received += pending.parts.last().size();
+    }
+    if (pending.received <= pending.maxBodyBytes) return true;
+    complete(id, tooLarge(pending.maxBodyBytes));
+    return false;
 }
 
 bool HttpClient::cancel(RequestId id)

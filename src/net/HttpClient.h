@@ -7,6 +7,7 @@
 // so a handler may safely capture the object that owns the client.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
@@ -25,6 +26,9 @@ inline constexpr int DEFAULT_TIMEOUT_MS = 60000;
 // limit, so no answer costs more memory than that.
 inline constexpr qint64 DEFAULT_MAX_BODY_BYTES = qint64(64) * 1024 * 1024;
 inline constexpr qsizetype MAX_ERROR_BODY_BYTES = 4096;
+// The most an answer may have received beyond what the client has read and counted: the network
+// stops reading from the server while this much waits, however fast the server sends.
+inline constexpr qint64 READ_BUFFER_BYTES = 512 * 1024;
 
 struct HttpResponse
 {
@@ -69,7 +73,15 @@ class HttpClient
     {
         QNetworkReply* reply = nullptr;
         ResponseHandler onDone;
+        // What was read so far, never more than the limit: kept as read and joined once complete,
+        // because a growing array is copied on each growth and would hold up to twice as much.
+        QByteArrayList parts;
+        qint64 received = 0;
+        qint64 maxBodyBytes = DEFAULT_MAX_BODY_BYTES;
     };
+    // Moves what the reply has received into the pending body; false (and the request ended with
+    // its error) once the body passes its limit.
+    bool take(RequestId id);
     void complete(RequestId id, HttpResponse response);
 
     QNetworkAccessManager m_manager;

@@ -1,8 +1,11 @@
 #include "xr/OpenXrSession.h"
 
-#include <GL/glx.h>
+// Qt before the X11 headers: those define macros (Bool, None, Status) that Qt's headers use as
+// names, which a build without precompiled Qt headers would otherwise trip over.
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #define XR_USE_PLATFORM_XLIB
 #define XR_USE_GRAPHICS_API_OPENGL

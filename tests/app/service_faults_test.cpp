@@ -29,6 +29,25 @@ using namespace host::update;
 
 constexpr qint64 MB = 1024 * 1024;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELLORA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLORA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef VELLORA_ADDRESS_SANITIZER
+// Under AddressSanitizer every allocation and copy is several times slower, so the time-outs
+// stretch with them; and freed blocks wait in its quarantine and a growing buffer is copied
+// instead of remapped, so the resident set says nothing of what the code holds: the memory bound
+// is checked by the ordinary build.
+constexpr int TIME_SCALE = 3;
+constexpr bool MEASURES_MEMORY = false;
+#else
+constexpr int TIME_SCALE = 1;
+constexpr bool MEASURES_MEMORY = true;
+#endif
+
 // What a request ended with: failed or not, and the reason it gives.
 struct Outcome
 {
@@ -45,7 +64,6 @@ struct Request
     std::function<QByteArray()> goodBody;
     qint64 maxBodyBytes;
     std::function<void(std::function<void(Outcome)>)> run;
-    bool https = false;
 };
 
 class ServiceFaults : public QuakeServiceTest
@@ -55,17 +73,17 @@ class ServiceFaults : public QuakeServiceTest
     {
         QuakeServiceTest::SetUp();
         ASSERT_TRUE(updates.start()) << "openssl could not make a test certificate";
-        data->usgsStallTimeoutMs = 1000;
-        data->usgsTimeoutMs = 3000;
-        data->emscTimeoutMs = 1500;
+        data->usgsStallTimeoutMs = 1000 * TIME_SCALE;
+        data->usgsTimeoutMs = 3000 * TIME_SCALE;
+        data->emscTimeoutMs = 1500 * TIME_SCALE;
     }
 
     UpdateConfig updateConfig() const
     {
         UpdateConfig config = updates.config();
-        config.manifestTimeoutMs = 1500;
-        config.downloadTimeoutMs = 3000;
-        config.downloadStallTimeoutMs = 1000;
+        config.manifestTimeoutMs = 1500 * TIME_SCALE;
+        config.downloadTimeoutMs = 3000 * TIME_SCALE;
+        config.downloadStallTimeoutMs = 1000 * TIME_SCALE;
         return config;
     }
 
@@ -115,7 +133,7 @@ class ServiceFaults : public QuakeServiceTest
                      [done](const layers::VolcanoEventsResult& r) {
                          done(Outcome{!r.ok(), r.error});
                      },
-                     1500);
+                     1500 * TIME_SCALE);
              }},
             {"aftershock query", [this](const Reply& r) { fake.answer(Service::UsgsQuery, r); },
              [this] { return fixture("usgs_query.geojson"); }, quakes::EVENT_SERVICE_MAX_BODY_BYTES,
@@ -132,8 +150,7 @@ class ServiceFaults : public QuakeServiceTest
                      const auto* error = std::get_if<QString>(&r);
                      done(Outcome{error != nullptr, error ? *error : QString()});
                  });
-             },
-             true},
+             }},
             {"update download", [this](const Reply& r) { updates.server.answer(BUILD_PATH, r); },
              [this] { return build; }, MAX_INSTALLER_BYTES,
              [this](auto done) {
@@ -143,8 +160,7 @@ class ServiceFaults : public QuakeServiceTest
                                                const auto* error = std::get_if<QString>(&r);
                                                done(Outcome{error != nullptr, error ? *error : QString()});
                                            });
-             },
-             true},
+             }},
         };
     }
 
@@ -188,10 +204,6 @@ TEST_F(ServiceFaults, EveryRequestFailsCleanlyWithinItsLimits)
 
         for (const ServiceFault& fault : serviceFaults(request.goodBody())) {
             SCOPED_TRACE(std::string(request.name) + ", " + fault.name);
-            // Over HTTPS the fake encrypts on this same thread as the client: a 300 MB body then
-            // reaches the client faster than its size check runs, which says nothing of a real
-            // server. The updater's size limit is checked in update_test.cpp instead.
-            if (request.https && fault.reply.streamBytes > 0) continue;
             request.serveFault(fault.reply);
             processmemory::resetPeakRss();
             const qint64 before = processmemory::rssBytes();
@@ -199,14 +211,16 @@ TEST_F(ServiceFaults, EveryRequestFailsCleanlyWithinItsLimits)
             clock.start();
             std::optional<Outcome> outcome;
             request.run([&](Outcome o) { outcome = o; });
-            ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 20000)) << "no end";
+            ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 20000 * TIME_SCALE)) << "no end";
             EXPECT_TRUE(outcome->failed) << outcome->reason.toStdString();
             EXPECT_TRUE(outcome->reason.contains(QRegularExpression(fault.reason)))
                 << "reason: " << outcome->reason.toStdString() << " expected: " << fault.reason.toStdString();
-            EXPECT_LT(clock.elapsed(), 12000);
+            EXPECT_LT(clock.elapsed(), 12000 * TIME_SCALE);
             // Never the whole 300 MB: at most the request's own limit and some slack for Qt.
             const qint64 grown = processmemory::peakRssBytes() - before;
-            EXPECT_LT(grown, request.maxBodyBytes + 48 * MB) << "grew by " << grown / MB << " MB";
+            if (MEASURES_MEMORY) {
+                EXPECT_LT(grown, request.maxBodyBytes + 48 * MB) << "grew by " << grown / MB << " MB";
+            }
         }
         // And the request works again once the service is back.
         good.reset();

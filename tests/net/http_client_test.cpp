@@ -1,6 +1,7 @@
 #include "net/HttpClient.h"
 
 #include "FakeServices.h"
+#include "TestTls.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -85,6 +86,56 @@ TEST_F(HttpClientTest, OversizedBodyFails)
         fetch(url(QStringLiteral("/earthquakes/feed/v1.0/summary/all_week.geojson")), options);
     ASSERT_TRUE(response);
     EXPECT_EQ(response->error, QStringLiteral("response larger than 100 bytes"));
+}
+
+// Bodies many times what the client holds unread, with a length and without one (read to the
+// end of the connection), over http and https: each arrives whole up to its limit, and one byte
+// past the limit is refused.
+TEST_F(HttpClientTest, LongBodiesArriveWholeUpToTheirLimit)
+{
+    const auto tls = TestTls::make();
+    ASSERT_TRUE(tls) << "openssl could not make a test certificate";
+    tls->trustInThisProcess();
+    FakeServices secure;
+    ASSERT_TRUE(secure.startTls(tls->serverConfiguration));
+
+    QByteArray counted; // no two neighbouring lines alike: a lost or repeated read shows
+    for (int i = 0; counted.size() < 3 * 1024 * 1024; ++i)
+        counted += QByteArray::number(i) + '\n';
+    const qint64 filler = 5 * 1024 * 1024;
+    const QByteArray streamed =
+        "{\"type\":\"FeatureCollection\",\"features\":[" + QByteArray(qsizetype(filler), ' ');
+    struct Case
+    {
+        const char* what;
+        FakeServices::Reply reply;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"with a length", FakeServices::Reply::json(counted), counted},
+        {"to the end of the connection", FakeServices::Reply::huge(filler), streamed},
+    };
+    for (FakeServices* server : {&fake, &secure}) {
+        const QUrl target(server->baseUrl().toString() + QStringLiteral("/api/v3/categories/volcanoes"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(target.scheme().toStdString() + ", " + c.what);
+            server->answer(Service::Eonet, c.reply);
+            net::RequestOptions options;
+            options.maxBodyBytes = c.body.size();
+            auto response = fetch(target, options);
+            ASSERT_TRUE(response);
+            EXPECT_TRUE(response->ok()) << response->error.toStdString();
+            EXPECT_EQ(response->body.size(), c.body.size());
+            EXPECT_TRUE(response->body == c.body);
+
+            options.maxBodyBytes = c.body.size() - 1;
+            response = fetch(target, options);
+            ASSERT_TRUE(response);
+            EXPECT_EQ(response->error,
+                      QStringLiteral("response larger than %1 bytes").arg(c.body.size() - 1));
+            EXPECT_TRUE(response->body.isEmpty());
+        }
+    }
 }
 
 TEST_F(HttpClientTest, ConnectionRefusedIsAnError)

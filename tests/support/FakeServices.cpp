@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -319,30 +320,28 @@ void FakeServices::serveNext(const std::shared_ptr<Connection>& connection)
 
 void FakeServices::stream(const std::shared_ptr<Connection>& connection, const Reply& reply)
 {
-    // No length: the body ends when the connection does. Filler is made a chunk at a time on a
-    // timer, only while the socket has little left to send, so a body of hundreds of MB costs the
-    // server no memory and leaves its event loop free for the client living in the same process.
+    // No length: the body ends when the connection does. Filler is made a chunk at a time, only
+    // once the socket has sent what it held (over TLS, encrypted and handed to the system), so a
+    // body of hundreds of MB costs the server no memory and it goes exactly as fast as the client
+    // reads: what is measured is the client.
     connection->busy = true;
     QTcpSocket* socket = connection->socket.data();
+    auto* tls = qobject_cast<QSslSocket*>(socket);
     socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) +
                   "\r\nContent-Type: " + reply.contentType + "\r\nConnection: close\r\n\r\n" +
                   "{\"type\":\"FeatureCollection\",\"features\":[");
     auto left = std::make_shared<qint64>(reply.streamBytes);
     const QByteArray filler(STREAM_CHUNK, ' ');
-    auto* pump = new QTimer(socket);
-    QObject::connect(pump, &QTimer::timeout, socket, [socket, pump, left, filler] {
-        if (socket->state() != QAbstractSocket::ConnectedState) {
-            pump->stop();
-            return;
-        }
-        if (socket->bytesToWrite() >= 2 * STREAM_CHUNK) return;
+    const auto refill = [socket, tls, left, filler] {
+        if (*left == 0 || socket->state() != QAbstractSocket::ConnectedState) return;
+        const qint64 queued = socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+        if (queued >= STREAM_CHUNK) return;
         const qsizetype n = qsizetype(std::min(*left, STREAM_CHUNK));
         socket->write(filler.constData(), n);
         *left -= n;
-        if (*left == 0) {
-            pump->stop();
-            socket->disconnectFromHost();
-        }
-    });
-    pump->start(1);
+        if (*left == 0) socket->disconnectFromHost();
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+    if (tls) QObject::connect(tls, &QSslSocket::encryptedBytesWritten, socket, refill);
+    refill();
 }
