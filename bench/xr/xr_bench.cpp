@@ -7,33 +7,18 @@
 #include "xr/Gestures.h"
 #include "xr/HandModel.h"
 
+#include "../render/WorldwideEvents.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <cmath>
 
 namespace {
 
-constexpr qint64 NOW_MS = 1'704'974'220'000;
+using benchdata::NOW_MS;
+using benchdata::worldwideEvents;
 constexpr int MARKERS = 3000;
-
-quakes::FeatureList worldwideEvents(int n)
-{
-    QRandomGenerator random(42);
-    std::vector<quakes::QuakeRecord> events;
-    for (int i = 0; i < n; ++i) {
-        quakes::QuakeRecord r;
-        r.id = QStringLiteral("us%1").arg(i);
-        r.lat = random.bounded(180.0) - 90;
-        r.lon = random.bounded(360.0) - 180;
-        r.depthKm = random.bounded(1.0) < 0.8 ? random.bounded(70.0) : random.bounded(700.0);
-        r.mag = random.bounded(7.0);
-        r.timeMs = NOW_MS - 30LL * 86'400'000;
-        events.push_back(std::move(r));
-    }
-    return quakes::makeFeatureList(std::move(events));
-}
 
 struct World
 {
