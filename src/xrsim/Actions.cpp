@@ -198,6 +198,27 @@ bool wellFormedName(const char* name, size_t max)
     return true;
 }
 
+// The names of a new action set or action: both given, the name well formed.
+XrResult checkNames(const char* name, size_t max, const char* localizedName)
+{
+    if (name[0] == '\0') return XR_ERROR_NAME_INVALID;
+    if (!wellFormedName(name, max)) return XR_ERROR_PATH_FORMAT_INVALID;
+    if (localizedName[0] == '\0') return XR_ERROR_LOCALIZED_NAME_INVALID;
+    return XR_SUCCESS;
+}
+
+// Neither name already taken by one of `siblings` (the action sets of an instance, the actions of
+// a set).
+template <class Named>
+XrResult checkUnique(const std::vector<Named*>& siblings, const char* name, const char* localizedName)
+{
+    for (const Named* sibling : siblings) {
+        if (sibling->name == name) return XR_ERROR_NAME_DUPLICATED;
+        if (sibling->localizedName == localizedName) return XR_ERROR_LOCALIZED_NAME_DUPLICATED;
+    }
+    return XR_SUCCESS;
+}
+
 bool wellFormedPath(const char* s)
 {
     const size_t n = strnlen(s, XR_MAX_PATH_LENGTH);
@@ -277,14 +298,11 @@ XRAPI_ATTR XrResult XRAPI_CALL createActionSet(XrInstance handle, const XrAction
     LOCK_RUNTIME;
     GET_INSTANCE(instance, handle);
     if (!info || !out || info->type != XR_TYPE_ACTION_SET_CREATE_INFO) return XR_ERROR_VALIDATION_FAILURE;
-    if (info->actionSetName[0] == '\0') return XR_ERROR_NAME_INVALID;
-    if (!wellFormedName(info->actionSetName, XR_MAX_ACTION_SET_NAME_SIZE))
-        return XR_ERROR_PATH_FORMAT_INVALID;
-    if (info->localizedActionSetName[0] == '\0') return XR_ERROR_LOCALIZED_NAME_INVALID;
-    for (const ActionSet* s : instance->actionSets) {
-        if (s->name == info->actionSetName) return XR_ERROR_NAME_DUPLICATED;
-        if (s->localizedName == info->localizedActionSetName) return XR_ERROR_LOCALIZED_NAME_DUPLICATED;
-    }
+    if (XrResult r =
+            checkNames(info->actionSetName, XR_MAX_ACTION_SET_NAME_SIZE, info->localizedActionSetName))
+        return r;
+    if (XrResult r = checkUnique(instance->actionSets, info->actionSetName, info->localizedActionSetName))
+        return r;
     auto* set = new ActionSet;
     set->instance = instance;
     set->name = info->actionSetName;
@@ -325,9 +343,8 @@ XRAPI_ATTR XrResult XRAPI_CALL createAction(XrActionSet handle, const XrActionCr
     GET_ACTION_SET(set, handle);
     if (!info || !out || info->type != XR_TYPE_ACTION_CREATE_INFO) return XR_ERROR_VALIDATION_FAILURE;
     if (set->attached) return XR_ERROR_ACTIONSETS_ALREADY_ATTACHED;
-    if (info->actionName[0] == '\0') return XR_ERROR_NAME_INVALID;
-    if (!wellFormedName(info->actionName, XR_MAX_ACTION_NAME_SIZE)) return XR_ERROR_PATH_FORMAT_INVALID;
-    if (info->localizedActionName[0] == '\0') return XR_ERROR_LOCALIZED_NAME_INVALID;
+    if (XrResult r = checkNames(info->actionName, XR_MAX_ACTION_NAME_SIZE, info->localizedActionName))
+        return r;
     switch (info->actionType) {
     case XR_ACTION_TYPE_BOOLEAN_INPUT:
     case XR_ACTION_TYPE_FLOAT_INPUT:
@@ -338,10 +355,7 @@ XRAPI_ATTR XrResult XRAPI_CALL createAction(XrActionSet handle, const XrActionCr
     default:
         return XR_ERROR_VALIDATION_FAILURE;
     }
-    for (const Action* a : set->actions) {
-        if (a->name == info->actionName) return XR_ERROR_NAME_DUPLICATED;
-        if (a->localizedName == info->localizedActionName) return XR_ERROR_LOCALIZED_NAME_DUPLICATED;
-    }
+    if (XrResult r = checkUnique(set->actions, info->actionName, info->localizedActionName)) return r;
     if (info->countSubactionPaths > 0 && !info->subactionPaths) return XR_ERROR_VALIDATION_FAILURE;
     std::vector<XrPath> subactions;
     for (uint32_t i = 0; i < info->countSubactionPaths; ++i) {
