@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <random>
 
+// Event i of a body happened at USGS_BODY_FIRST_MS + i * USGS_BODY_STEP_MS.
+inline constexpr long long USGS_BODY_FIRST_MS = 1704067200000LL;
+inline constexpr long long USGS_BODY_STEP_MS = 259200LL;
+
 inline QByteArray makeUsgsBody(int events, unsigned seed = 42)
 {
     std::mt19937 rng(seed);
@@ -19,7 +23,7 @@ inline QByteArray makeUsgsBody(int events, unsigned seed = 42)
     body += R"(},"features":[)";
     char buffer[1400];
     for (int i = 0; i < events; ++i) {
-        const long long time = 1704067200000LL + (long long)i * 259200LL;
+        const long long time = USGS_BODY_FIRST_MS + (long long)i * USGS_BODY_STEP_MS;
         const double m = mag(rng);
         const int n = std::snprintf(
             buffer, sizeof buffer,

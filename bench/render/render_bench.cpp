@@ -103,6 +103,26 @@ void BM_CameraMove(benchmark::State& state)
 }
 BENCHMARK(BM_CameraMove)->Arg(20'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// One step of the globe-to-map morph with every event loaded: what the morph driver does to the
+// markers and connectors, and the facing pass of that frame.
+void BM_MorphStep(benchmark::State& state)
+{
+    Setup s;
+    render::buildQuakes(s.quakes, s.ctx, worldwideEvents(int(state.range(0)), 50));
+    double clock = 0, raw = 0;
+    render::updateQuakeFacing(s.quakes, facingInput(clock, {0, 4, 16}));
+    for (auto _ : state) {
+        raw = raw >= 1 ? 0 : raw + 1.0 / 54; // 0.9 s at 60 frames a second
+        const double m = geo::easeMorph(raw);
+        render::applyMarkerMorph(s.quakes.markers, m);
+        render::FacingInput in = facingInput(clock += 16, {0, 4, 16});
+        in.morph = raw;
+        in.easedMorph = m;
+        benchmark::DoNotOptimize(render::updateQuakeFacing(s.quakes, in));
+    }
+}
+BENCHMARK(BM_MorphStep)->Arg(20'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 // The two passes of a large set's sort that run on the UI thread: the one that starts the worker
 // (it copies the slots and opacities) and the one that swaps the finished buffers in. The worker
 // is given three seconds in between, untimed; `swapped` is the share of swaps that landed.
@@ -209,7 +229,8 @@ std::size_t heapInUse()
 }
 
 // Heap held per loaded event once 10^6 events are parsed, kept and drawn (records, texts, marker
-// records, instance and connector buffers, morph copies); the body itself is released.
+// records, instance and connector buffers, and the buffers the far-to-near sort keeps for the next
+// one); the body itself is released.
 void BM_MemoryPerEvent(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -222,10 +243,23 @@ void BM_MemoryPerEvent(benchmark::State& state)
             auto parsed = quakes::parseUsgsFeatures(body);
             events = quakes::makeFeatureList(std::move(parsed.records));
         }
+        const std::size_t parsed = heapInUse();
         auto s = std::make_unique<Setup>();
+        // A day after the last event: a catalogue, none of it fresh (no beams, pulses or labels).
+        s->ctx.wallNowMs = USGS_BODY_FIRST_MS + n * USGS_BODY_STEP_MS + 86'400'000;
         render::buildQuakes(s->quakes, s->ctx, events);
-        render::updateQuakeFacing(s->quakes, facingInput(0, {0, 4, 16}));
-        state.counters["bytesPerEvent"] = double(heapInUse() - before) / n;
+        const std::size_t built = heapInUse();
+        // Until the first far-to-near order is swapped in: its buffers stay for the next sort.
+        double clock = 0;
+        for (int tries = 0; tries < 600; ++tries) {
+            if (render::updateQuakeFacing(s->quakes, facingInput(clock += 1000, {0, 4, 16})).sorted) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const std::size_t sorted = heapInUse();
+        state.counters["bytesPerEvent"] = double(sorted - before) / n;
+        state.counters["records"] = double(parsed - before) / n;
+        state.counters["markers"] = double(built - parsed) / n;
+        state.counters["sort"] = double(sorted - built) / n;
         s.reset();
         events.reset();
         state.ResumeTiming();

@@ -44,13 +44,12 @@ void applyMorphTo(MorphEntry& entry, double m)
 }
 
 MorphEntryPtr registerMorph(MorphRegistry& registry, gfx::GeometryPtr geometry, std::vector<float> spherePts,
-                            std::vector<float> flatPts, double easedMorph, bool transient)
+                            std::vector<float> flatPts, double easedMorph)
 {
     auto entry = std::make_shared<MorphEntry>();
     entry->geometry = std::move(geometry);
     entry->sphere = std::move(spherePts);
     entry->flat = std::move(flatPts);
-    entry->transient = transient;
     registry.morphTargets.push_back(entry);
     applyMorphTo(*entry, easedMorph);
     return entry;
@@ -74,11 +73,6 @@ MorphEntryPtr registerSphereSurfaceMorph(MorphRegistry& registry, const DepthSca
         flat.insert(flat.end(), {p.x(), p.y(), p.z()});
     }
     return registerMorph(registry, std::move(geometry), std::move(sphere), std::move(flat), easedMorph);
-}
-
-void removeTransientMorphs(MorphRegistry& registry)
-{
-    std::erase_if(registry.morphTargets, [](const MorphEntryPtr& e) { return e->transient; });
 }
 
 void removeMorph(MorphRegistry& registry, const MorphEntryPtr& entry)

@@ -35,7 +35,6 @@ struct MorphEntry
     gfx::GeometryPtr geometry;
     std::vector<float> sphere; // x, y, z per vertex, in the geometry's vertex order
     std::vector<float> flat;   // the same vertices on the prism
-    bool transient = false;    // owned by the quake layer, dropped with every rebuild
     bool dormant = false;      // skipped by the morph driver (hidden coastline levels)
 };
 using MorphEntryPtr = std::shared_ptr<MorphEntry>;
@@ -53,7 +52,7 @@ void applyMorphTo(MorphEntry& entry, double m);
 // Registers a geometry with parallel sphere and flat positions and brings it to the current
 // eased morph at once.
 MorphEntryPtr registerMorph(MorphRegistry& registry, gfx::GeometryPtr geometry, std::vector<float> spherePts,
-                            std::vector<float> flatPts, double easedMorph, bool transient = false);
+                            std::vector<float> flatPts, double easedMorph);
 
 // A latitude-longitude sphere mesh: the flat position of each vertex comes from its texture
 // coordinate (u west to east from −180°, v south to north), so the duplicated seam column lands
@@ -61,8 +60,6 @@ MorphEntryPtr registerMorph(MorphRegistry& registry, gfx::GeometryPtr geometry, 
 MorphEntryPtr registerSphereSurfaceMorph(MorphRegistry& registry, const DepthScale& scale,
                                          gfx::GeometryPtr geometry, double easedMorph);
 
-// Drops the quake layer's entries.
-void removeTransientMorphs(MorphRegistry& registry);
 void removeMorph(MorphRegistry& registry, const MorphEntryPtr& entry);
 
 // For GL_LINES vertex pairs: a segment whose flat ends lie more than half the map apart crosses

@@ -99,6 +99,11 @@ NodePtr makeLines(GeometryPtr geometry, MaterialPtr material)
     return makeDrawable(Node::Lines, std::move(geometry), std::move(material));
 }
 
+NodePtr makeInstancedLines(GeometryPtr geometry, MaterialPtr material)
+{
+    return makeDrawable(Node::InstancedLines, std::move(geometry), std::move(material));
+}
+
 NodePtr makeLineStrip(GeometryPtr geometry, MaterialPtr material)
 {
     return makeDrawable(Node::LineStrip, std::move(geometry), std::move(material));

@@ -4,6 +4,7 @@
 //   Mesh, InstancedMesh  GL_TRIANGLES (instanced: geometry.instancesToDraw() instances)
 //   Points               GL_POINTS
 //   Lines                GL_LINES (pairs of vertices)
+//   InstancedLines       GL_LINES, geometry.instancesToDraw() instances of the vertex pairs
 //   LineStrip            GL_LINE_STRIP
 // Nodes are owned through NodePtr by their parent (or the scene root); `parent` is a
 // non-owning back pointer, cleared when the parent lets go or dies.
@@ -25,7 +26,7 @@ using NodePtr = std::shared_ptr<Node>;
 
 struct Node
 {
-    enum Kind { Group, Mesh, InstancedMesh, Points, Lines, LineStrip };
+    enum Kind { Group, Mesh, InstancedMesh, Points, Lines, InstancedLines, LineStrip };
 
     explicit Node(Kind nodeKind = Group);
     ~Node();
@@ -33,6 +34,7 @@ struct Node
     Node& operator=(const Node&) = delete;
 
     Kind kind;
+    bool instanced() const { return kind == InstancedMesh || kind == InstancedLines; }
     std::string name;
     QVector3D position;
     QQuaternion quaternion;
@@ -66,6 +68,7 @@ NodePtr makeMesh(GeometryPtr geometry, MaterialPtr material);
 NodePtr makeInstancedMesh(GeometryPtr geometry, MaterialPtr material);
 NodePtr makePoints(GeometryPtr geometry, MaterialPtr material);
 NodePtr makeLines(GeometryPtr geometry, MaterialPtr material);
+NodePtr makeInstancedLines(GeometryPtr geometry, MaterialPtr material);
 NodePtr makeLineStrip(GeometryPtr geometry, MaterialPtr material);
 
 } // namespace gfx

@@ -43,7 +43,7 @@ bool hasSomethingToDraw(const Node& node)
 {
     if (node.kind == Node::Group || !node.geometry || !node.material) return false;
     if (node.geometry->drawRange().second <= 0) return false;
-    return node.kind != Node::InstancedMesh || node.geometry->instancesToDraw() > 0;
+    return !node.instanced() || node.geometry->instancesToDraw() > 0;
 }
 
 struct Walk

@@ -4,7 +4,7 @@
 // buildRenderList walks the tree from scene.root, computing world matrices on the way:
 //  - an invisible node hides its whole subtree;
 //  - a node draws if it is not a Group and has a geometry and a material; an empty draw range
-//    or an InstancedMesh with no instance to draw is left out;
+//    or an instanced node with no instance to draw is left out;
 //  - a node with frustumCulled = true whose world bounding sphere (geometry.boundingSphere
 //    moved by its world matrix, radius times the largest axis scale) lies entirely outside
 //    the camera frustum is left out; a geometry without a bound is never culled.

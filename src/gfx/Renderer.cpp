@@ -87,6 +87,7 @@ GLenum drawMode(Node::Kind kind)
     case Node::Points:
         return GL_POINTS;
     case Node::Lines:
+    case Node::InstancedLines:
         return GL_LINES;
     case Node::LineStrip:
         return GL_LINE_STRIP;
@@ -462,7 +463,7 @@ struct Renderer::Impl
         if (!entry) return;
         const Geometry& geometry = *node.geometry;
         const auto [first, count] = geometry.drawRange();
-        const bool instanced = node.kind == Node::InstancedMesh;
+        const bool instanced = node.instanced();
         const int instances = instanced ? geometry.instancesToDraw() : 1;
         if (count <= 0 || instances <= 0) return;
 

@@ -11,6 +11,13 @@ namespace render {
 
 namespace {
 
+void put3(float* out, const QVector3D& v)
+{
+    out[0] = v.x();
+    out[1] = v.y();
+    out[2] = v.z();
+}
+
 double smoothstep(double e0, double e1, double x)
 {
     const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
@@ -94,7 +101,7 @@ bool cameraInGroup(const QMatrix4x4& groupWorld, QVector3D camPos, QVector3D& lo
 struct SortedBatch
 {
     int layer = 0;
-    std::vector<float> pos, radius, color, alpha;
+    std::vector<float> sphere, flat, radius, color, alpha;
 };
 
 struct SortOutcome
@@ -147,7 +154,8 @@ std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records
         const std::size_t count = order.size();
         SortedBatch batch;
         batch.layer = range.layer;
-        batch.pos = buffer(count * 3);
+        batch.sphere = buffer(count * 3);
+        batch.flat = buffer(count * 3);
         batch.radius = buffer(count);
         batch.color = buffer(count * 3);
         batch.alpha = buffer(count);
@@ -155,10 +163,8 @@ std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t ri = std::size_t(order[k].second);
             const MarkerRecord& r = records[ri];
-            const QVector3D pos = r.posAt(morph);
-            batch.pos[k * 3] = pos.x();
-            batch.pos[k * 3 + 1] = pos.y();
-            batch.pos[k * 3 + 2] = pos.z();
+            put3(&batch.sphere[k * 3], r.spherePos);
+            put3(&batch.flat[k * 3], r.flatPos);
             batch.radius[k] = r.radius;
             batch.color[k * 3] = r.baseColor.x();
             batch.color[k * 3 + 1] = r.baseColor.y();
@@ -228,13 +234,15 @@ bool takeSortJob(MarkerState& markers)
     markers.sortBuffers = std::move(outcome->spare);
     for (SortedBatch& batch : outcome->batches) {
         MarkerLayer& layer = markers.quakeLayers[std::size_t(batch.layer)];
-        layer.posAttr->data.swap(batch.pos);
+        layer.sphereAttr->data.swap(batch.sphere);
+        layer.flatAttr->data.swap(batch.flat);
         layer.radiusAttr->data.swap(batch.radius);
         layer.colorAttr->data.swap(batch.color);
         layer.alphaAttr->data.swap(batch.alpha);
-        for (const char* name : {"instPos", "instRadius", "instColor", "instAlpha"})
+        for (const char* name : {"instSphere", "instFlat", "instRadius", "instColor", "instAlpha"})
             layer.mesh->geometry->markDirty(name);
-        for (std::vector<float>* old : {&batch.pos, &batch.radius, &batch.color, &batch.alpha})
+        for (std::vector<float>* old :
+             {&batch.sphere, &batch.flat, &batch.radius, &batch.color, &batch.alpha})
             markers.sortBuffers.push_back(std::move(*old));
     }
     const int hover = markers.hoverRecord;
@@ -259,19 +267,19 @@ void sortQuakeMarkers(MarkerState& markers, const QMatrix4x4& groupWorld, QVecto
     for (const SortRange& range : sortableRanges(markers)) {
         farToNear(order, records, range, local, markers.easedMorph);
         MarkerLayer& layer = markers.quakeLayers[std::size_t(range.layer)];
-        float* pos = layer.posAttr->data.data();
+        float* sphere = layer.sphereAttr->data.data();
+        float* flat = layer.flatAttr->data.data();
         float* radius = layer.radiusAttr->data.data();
         for (std::size_t k = 0; k < order.size(); ++k) {
             const int ri = order[k].second;
             const MarkerRecord& r = records[std::size_t(ri)];
             markers.recordSlots[std::size_t(ri)] = int(k);
-            const QVector3D p = r.posAt(markers.easedMorph);
-            pos[k * 3] = p.x();
-            pos[k * 3 + 1] = p.y();
-            pos[k * 3 + 2] = p.z();
+            put3(sphere + k * 3, r.spherePos);
+            put3(flat + k * 3, r.flatPos);
             radius[k] = float(r.radius * (ri == markers.hoverRecord ? HOVER_SWELL : 1.0));
         }
-        layer.mesh->geometry->markDirty("instPos");
+        layer.mesh->geometry->markDirty("instSphere");
+        layer.mesh->geometry->markDirty("instFlat");
         layer.mesh->geometry->markDirty("instRadius");
     }
 }
@@ -322,14 +330,8 @@ void writeConnector(MarkerState& markers, const MarkerRecord& r)
 {
     MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
     if (r.lineIndex < 0 || !layer.lineColorAttr) return;
-    float* c = layer.lineColorAttr->data.data() + std::size_t(r.lineIndex) * 6;
-    for (int v = 0; v < 2; ++v) {
-        c[v * 3] = r.baseColor.x();
-        c[v * 3 + 1] = r.baseColor.y();
-        c[v * 3 + 2] = r.baseColor.z();
-    }
-    float* a = layer.lineAlphaAttr->data.data() + std::size_t(r.lineIndex) * 2;
-    a[0] = a[1] = r.lineBaseOpacity;
+    put3(layer.lineColorAttr->data.data() + std::size_t(r.lineIndex) * 3, r.baseColor);
+    layer.lineAlphaAttr->data[std::size_t(r.lineIndex)] = r.lineBaseOpacity;
 }
 
 } // namespace
@@ -395,8 +397,8 @@ FacingResult updateQuakeFacing(QuakeVisuals& q, const FacingInput& in)
             layer.mesh->geometry->markDirty("instColor");
             if (rewriteMarkers) layer.mesh->geometry->markDirty("instAlpha");
             if (rewriteLines && layer.lines) {
-                layer.lines->geometry->markDirty("aColor");
-                layer.lines->geometry->markDirty("aAlpha");
+                layer.lines->geometry->markDirty("instColor");
+                layer.lines->geometry->markDirty("instAlpha");
             }
         }
     }

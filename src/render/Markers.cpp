@@ -31,12 +31,15 @@ float facingBrightness(vec3 anchor)
 }
 )";
 
-// The quad faces the screen: its corner offsets are added in view space.
+// The quad faces the screen: its corner offsets are added in view space. The marker sits at its
+// globe point blended towards its map point by the eased morph.
 const char* const MARKER_VERTEX = R"(
-in vec3 instPos;
+in vec3 instSphere;
+in vec3 instFlat;
 in float instRadius;
 in vec3 instColor;
 in float instAlpha;
+uniform float easedMorph;
 uniform float visualScale;
 uniform float minRadiusPerDepth;
 out vec3 vColor;
@@ -45,10 +48,11 @@ out vec2 vCorner;
 
 void main()
 {
-    vec4 mvPosition = modelViewMatrix * vec4(instPos, 1.0);
+    vec3 pos = mix(instSphere, instFlat, easedMorph);
+    vec4 mvPosition = modelViewMatrix * vec4(pos, 1.0);
     float radius = max(instRadius * visualScale, minRadiusPerDepth * max(-mvPosition.z, 0.0));
     mvPosition.xy += position.xy * radius;
-    float brightness = facingBrightness(instPos);
+    float brightness = facingBrightness(pos);
     vColor = instColor * brightness;
     vAlpha = instAlpha * brightness * layerOpacity;
     vCorner = position.xy;
@@ -78,20 +82,27 @@ void main()
 }
 )";
 
-// aAnchor: the event's marker position, which decides the brightness of both ends.
+// One instance a connector: position.x is 0 at the surface end and 1 at the hypocentre. The
+// surface end lies above the event, on the sphere of surfaceRadius on the globe and on the map
+// face on the map; the marker's position decides the brightness of both ends.
 const char* const CONNECTOR_VERTEX = R"(
-in vec3 aColor;
-in float aAlpha;
-in vec3 aAnchor;
+in vec3 instSphere;
+in vec3 instFlat;
+in vec3 instColor;
+in float instAlpha;
+uniform float easedMorph;
+uniform float surfaceRadius;
 out vec3 vColor;
 out float vAlpha;
 
 void main()
 {
-    float brightness = facingBrightness(aAnchor);
-    vColor = aColor * brightness;
-    vAlpha = aAlpha * brightness * layerOpacity;
-    gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0);
+    vec3 hypocentre = mix(instSphere, instFlat, easedMorph);
+    vec3 surface = mix(normalize(instSphere) * surfaceRadius, vec3(instFlat.xy, 0.0), easedMorph);
+    float brightness = facingBrightness(hypocentre);
+    vColor = instColor * brightness;
+    vAlpha = instAlpha * brightness * layerOpacity;
+    gl_Position = projectionMatrix * modelViewMatrix * vec4(mix(surface, hypocentre, position.x), 1.0);
 }
 )";
 
@@ -138,10 +149,10 @@ double markerMinRadiusPerDepth(double fovDegrees, double viewportHeightPx)
     return MARKER_MIN_DIAMETER_PX / 2 * 2 * std::tan(fovDegrees * M_PI / 360) / viewportHeightPx;
 }
 
-gfx::MaterialPtr makeMarkerMaterial()
+gfx::MaterialPtr makeMarkerMaterial(float easedMorph)
 {
     auto uniforms = facingUniforms();
-    uniforms.insert({{"visualScale", 1.0f}, {"minRadiusPerDepth", 0.0f}});
+    uniforms.insert({{"easedMorph", easedMorph}, {"visualScale", 1.0f}, {"minRadiusPerDepth", 0.0f}});
     auto material = gfx::makeShaderMaterial(withFacing(MARKER_VERTEX), MARKER_FRAGMENT, uniforms);
     material->name = "quakeMarkers";
     material->transparent = true;
@@ -152,10 +163,11 @@ gfx::MaterialPtr makeMarkerMaterial()
     return material;
 }
 
-gfx::MaterialPtr makeConnectorMaterial()
+gfx::MaterialPtr makeConnectorMaterial(float easedMorph, float surfaceRadius)
 {
-    auto material =
-        gfx::makeShaderMaterial(withFacing(CONNECTOR_VERTEX), CONNECTOR_FRAGMENT, facingUniforms());
+    auto uniforms = facingUniforms();
+    uniforms.insert({{"easedMorph", easedMorph}, {"surfaceRadius", surfaceRadius}});
+    auto material = gfx::makeShaderMaterial(withFacing(CONNECTOR_VERTEX), CONNECTOR_FRAGMENT, uniforms);
     material->name = "quakeConnectors";
     material->transparent = true;
     material->depthTest = true;
@@ -164,29 +176,25 @@ gfx::MaterialPtr makeConnectorMaterial()
     return material;
 }
 
+gfx::Sphere blendedBound(const gfx::Sphere& sphere, const gfx::Sphere& flat, float easedMorph)
+{
+    if (sphere.isEmpty() || flat.isEmpty()) return sphere.isEmpty() ? flat : sphere;
+    gfx::Sphere out;
+    out.center = sphere.center + (flat.center - sphere.center) * easedMorph;
+    // Every blended point lies within the blend of the two bounds.
+    out.radius = sphere.radius + (flat.radius - sphere.radius) * easedMorph;
+    return out;
+}
+
 void applyMarkerMorph(MarkerState& markers, double easedMorph)
 {
     const float m = float(easedMorph);
     markers.easedMorph = m;
-    for (std::size_t i = 0; i < markers.quakeRecords.size(); ++i) {
-        const MarkerRecord& r = markers.quakeRecords[i];
-        MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
-        const int slot = markers.recordSlots[i];
-        if (slot < 0 || slot >= layer.instanceCount) continue;
-        const QVector3D pos = r.posAt(m);
-        float* p = layer.posAttr->data.data() + std::size_t(slot) * 3;
-        p[0] = pos.x();
-        p[1] = pos.y();
-        p[2] = pos.z();
-        if (r.lineIndex >= 0 && layer.lineAnchorAttr) {
-            float* a = layer.lineAnchorAttr->data.data() + std::size_t(r.lineIndex) * 6;
-            std::copy_n(p, 3, a);
-            std::copy_n(p, 3, a + 3);
-        }
-    }
     for (MarkerLayer& layer : markers.quakeLayers) {
-        layer.mesh->geometry->markDirty("instPos");
-        if (layer.lines) layer.lines->geometry->markDirty("aAnchor");
+        layer.mesh->material->uniforms["easedMorph"] = m;
+        if (!layer.lines) continue;
+        layer.lines->material->uniforms["easedMorph"] = m;
+        layer.lines->geometry->boundingSphere = blendedBound(layer.lineSphereBound, layer.lineFlatBound, m);
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Instanced quake markers: one batch (MarkerLayer) is one instanced quad mesh turned towards the
-// camera in the vertex stage, plus one line-segment object of depth connectors. MarkerRecord is
+// camera in the vertex stage, plus one instanced line object of depth connectors. MarkerRecord is
 // one drawn event; the picker, the labels and the facing pass all read these records. The buffers
-// hold each event's own colour and opacity; the vertex stages dim the far side from the facing
-// uniforms (Facing.h), so turning the view rewrites no buffer.
+// hold each event's own globe and map points, colour and opacity; the vertex stages blend the
+// points by the morph uniform and dim the far side from the facing uniforms (Facing.h), so neither
+// turning the view nor unrolling the map rewrites a buffer.
 
 #include "geo/FlatMorph.h"
 #include "gfx/Gfx.h"
@@ -27,7 +28,7 @@ inline constexpr float QUAKE_DOT_OPACITY = 0.9f;
 inline constexpr float QUAKE_LINE_OPACITY = 0.35f;
 // Largest batch one draw takes. A larger event set is split into several batches of at most this
 // many markers; 2^20 instances keep every per-instance buffer (at most 12 bytes an instance)
-// and the connectors' 2 vertices an event far below any driver's buffer limit.
+// far below any driver's buffer limit.
 inline constexpr int MAX_INSTANCES_PER_BATCH = 1 << 20;
 inline constexpr double HOVER_SWELL = 1.35;
 // The smallest marker drawn, in device pixels across (a small quake far away stays a visible dot);
@@ -41,14 +42,19 @@ double markerMinRadiusPerDepth(double fovDegrees, double viewportHeightPx);
 struct MarkerLayer
 {
     gfx::NodePtr mesh;
-    gfx::Attribute* posAttr = nullptr;        // "instPos", 3 floats
-    gfx::Attribute* radiusAttr = nullptr;     // "instRadius", 1 float (without the size multiplier)
-    gfx::Attribute* colorAttr = nullptr;      // "instColor", 3 floats
-    gfx::Attribute* alphaAttr = nullptr;      // "instAlpha", 1 float
-    gfx::NodePtr lines;                       // null when every event of the batch is fresh
-    gfx::Attribute* lineColorAttr = nullptr;  // "aColor", 3 floats a vertex
-    gfx::Attribute* lineAlphaAttr = nullptr;  // "aAlpha", 1 float a vertex
-    gfx::Attribute* lineAnchorAttr = nullptr; // "aAnchor", 3 floats a vertex: the marker's pos
+    gfx::Attribute* sphereAttr = nullptr; // "instSphere", 3 floats: the hypocentre on the globe
+    gfx::Attribute* flatAttr = nullptr;   // "instFlat", 3 floats: the hypocentre on the map
+    gfx::Attribute* radiusAttr = nullptr; // "instRadius", 1 float (without the size multiplier)
+    gfx::Attribute* colorAttr = nullptr;  // "instColor", 3 floats
+    gfx::Attribute* alphaAttr = nullptr;  // "instAlpha", 1 float
+    // One instance per connector (MarkerRecord::lineIndex), with its own "instSphere", "instFlat"
+    // and the two below; null when every event of the batch is fresh.
+    gfx::NodePtr lines;
+    gfx::Attribute* lineColorAttr = nullptr; // "instColor", 3 floats
+    gfx::Attribute* lineAlphaAttr = nullptr; // "instAlpha", 1 float
+    // The connectors' bounds on the globe and on the map; a morph step blends them into the
+    // bound the draw order reads.
+    gfx::Sphere lineSphereBound, lineFlatBound;
     int instanceCount = 0;
     int recordCount = 0;
 };
@@ -66,7 +72,7 @@ struct MarkerRecord
     float pulsePhaseOffset = 0; // fresh events only
     float pulseTravel = 0;
     int layer = 0;      // index into quakeLayers; its slot is in MarkerState::recordSlots
-    int lineIndex = -1; // connector pair (vertices 2i, 2i+1), -1 when the event has a beam
+    int lineIndex = -1; // connector instance, -1 when the event has a beam
     bool fresh = false;
 
     // The marker's position with the map unrolled by `easedMorph` (MarkerState::easedMorph).
@@ -131,10 +137,13 @@ inline int markerSlot(const MarkerState& markers, int recordIndex)
                : -1;
 }
 
-// Sets pos of every record to spherePos blended towards flatPos by the eased morph and writes it
-// into the instance buffers. The morph driver calls this on every morph step; the connectors
-// morph through their transient registry entries.
+// Blends every marker and connector from its globe towards its map point by the eased morph: the
+// morph uniform of every batch and the connectors' bounds. The morph driver calls this on every
+// morph step; no buffer is rewritten.
 void applyMarkerMorph(MarkerState& markers, double easedMorph);
+
+// The bound of connectors whose two ends are blended by `easedMorph` (used by the draw order).
+gfx::Sphere blendedBound(const gfx::Sphere& sphere, const gfx::Sphere& flat, float easedMorph);
 
 // Shows or hides every connector; new batches and the beams read the switch.
 void setShowDepthLines(MarkerState& markers, bool on);
@@ -143,8 +152,9 @@ void setShowDepthLines(MarkerState& markers, bool on);
 // record's own radius, which picking reads, stays as it is.
 void setHoverMarker(MarkerState& markers, int recordIndex);
 
-// Marker and connector materials (custom GLSL 330 shaders).
-gfx::MaterialPtr makeMarkerMaterial();
-gfx::MaterialPtr makeConnectorMaterial();
+// Marker and connector materials (custom GLSL 330 shaders) at eased morph `easedMorph`; the
+// connectors rise to `surfaceRadius` on the globe and to the map face (z = 0) on the map.
+gfx::MaterialPtr makeMarkerMaterial(float easedMorph);
+gfx::MaterialPtr makeConnectorMaterial(float easedMorph, float surfaceRadius);
 
 } // namespace render

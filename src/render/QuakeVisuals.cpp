@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -18,8 +19,8 @@ namespace {
 
 const geo::DepthScale DEFAULT_SCALE;
 
-// At most this many cleared buffers wait for the next build (a batch uses ten).
-constexpr std::size_t MAX_SPARE_BUFFERS = 20;
+// At most this many cleared buffers wait for the next build (a batch uses nine).
+constexpr std::size_t MAX_SPARE_BUFFERS = 18;
 
 // A buffer of n floats, in the smallest spare one that holds n if there is one. Its values are
 // left as they are (the caller writes every one) unless `fill` is given.
@@ -59,10 +60,25 @@ gfx::GeometryPtr makeMarkerGeometry(MarkerState& markers, int n)
     geometry->setAttribute("position", {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}, 3);
     geometry->setIndex({0, 1, 2, 0, 2, 3});
     const std::size_t count = std::size_t(n);
-    geometry->setInstanceAttribute("instPos", takeBuffer(markers, count * 3), 3);
+    geometry->setInstanceAttribute("instSphere", takeBuffer(markers, count * 3), 3);
+    geometry->setInstanceAttribute("instFlat", takeBuffer(markers, count * 3), 3);
     geometry->setInstanceAttribute("instRadius", takeBuffer(markers, count), 1);
     geometry->setInstanceAttribute("instColor", takeBuffer(markers, count * 3), 3);
     geometry->setInstanceAttribute("instAlpha", takeBuffer(markers, count), 1);
+    geometry->instanceCount = n;
+    return geometry;
+}
+
+// One instance a connector: the vertex pair is its surface end (x = 0) and its hypocentre (x = 1).
+gfx::GeometryPtr makeConnectorGeometry(MarkerState& markers, int n, float lineOpacity)
+{
+    auto geometry = std::make_shared<gfx::Geometry>();
+    geometry->setAttribute("position", {0, 0, 0, 1, 0, 0}, 3);
+    const std::size_t count = std::size_t(n);
+    geometry->setInstanceAttribute("instSphere", takeBuffer(markers, count * 3), 3);
+    geometry->setInstanceAttribute("instFlat", takeBuffer(markers, count * 3), 3);
+    geometry->setInstanceAttribute("instColor", takeBuffer(markers, count * 3), 3);
+    geometry->setInstanceAttribute("instAlpha", takeBuffer(markers, count, lineOpacity), 1);
     geometry->instanceCount = n;
     return geometry;
 }
@@ -73,6 +89,25 @@ void put3(float* out, const QVector3D& v)
     out[1] = v.y();
     out[2] = v.z();
 }
+
+// The axis-aligned box of a set of points, as the sphere around it.
+struct Box
+{
+    QVector3D lo{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                 std::numeric_limits<float>::infinity()};
+    QVector3D hi = -lo;
+
+    void add(const QVector3D& p)
+    {
+        lo = QVector3D(std::min(lo.x(), p.x()), std::min(lo.y(), p.y()), std::min(lo.z(), p.z()));
+        hi = QVector3D(std::max(hi.x(), p.x()), std::max(hi.y(), p.y()), std::max(hi.z(), p.z()));
+    }
+    gfx::Sphere sphere() const
+    {
+        if (lo.x() > hi.x()) return {};
+        return {(lo + hi) * 0.5f, (hi - lo).length() * 0.5f};
+    }
+};
 
 // One batch of at most maxInstancesPerBatch events.
 void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
@@ -91,23 +126,24 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
 
     gfx::GeometryPtr geometry = makeMarkerGeometry(markers, n);
     MarkerLayer layer;
-    layer.posAttr = geometry->attribute("instPos");
+    layer.sphereAttr = geometry->attribute("instSphere");
+    layer.flatAttr = geometry->attribute("instFlat");
     layer.radiusAttr = geometry->attribute("instRadius");
     layer.colorAttr = geometry->attribute("instColor");
     layer.alphaAttr = geometry->attribute("instAlpha");
     layer.instanceCount = n;
     layer.recordCount = n;
 
-    std::vector<float> lineSphere, lineFlat, lineColor, lineAlpha, lineAnchor;
+    gfx::GeometryPtr lineGeometry;
+    float *lineSphere = nullptr, *lineFlat = nullptr;
     if (connectorCount > 0) {
-        const std::size_t floats = std::size_t(connectorCount) * 6;
-        // The morph registry keeps the two point lists; without it they are only scratch.
-        lineSphere = ctx.morphs ? std::vector<float>(floats) : takeBuffer(markers, floats);
-        lineFlat = ctx.morphs ? std::vector<float>(floats) : takeBuffer(markers, floats);
-        lineColor = takeBuffer(markers, floats);
-        lineAnchor = takeBuffer(markers, floats);
-        lineAlpha = takeBuffer(markers, std::size_t(connectorCount) * 2, lineOpacity);
+        lineGeometry = makeConnectorGeometry(markers, connectorCount, lineOpacity);
+        lineSphere = lineGeometry->attribute("instSphere")->data.data();
+        lineFlat = lineGeometry->attribute("instFlat")->data.data();
+        layer.lineColorAttr = lineGeometry->attribute("instColor");
+        layer.lineAlphaAttr = lineGeometry->attribute("instAlpha");
     }
+    Box sphereBox, flatBox; // of both ends of every connector
 
     const float m = float(ctx.easedMorph);
     const double surfaceRadius = geo::depthToRadius(scale, 0);
@@ -132,25 +168,24 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         const geo::SphereDirection direction(e.lat, e.lon); // one evaluation for both points
         r.spherePos = direction.at(geo::depthToRadius(scale, depth));
         r.flatPos = geo::flatPoint(scale, e.lat, e.lon, depth, 1);
-        const QVector3D pos = r.posAt(m);
-        const QVector3D labelSphere = direction.at(surfaceRadius);
-        const QVector3D labelFlat = r.labelFlat();
 
-        put3(layer.posAttr->data.data() + std::size_t(i) * 3, pos);
-        layer.radiusAttr->data[std::size_t(i)] = r.radius;
-        put3(layer.colorAttr->data.data() + std::size_t(i) * 3, r.baseColor);
-        layer.alphaAttr->data[std::size_t(i)] = dotOpacity;
+        const std::size_t k = std::size_t(i);
+        put3(layer.sphereAttr->data.data() + k * 3, r.spherePos);
+        put3(layer.flatAttr->data.data() + k * 3, r.flatPos);
+        layer.radiusAttr->data[k] = r.radius;
+        put3(layer.colorAttr->data.data() + k * 3, r.baseColor);
+        layer.alphaAttr->data[k] = dotOpacity;
 
-        if (fresh[std::size_t(i)]) {
+        if (fresh[k]) {
             r.fresh = true;
             const double phaseOffset = pulsePhaseOffset(*e.timeMs);
             const double travel = pulseTravelShare(depth);
             r.pulsePhaseOffset = float(phaseOffset);
             r.pulseTravel = float(travel);
             BeamEntry beam;
-            beam.sphereA = labelSphere;
+            beam.sphereA = direction.at(surfaceRadius);
             beam.sphereB = r.spherePos;
-            beam.flatA = labelFlat;
+            beam.flatA = r.labelFlat();
             beam.flatB = r.flatPos;
             beam.baseColor = r.baseColor;
             beam.baseRadius = float(r.radius * QUAKE_BEAM_RADIUS_FRAC);
@@ -161,45 +196,29 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
             q.labels.labelledQuakes.push_back(firstRecord + i);
         } else {
             r.lineIndex = nextConnector++;
-            const std::size_t v = std::size_t(r.lineIndex) * 6;
-            put3(&lineSphere[v], labelSphere);
-            put3(&lineSphere[v + 3], r.spherePos);
-            put3(&lineFlat[v], labelFlat);
-            put3(&lineFlat[v + 3], r.flatPos);
-            put3(&lineColor[v], r.baseColor);
-            put3(&lineColor[v + 3], r.baseColor);
-            put3(&lineAnchor[v], pos);
-            put3(&lineAnchor[v + 3], pos);
+            const std::size_t v = std::size_t(r.lineIndex) * 3;
+            put3(lineSphere + v, r.spherePos);
+            put3(lineFlat + v, r.flatPos);
+            put3(layer.lineColorAttr->data.data() + v, r.baseColor);
+            sphereBox.add(r.spherePos);
+            sphereBox.add(direction.at(surfaceRadius));
+            flatBox.add(r.flatPos);
+            flatBox.add(r.labelFlat());
         }
     }
 
     if (connectorCount > 0) {
-        auto lineGeometry = std::make_shared<gfx::Geometry>();
-        std::vector<float> position = takeBuffer(markers, lineSphere.size());
-        for (std::size_t k = 0; k < position.size(); ++k)
-            position[k] = lineSphere[k] + (lineFlat[k] - lineSphere[k]) * m;
-        lineGeometry->setAttribute("position", std::move(position), 3);
-        lineGeometry->setAttribute("aColor", std::move(lineColor), 3);
-        lineGeometry->setAttribute("aAlpha", std::move(lineAlpha), 1);
-        lineGeometry->setAttribute("aAnchor", std::move(lineAnchor), 3);
-        if (ctx.morphs) {
-            geo::registerMorph(*ctx.morphs, lineGeometry, std::move(lineSphere), std::move(lineFlat),
-                               ctx.easedMorph, true);
-        } else if (markers.spareBuffers.size() + 2 <= MAX_SPARE_BUFFERS) {
-            markers.spareBuffers.push_back(std::move(lineSphere));
-            markers.spareBuffers.push_back(std::move(lineFlat));
-        }
-        layer.lines = gfx::makeLines(lineGeometry, makeConnectorMaterial());
+        layer.lineSphereBound = sphereBox.sphere();
+        layer.lineFlatBound = flatBox.sphere();
+        lineGeometry->boundingSphere = blendedBound(layer.lineSphereBound, layer.lineFlatBound, m);
+        layer.lines = gfx::makeInstancedLines(lineGeometry, makeConnectorMaterial(m, float(surfaceRadius)));
         layer.lines->name = "quakeConnectors";
         layer.lines->frustumCulled = false;
         layer.lines->visible = markers.showDepthLines;
-        layer.lineColorAttr = lineGeometry->attribute("aColor");
-        layer.lineAlphaAttr = lineGeometry->attribute("aAlpha");
-        layer.lineAnchorAttr = lineGeometry->attribute("aAnchor");
         q.quakeGroup->add(layer.lines);
     }
 
-    layer.mesh = gfx::makeInstancedMesh(geometry, makeMarkerMaterial());
+    layer.mesh = gfx::makeInstancedMesh(geometry, makeMarkerMaterial(m));
     layer.mesh->name = "quakeMarkers";
     layer.mesh->frustumCulled = false;
     q.quakeGroup->add(layer.mesh);
@@ -270,22 +289,23 @@ quakes::FeatureList buildQuakes(QuakeVisuals& q, const QuakeBuildContext& ctx,
                                 const quakes::FeatureList& features)
 {
     resetDayTrail(q.trail);
-    clearQuakes(q, ctx.morphs);
+    clearQuakes(q);
     quakes::FeatureList drawn = addQuakeLayer(q, ctx, features, QUAKE_DOT_OPACITY, QUAKE_LINE_OPACITY);
     if (q.hooks.updateStats) q.hooks.updateStats(drawn);
     return drawn;
 }
 
-void clearQuakes(QuakeVisuals& q, geo::MorphRegistry* morphs)
+void clearQuakes(QuakeVisuals& q)
 {
     q.markers.xrBudget = XR_MAX_MARKERS;
     clearPulseRings(q.pulses);
     if (q.hooks.dismissPinnedQuake) q.hooks.dismissPinnedQuake();
-    if (morphs) geo::removeTransientMorphs(*morphs);
     for (MarkerLayer& layer : q.markers.quakeLayers) {
-        keepBuffers(q.markers, *layer.mesh->geometry, {"instPos", "instRadius", "instColor", "instAlpha"});
+        keepBuffers(q.markers, *layer.mesh->geometry,
+                    {"instSphere", "instFlat", "instRadius", "instColor", "instAlpha"});
         if (layer.lines)
-            keepBuffers(q.markers, *layer.lines->geometry, {"position", "aColor", "aAlpha", "aAnchor"});
+            keepBuffers(q.markers, *layer.lines->geometry,
+                        {"instSphere", "instFlat", "instColor", "instAlpha"});
     }
     if (q.quakeGroup) q.quakeGroup->clear();
     cancelMarkerSort(q.markers);
@@ -305,7 +325,7 @@ void clearQuakes(QuakeVisuals& q, geo::MorphRegistry* morphs)
 
 quakes::FeatureList renderDayTrail(QuakeVisuals& q, const QuakeBuildContext& ctx)
 {
-    clearQuakes(q, ctx.morphs);
+    clearQuakes(q);
     quakes::FeatureList drawn =
         addQuakeLayer(q, ctx, concatenateTrail(q.trail), QUAKE_DOT_OPACITY, QUAKE_LINE_OPACITY);
     if (!q.trail.dayHistory.empty() && q.hooks.updateStats) q.hooks.updateStats(drawn);

@@ -49,7 +49,6 @@ void initQuakeVisuals(QuakeVisuals& quakes, gfx::NodePtr quakeGroup, gfx::NodePt
 struct QuakeBuildContext
 {
     const geo::DepthScale* depthScale = nullptr; // null: the exaggerated default
-    geo::MorphRegistry* morphs = nullptr;        // null: the connectors are not registered to morph
     double easedMorph = 0;
     quakes::MagnitudeFilter magnitudeFilter = quakes::DEFAULT_MAGNITUDE_FILTER; // both ends inclusive
     bool inXr = false;
@@ -70,9 +69,9 @@ quakes::FeatureList addQuakeLayer(QuakeVisuals& quakes, const QuakeBuildContext&
 quakes::FeatureList buildQuakes(QuakeVisuals& quakes, const QuakeBuildContext& ctx,
                                 const quakes::FeatureList& features);
 
-// Removes every quake object: budget reset, pulses, pinned tooltip, transient morph entries, every
-// child of quakeGroup, records, batches, beams and labels.
-void clearQuakes(QuakeVisuals& quakes, geo::MorphRegistry* morphs);
+// Removes every quake object: budget reset, pulses, pinned tooltip, every child of quakeGroup,
+// records, batches, beams and labels.
+void clearQuakes(QuakeVisuals& quakes);
 
 // Redraws the day trail as one batch and, if it holds a day, hands the drawn list on.
 quakes::FeatureList renderDayTrail(QuakeVisuals& quakes, const QuakeBuildContext& ctx);

@@ -64,15 +64,6 @@ TEST(FlatMorph, RegistryBlendsPositionsAndDropsTransientEntries)
     EXPECT_EQ(geometry->attribute("position")->data, (std::vector<float>{2.5f, 0, 0, 0, 5, 1}));
     EXPECT_GT(geometry->attribute("position")->revision, revision) << "flagged for upload";
 
-    auto depthLines = std::make_shared<gfx::Geometry>();
-    depthLines->setAttribute("position", {1, 1, 1}, 3);
-    registerMorph(registry, depthLines, {1, 1, 1}, {2, 2, 2}, 1.0, true);
-    EXPECT_EQ(depthLines->attribute("position")->data, (std::vector<float>{2, 2, 2}));
-    ASSERT_EQ(registry.morphTargets.size(), 2u);
-    removeTransientMorphs(registry);
-    ASSERT_EQ(registry.morphTargets.size(), 1u);
-    EXPECT_EQ(registry.morphTargets[0], entry);
-
     // Arrays that do not match the geometry are never written out of bounds.
     auto mismatched = registerMorph(registry, geometry, {1, 2, 3}, {4, 5, 6}, 1.0);
     EXPECT_EQ(geometry->attribute("position")->data, (std::vector<float>{2.5f, 0, 0, 0, 5, 1}));

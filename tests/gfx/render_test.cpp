@@ -64,6 +64,37 @@ TEST_F(RenderTest, InstancedCustomShaderPlacesQuadsByInstanceOffset)
     EXPECT_TRUE(colourNear(image.pixelColor(second), BACKGROUND));
 }
 
+// One vertex pair drawn once per instance: each instance's line runs from its own offset upwards.
+TEST_F(RenderTest, InstancedLinesDrawOnePairPerInstance)
+{
+    auto geometry = std::make_shared<gfx::Geometry>();
+    geometry->setAttribute("position", {0, 0, 0, 0, 1, 0}, 3);
+    geometry->setInstanceAttribute("instanceOffset", {-1, -0.5f, 0, 1, -0.5f, 0}, 3);
+    auto material = gfx::makeShaderMaterial(
+        "in vec3 instanceOffset;\n"
+        "void main() {\n"
+        "    gl_Position = projectionMatrix * modelViewMatrix * vec4(position + instanceOffset, 1.0);\n"
+        "}\n",
+        "void main() { fragColor = vec4(1.0, 1.0, 0.0, 1.0); }\n", {});
+    auto lines = gfx::makeInstancedLines(geometry, material);
+    lines->frustumCulled = false;
+    scene.root->add(lines);
+
+    const QPoint first = pixelOf({-1, 0, 0}), second = pixelOf({1, 0, 0});
+    QImage image = frame();
+    EXPECT_TRUE(colourNear(image.pixelColor(first), Qt::yellow));
+    EXPECT_TRUE(colourNear(image.pixelColor(second), Qt::yellow));
+    EXPECT_TRUE(colourNear(image.pixelColor(SIZE / 2, SIZE / 2), BACKGROUND));
+
+    geometry->instanceCount = 1;
+    image = frame();
+    EXPECT_TRUE(colourNear(image.pixelColor(first), Qt::yellow));
+    EXPECT_TRUE(colourNear(image.pixelColor(second), BACKGROUND));
+
+    geometry->instanceCount = 0;
+    EXPECT_TRUE(colourNear(frame().pixelColor(first), BACKGROUND)) << "no instance, no draw";
+}
+
 TEST_F(RenderTest, AdditiveBlendingSumsOnTopOfTheBackground)
 {
     for (int i = 0; i < 2; ++i) {

@@ -125,7 +125,7 @@ TEST(QuakeLabels, TheModelTellsTheViewOnlyWhatChanged)
     EXPECT_FALSE(s.model.data(s.model.index(0), ui::QuakeLabelModel::ShownRole).toBool());
 
     s.v.quakes.labels.enabled = true;
-    clearQuakes(s.v.quakes, nullptr);
+    clearQuakes(s.v.quakes);
     s.update();
     EXPECT_EQ(s.model.shownCount(), 0);
     EXPECT_TRUE(s.v.quakes.labels.labelledQuakes.empty());

@@ -69,7 +69,10 @@ TEST(BuildQuakes, FreshEventsGetBeamsPulsesAndLabelsInsteadOfConnectors)
              quake(0, 9, 10, 4, NOW_MS - HOUR_MS)});
     const MarkerLayer& layer = v.quakes.markers.quakeLayers.at(0);
     ASSERT_TRUE(layer.lines);
-    EXPECT_EQ(layer.lines->geometry->vertexCount(), 4);
+    EXPECT_EQ(layer.lines->geometry->instancesToDraw(), 2) << "one instance a connector";
+    const std::vector<float>& lineFlat = layer.lines->geometry->attribute("instFlat")->data;
+    const QVector3D secondFlat = v.quakes.markers.quakeRecords[1].flatPos;
+    EXPECT_EQ(QVector3D(lineFlat[3], lineFlat[4], lineFlat[5]), secondFlat);
     EXPECT_EQ(v.quakes.markers.quakeRecords[0].lineIndex, 0);
     EXPECT_EQ(v.quakes.markers.quakeRecords[1].lineIndex, 1);
     EXPECT_EQ(v.quakes.markers.quakeRecords[2].lineIndex, -1);
@@ -86,18 +89,14 @@ TEST(BuildQuakes, FreshEventsGetBeamsPulsesAndLabelsInsteadOfConnectors)
 TEST(BuildQuakes, EmptyAfterFilteringAddsNothingAndClearRemovesEverything)
 {
     rendertest::Visuals v;
-    geo::MorphRegistry registry;
-    v.ctx.morphs = &registry;
     v.build({quake(0, 0, 10, 4), quake(0, 1, 10, 4, NOW_MS - HOUR_MS)});
-    EXPECT_EQ(registry.morphTargets.size(), 1u) << "the connectors morph through a transient entry";
-    EXPECT_EQ(v.quakes.quakeGroup->children.size(), 2u);
+    EXPECT_EQ(v.quakes.quakeGroup->children.size(), 2u) << "markers and connectors";
 
     v.ctx.magnitudeFilter = {5, 10};
     const auto drawn = v.build({quake(0, 0, 10, 4)});
     EXPECT_TRUE(drawn->empty());
     EXPECT_TRUE(v.quakes.markers.quakeLayers.empty());
     EXPECT_TRUE(v.quakes.quakeGroup->children.empty());
-    EXPECT_TRUE(registry.morphTargets.empty());
     EXPECT_TRUE(v.quakes.beams.recentBeams.empty());
 }
 
@@ -216,7 +215,7 @@ TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
     EXPECT_TRUE(updateQuakeFacing(v.quakes, in).fullPass);
     EXPECT_FLOAT_EQ(layer.alphaAttr->data[0], 0.25f);
     EXPECT_FLOAT_EQ(layer.alphaAttr->data[1], 0.25f);
-    EXPECT_FLOAT_EQ(layer.lineAlphaAttr->data[3], 0.25f);
+    EXPECT_FLOAT_EQ(layer.lineAlphaAttr->data[1], 0.25f);
 }
 
 // A large set is ordered on a worker thread and swapped in whole at a later pass: every slot then
@@ -257,10 +256,11 @@ TEST(Facing, ALargeSetIsSortedOnAWorkerAndSwappedInWhole)
     float previous = std::numeric_limits<float>::max();
     for (std::size_t k = 0; k < std::size_t(n); ++k) {
         const MarkerRecord& r = markers.quakeRecords[std::size_t(recordOfSlot[k])];
-        const QVector3D pos(layer.posAttr->data[k * 3], layer.posAttr->data[k * 3 + 1],
-                            layer.posAttr->data[k * 3 + 2]);
-        ASSERT_EQ(pos, r.posAt(markers.easedMorph));
-        const float distance = (pos - in.camPos).lengthSquared();
+        const float* sphere = layer.sphereAttr->data.data() + k * 3;
+        const float* flat = layer.flatAttr->data.data() + k * 3;
+        ASSERT_EQ(QVector3D(sphere[0], sphere[1], sphere[2]), r.spherePos);
+        ASSERT_EQ(QVector3D(flat[0], flat[1], flat[2]), r.flatPos);
+        const float distance = (r.posAt(markers.easedMorph) - in.camPos).lengthSquared();
         ASSERT_LE(distance, previous) << "slot " << k;
         previous = distance;
         ASSERT_EQ(layer.alphaAttr->data[k], r.baseOpacity);

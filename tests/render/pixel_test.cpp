@@ -123,6 +123,52 @@ TEST_F(MarkerPixelTest, FarSideMarkerIsDimmedByTheVertexStage)
     }
 }
 
+// The globe-to-map morph is a uniform: the marker and its connector, which rises to the surface
+// on the globe and to the map face on the map, move without a buffer being rewritten.
+TEST_F(MarkerPixelTest, MarkerAndConnectorFollowTheMorphUniform)
+{
+    v.build({rendertest::quake(10, 20, 400, 7)});
+    MarkerState& markers = v.quakes.markers;
+    const MarkerRecord& r = markers.quakeRecords[0];
+    const MarkerLayer& layer = markers.quakeLayers[0];
+    ASSERT_TRUE(layer.lines);
+    const auto revisions = [&] {
+        return std::vector<std::uint64_t>{layer.sphereAttr->revision, layer.flatAttr->revision,
+                                          layer.lines->geometry->attribute("instSphere")->revision,
+                                          layer.lines->geometry->attribute("instFlat")->revision};
+    };
+    const auto built = revisions();
+    // Lit anywhere within a pixel of where `p` projects (a connector is one pixel wide).
+    const auto litNear = [&](const QImage& image, QVector3D p) {
+        const QPoint c = pixelOf(p);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (!near(image.pixelColor(c.x() + dx, c.y() + dy), BACKGROUND, 6)) return true;
+        return false;
+    };
+    FacingInput in;
+    in.backMin = 1;
+    for (const float m : {0.0f, 1.0f}) {
+        applyMarkerMorph(markers, m);
+        const QVector3D hypocentre = r.posAt(m);
+        const QVector3D top = m == 0 ? r.labelSphere() : r.labelFlat();
+        const QVector3D middle = (hypocentre + top) / 2;
+        camera.position = middle + QVector3D(2, 3, 6);
+        camera.lookAt(middle);
+        in.camPos = camera.position;
+        in.morph = in.easedMorph = m;
+        in.clockMs += 1000;
+        updateQuakeFacing(v.quakes, in);
+        const QImage image = frame();
+        EXPECT_TRUE(litNear(image, hypocentre)) << "marker at morph " << m;
+        const QVector3D onLine = hypocentre + (top - hypocentre) * 0.8f;
+        ASSERT_GT((onLine - hypocentre).length(), 2 * r.radius) << "outside the ball";
+        EXPECT_TRUE(litNear(image, onLine)) << "connector at morph " << m;
+        EXPECT_FALSE(litNear(image, top + (top - hypocentre) * 0.5f)) << "ends at the surface, " << m;
+    }
+    EXPECT_EQ(revisions(), built);
+}
+
 TEST_F(MarkerPixelTest, PulsesAndBeamsDrawWithoutGlErrors)
 {
     v.build({rendertest::quake(0, 0, 300, 6, rendertest::NOW_MS - rendertest::HOUR_MS)});

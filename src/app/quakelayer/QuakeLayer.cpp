@@ -136,7 +136,6 @@ render::QuakeBuildContext QuakeLayer::buildContext() const
 {
     render::QuakeBuildContext ctx;
     ctx.depthScale = &m_world.depthScale;
-    ctx.morphs = &m_world.morphRegistry;
     ctx.easedMorph = m_world.easedMorph();
     ctx.inXr = m_world.inXr;
     ctx.magnitudeFilter = m_magnitudeFilter;
