@@ -11,6 +11,9 @@ namespace net {
 
 namespace {
 
+// Bytes reserved after every body: the JSON readers scan up to 64 bytes past the end.
+constexpr qsizetype BODY_SPARE_BYTES = 64;
+
 QNetworkRequest freshRequest(const QUrl& url)
 {
     QNetworkRequest request(url);
@@ -105,7 +108,8 @@ RequestId HttpClient::get(const QUrl& url, ResponseHandler onDone, RequestOption
         if (!take(id)) return;
         auto it = m_pending.find(id);
         QByteArray body;
-        body.reserve(qsizetype(it->second.received));
+        // Room after the end, so that a JSON reader can scan the body where it is.
+        body.reserve(qsizetype(it->second.received) + BODY_SPARE_BYTES);
         for (const QByteArray& part : std::exchange(it->second.parts, {}))
             body += part;
         complete(id, responseOf(reply, std::move(body)));

@@ -91,6 +91,21 @@ template <class Visit> bool forEachMember(od::object& object, QString& error, Vi
 // summary feed is about 7 MB); a larger one gets its own, released when its parse ends.
 constexpr std::size_t REUSED_BODY_BYTES = std::size_t(32) << 20;
 
+// A body as given, and the bytes its own allocation has after its end (0: none known).
+struct Body
+{
+    QByteArrayView bytes;
+    std::size_t spare = 0;
+};
+
+Body bodyOf(const QByteArray& body)
+{
+    // Only the allocation's room after the last byte counts. This Qt has no const accessor for
+    // it; the pointer is only read, and the body is never written.
+    const qsizetype spare = const_cast<QByteArray&>(body).data_ptr().freeSpaceAtEnd();
+    return {body, std::size_t(std::max<qsizetype>(spare, 0))};
+}
+
 // A parser and a padded copy of the body it reads.
 struct ParseBuffers
 {
@@ -98,9 +113,13 @@ struct ParseBuffers
     std::unique_ptr<char[]> bytes;
     std::size_t capacity = 0;
 
-    simdjson::padded_string_view pad(QByteArrayView body)
+    // The body itself when it has the padding the scan reads past its end, else a padded copy.
+    simdjson::padded_string_view pad(Body in)
     {
+        const QByteArrayView body = in.bytes;
         const std::size_t size = std::size_t(body.size());
+        if (size > 0 && in.spare >= simdjson::SIMDJSON_PADDING)
+            return simdjson::padded_string_view(body.data(), size, size + in.spare);
         if (capacity < size + simdjson::SIMDJSON_PADDING) {
             capacity = size + size / 4 + simdjson::SIMDJSON_PADDING;
             bytes = std::make_unique_for_overwrite<char[]>(capacity);
@@ -113,11 +132,11 @@ struct ParseBuffers
 
 // Runs readFeature(object, result, texts) on each object of the root's `features` array; the
 // records' texts go into one store.
-template <class ReadFeature> ParseResult walkFeatures(QByteArrayView body, ReadFeature&& readFeature)
+template <class ReadFeature> ParseResult walkFeatures(Body body, ReadFeature&& readFeature)
 {
     thread_local ParseBuffers reused;
     std::unique_ptr<ParseBuffers> own;
-    if (std::size_t(body.size()) > REUSED_BODY_BYTES) own = std::make_unique<ParseBuffers>();
+    if (std::size_t(body.bytes.size()) > REUSED_BODY_BYTES) own = std::make_unique<ParseBuffers>();
     ParseBuffers& buffers = own ? *own : reused;
     ParseResult result;
     TextStoreWriter texts;
@@ -304,14 +323,16 @@ bool expect(QStringView s, qsizetype& pos, char c)
 
 } // namespace
 
-ParseResult parseUsgsFeatures(QByteArrayView body)
+namespace {
+
+ParseResult usgsFeatures(Body body)
 {
     return walkFeatures(body, [](od::object& feature, ParseResult& result, TextStoreWriter& texts) {
         return readUsgsFeature(feature, result, texts);
     });
 }
 
-ParseResult parseEmscFeatures(QByteArrayView body, const QUrl& emscPageBase)
+ParseResult emscFeatures(Body body, const QUrl& emscPageBase)
 {
     ParseResult result =
         walkFeatures(body, [&emscPageBase](od::object& feature, ParseResult& r, TextStoreWriter&) {
@@ -319,6 +340,18 @@ ParseResult parseEmscFeatures(QByteArrayView body, const QUrl& emscPageBase)
         });
     packTexts(result.records);
     return result;
+}
+
+} // namespace
+
+ParseResult parseUsgsFeatures(const QByteArray& body)
+{
+    return usgsFeatures(bodyOf(body));
+}
+
+ParseResult parseEmscFeatures(const QByteArray& body, const QUrl& emscPageBase)
+{
+    return emscFeatures(bodyOf(body), emscPageBase);
 }
 
 std::optional<QuakeRecord> emscFeatureToUsgsShape(const EmscFeature& feature, const QUrl& emscPageBase)

@@ -24,7 +24,9 @@ struct ParseResult
 // A USGS GeoJSON FeatureCollection; a missing `features` member is an empty list. A feature
 // needs finite numeric longitude and latitude in range; other members that are missing, of the
 // wrong type or not finite are left empty.
-ParseResult parseUsgsFeatures(QByteArrayView body);
+// A body with at least 64 bytes of its own spare capacity after its end (HttpClient's bodies
+// have them) is read where it is; any other is first copied into a padded buffer.
+ParseResult parseUsgsFeatures(const QByteArray& body);
 
 // The members of one EMSC feature's `properties` that are read, as found in the body.
 struct EmscFeature
@@ -44,7 +46,7 @@ struct EmscFeature
 std::optional<QuakeRecord> emscFeatureToUsgsShape(const EmscFeature& feature, const QUrl& emscPageBase);
 
 // An EMSC JSON FeatureCollection, each feature reshaped; discarded features count as skipped.
-ParseResult parseEmscFeatures(QByteArrayView body, const QUrl& emscPageBase);
+ParseResult parseEmscFeatures(const QByteArray& body, const QUrl& emscPageBase);
 
 // "YYYY-MM-DDTHH:MM:SS[.fff…][Z|±HH:MM]" (or a blank instead of T) as UTC epoch ms; a time
 // without an offset is read as UTC.

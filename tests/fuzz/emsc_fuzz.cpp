@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool quiet = fuzz::silenceLog();
     (void)quiet;
     static const QUrl pageBase(QStringLiteral("https://www.seismicportal.example/"));
-    quakes::parseEmscFeatures(fuzz::bytesOf(data, size), pageBase);
+    quakes::parseEmscFeatures(fuzz::bytesOf(data, size).toByteArray(), pageBase);
     quakes::parseIsoDateTimeMs(QString::fromUtf8(fuzz::bytesOf(data, size)));
     return 0;
 }

@@ -127,6 +127,7 @@ TEST_F(HttpClientTest, LongBodiesArriveWholeUpToTheirLimit)
             EXPECT_TRUE(response->ok()) << response->error.toStdString();
             EXPECT_EQ(response->body.size(), c.body.size());
             EXPECT_TRUE(response->body == c.body);
+            EXPECT_GE(response->body.data_ptr().freeSpaceAtEnd(), 64) << "room for a scan past the end";
 
             options.maxBodyBytes = c.body.size() - 1;
             response = fetch(target, options);

@@ -115,6 +115,37 @@ TEST(UsgsParse, WholeBodyFailures)
     }
 }
 
+// A body with room after its end is read where it is, and nothing past its end is read: a body
+// cut short stays cut short even where the rest of the text still lies in that room.
+TEST(UsgsParse, ABodyWithRoomAfterItIsReadWhereItIs)
+{
+    const QByteArray full = fixture(QStringLiteral("usgs_summary.geojson"));
+    const auto roomy = [&](qsizetype size) {
+        QByteArray body;
+        body.reserve(full.size() + 256);
+        body.append(full);
+        body.truncate(size);
+        return body;
+    };
+    const auto copied = parseUsgsFeatures(QByteArray::fromRawData(full.constData(), full.size()));
+    ASSERT_TRUE(copied.ok());
+    QByteArray whole = roomy(full.size());
+    ASSERT_GE(whole.data_ptr().freeSpaceAtEnd(), 64);
+    const auto inPlace = parseUsgsFeatures(whole);
+    ASSERT_TRUE(inPlace.ok()) << inPlace.error.toStdString();
+    ASSERT_EQ(inPlace.records.size(), copied.records.size());
+    for (std::size_t i = 0; i < copied.records.size(); ++i) {
+        EXPECT_EQ(inPlace.records[i].id, copied.records[i].id);
+        EXPECT_EQ(inPlace.records[i].place, copied.records[i].place);
+        EXPECT_EQ(inPlace.records[i].mag, copied.records[i].mag);
+    }
+    for (const qsizetype cut : {full.size() - 2, full.size() - 3, full.size() / 2}) { // it ends "]}\n"
+        const auto result = parseUsgsFeatures(roomy(cut));
+        EXPECT_FALSE(result.ok()) << "cut at " << cut;
+        EXPECT_TRUE(result.records.empty());
+    }
+}
+
 TEST(UsgsParse, MissingFeaturesIsAnEmptyList)
 {
     const auto result = parseUsgsFeatures("{\"type\":\"FeatureCollection\",\"metadata\":{\"count\":0}}");
