@@ -33,6 +33,11 @@ ProcessRun runVellora(const QStringList& args, const QList<std::pair<QString, QS
     // The onboarding tour has been seen, so it never dims the screenshots these runs take.
     QSettings(config + "/Vellora/Vellora.ini", QSettings::IniFormat)
         .setValue("vellora_onboarding_seen_v1", "1");
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa unloads its driver before a child's leak check, which then names no module for the
+    // driver's own allocations; the window tests leak-check the same start-up in process.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+#endif
     for (const auto& [name, value] : extraEnv)
         env.insert(name, value);
     process.setProcessEnvironment(env);

@@ -215,8 +215,8 @@ TEST(OnboardingTour, ALinkAtStartKeepsItAway)
     ASSERT_TRUE(fake.start());
     app::CommandLine options;
     options.windowSize = apptest::SMALL_WINDOW;
-    options.serviceArgs = {"vellora", "--usgs-url", fake.baseUrl().toString(), "--emsc-url",
-                           fake.baseUrl().toString()};
+    const QString base = fake.baseUrl().toString();
+    options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base, "--eonet-url", base};
     options.link = "?at=95,10"; // flies nowhere, but asks for something
     app::App vellora(options);
     ASSERT_TRUE(vellora.start());
@@ -420,8 +420,8 @@ TEST(UsageCounter, ReportsToTheCollectorOnItsClockAndNobodySeesIt)
     ASSERT_TRUE(fake.start());
     app::CommandLine options;
     options.windowSize = apptest::SMALL_WINDOW;
-    options.serviceArgs = {"vellora", "--usgs-url", fake.baseUrl().toString(), "--emsc-url",
-                           fake.baseUrl().toString()};
+    const QString base = fake.baseUrl().toString();
+    options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base, "--eonet-url", base};
     app::App vellora(options);
     qint64 now = 5000;
     bool visible = true;
@@ -454,8 +454,9 @@ TEST(UsageCounter, ReportsToTheCollectorOnItsClockAndNobodySeesIt)
     ASSERT_TRUE(received(3));
 
     const QStringList events{"open", "ping", "ping"};
+    const QList<FakeServices::Request> requests = collector.requests(); // a copy: kept for the loop
     for (int i = 0; i < 3; ++i) {
-        const FakeServices::Request& request = collector.requests()[i];
+        const FakeServices::Request& request = requests[i];
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.path, "/stats/collect");
         const QJsonObject record = QJsonDocument::fromJson(request.body).object();

@@ -5,6 +5,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelloraPlugin)
 
@@ -45,7 +46,9 @@ TEST(Touch, TapsPinTheTooltipWithinReachAndCloseOnEmptySpace)
     ASSERT_TRUE(run.ready());
     // Volcano cones answer taps too; the taps below are about quakes and empty space.
     run.vellora->shell().layers()->setOn("volcanoesToggle", false);
-    QPointingDevice* finger = QTest::createTouchDevice();
+    // The test owns the device; it goes before the window does.
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice* finger = device.get();
     const int quake = run.recordOf("Ridgecrest");
     ASSERT_GE(quake, 0);
     const auto tap = [&](QPointF down, QPointF up, int holdMs) {
@@ -94,7 +97,8 @@ TEST(Touch, TwoFingersPinchTheZoomEvenDuringARotateDrag)
 {
     Window run;
     ASSERT_TRUE(run.ready());
-    QPointingDevice* fingers = QTest::createTouchDevice();
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice* fingers = device.get();
     gfx::PerspectiveCamera& camera = run.vellora->world().scene.camera;
     const double before = camera.position.length();
 
