@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <dlfcn.h>
 #include <fstream>
+#include <memory>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -319,15 +320,16 @@ TEST_F(Headset, AnUpdateErrorIsShownOnceAndTheFramesGoOn)
 {
     sim.configure("");
     ASSERT_TRUE(startSession());
-    bool failing = true;
-    headset().addFrameStep([&failing](double) {
-        if (failing) throw std::runtime_error("board broke");
+    // The step stays with the headset, which the following tests share: it owns its switch.
+    const auto failing = std::make_shared<bool>(true);
+    headset().addFrameStep([failing](double) {
+        if (*failing) throw std::runtime_error("board broke");
     });
     ASSERT_TRUE(waitFrames(30));
     EXPECT_EQ(headset().lastError(), QStringLiteral("board broke"));
     EXPECT_EQ(headset().errorsShown(), 1);
     EXPECT_TRUE(headset().active());
-    failing = false;
+    *failing = false;
     ASSERT_TRUE(endSession());
 }
 
