@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <dlfcn.h>
 #include <fstream>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 
 namespace {

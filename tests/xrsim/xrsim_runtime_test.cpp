@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QImage>
 
+#include "OpenGlDrivers.h"
 #include "XrClient.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ class XrSim : public ::testing::Test
     }
     static void TearDownTestSuite()
     {
+        keepOpenGlDriversLoaded();
         gl->destroy();
         delete gl;
         gl = nullptr;
