@@ -54,7 +54,7 @@ void BM_DedupeMerge(benchmark::State& state)
     auto emsc = randomRecords(int(state.range(1)), 2, month * (state.range(0) / 20000));
     for (std::size_t i = 0; i < emsc.size(); i += 5) {
         emsc[i] = usgs[(i * 7) % usgs.size()];
-        *emsc[i].timeMs += 30000;
+        emsc[i].timeMs = *emsc[i].timeMs + 30000;
         emsc[i].lat += 0.2;
     }
     for (auto _ : state)

@@ -8,25 +8,76 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace quakes {
 
+// The value of each number type that no record carries, and which marks the number missing: NaN
+// for a double (the readers keep only finite numbers), the smallest qint64 for a time.
+template <class T> struct MissingNumber;
+template <> struct MissingNumber<double>
+{
+    static constexpr double value = std::numeric_limits<double>::quiet_NaN();
+    static bool is(double v) { return std::isnan(v); }
+};
+template <> struct MissingNumber<qint64>
+{
+    static constexpr qint64 value = std::numeric_limits<qint64>::min();
+    static bool is(qint64 v) { return v == value; }
+};
+
+// An optional number in the number's own eight bytes (std::optional pads its flag to sixteen):
+// read and written like std::optional, and converted to and from it.
+template <class T> class OptionalNumber
+{
+  public:
+    constexpr OptionalNumber() = default;
+    constexpr OptionalNumber(std::nullopt_t) {}
+    constexpr OptionalNumber(T v) : m_value(v) {}
+    constexpr OptionalNumber(const std::optional<T>& v) : m_value(v ? *v : MissingNumber<T>::value) {}
+
+    bool has_value() const { return !MissingNumber<T>::is(m_value); }
+    explicit operator bool() const { return has_value(); }
+    const T& operator*() const { return m_value; }
+    const T& value() const
+    {
+        if (!has_value()) throw std::bad_optional_access();
+        return m_value;
+    }
+    T value_or(T fallback) const { return has_value() ? m_value : fallback; }
+    void reset() { m_value = MissingNumber<T>::value; }
+    operator std::optional<T>() const { return has_value() ? std::optional<T>(m_value) : std::nullopt; }
+
+    friend bool operator==(const OptionalNumber& a, const OptionalNumber& b)
+    {
+        return a.has_value() == b.has_value() && (!a.has_value() || a.m_value == b.m_value);
+    }
+    friend bool operator==(const OptionalNumber& a, const T& b) { return a.has_value() && a.m_value == b; }
+    friend bool operator==(const OptionalNumber& a, std::nullopt_t) { return !a.has_value(); }
+
+  private:
+    T m_value = MissingNumber<T>::value;
+};
+
 struct QuakeRecord
 {
-    RecordText id;                   // USGS event id, or "emsc:" + the EMSC source id
-    std::optional<double> mag;       // null or missing in some records
-    RecordText place;                // may be empty
-    std::optional<qint64> timeMs;    // origin time, UTC epoch milliseconds
-    std::optional<qint64> updatedMs; // supplemental records only
-    RecordText url;                  // the event's page at its catalogue; empty when null
-    RecordText source;               // "EMSC" for supplemental records, else empty
-    double lon = 0.0;                // degrees, required
-    double lat = 0.0;                // degrees, required
-    std::optional<double> depthKm;   // positive downward; may be missing
+    RecordText id;                    // USGS event id, or "emsc:" + the EMSC source id
+    OptionalNumber<double> mag;       // null or missing in some records
+    RecordText place;                 // may be empty
+    OptionalNumber<qint64> timeMs;    // origin time, UTC epoch milliseconds
+    OptionalNumber<qint64> updatedMs; // supplemental records only
+    RecordText url;                   // the event's page at its catalogue; empty when null
+    RecordText source;                // "EMSC" for supplemental records, else empty
+    double lon = 0.0;                 // degrees, required
+    double lat = 0.0;                 // degrees, required
+    OptionalNumber<double> depthKm;   // positive downward; may be missing
 };
+
+static_assert(sizeof(OptionalNumber<double>) == 8 && sizeof(OptionalNumber<qint64>) == 8);
 
 // Every reader takes a missing magnitude, time or depth as 0.
 inline double magOrZero(const QuakeRecord& r)
