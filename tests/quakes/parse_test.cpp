@@ -36,6 +36,38 @@ QByteArray usgsFeature(const QByteArray& properties, const QByteArray& coordinat
            "},\"geometry\":{\"type\":\"Point\",\"coordinates\":" + coordinates + "},\"id\":\"us1\"}";
 }
 
+// A record's optional numbers read like std::optional and survive the trip through it, zero and
+// negative values included; a missing one stays missing.
+TEST(QuakeRecordNumbers, OptionalNumbersReadLikeStdOptional)
+{
+    quakes::QuakeRecord r;
+    EXPECT_FALSE(r.mag);
+    EXPECT_FALSE(r.timeMs.has_value());
+    EXPECT_EQ(r.depthKm, std::nullopt);
+    EXPECT_EQ(quakes::magOrZero(r), 0.0);
+    EXPECT_EQ(quakes::timeOrZero(r), 0);
+
+    r.mag = 0.0;
+    r.depthKm = std::optional<double>(-2.5);
+    r.timeMs = qint64(-1);
+    r.updatedMs = std::optional<qint64>();
+    EXPECT_TRUE(r.mag);
+    EXPECT_EQ(r.mag, 0.0);
+    EXPECT_EQ(*r.depthKm, -2.5);
+    EXPECT_EQ(r.timeMs.value(), -1);
+    EXPECT_FALSE(r.updatedMs);
+    const std::optional<double> depth = r.depthKm;
+    EXPECT_EQ(depth, std::optional<double>(-2.5));
+    const std::optional<qint64> updated = r.updatedMs;
+    EXPECT_EQ(updated, std::nullopt);
+
+    quakes::QuakeRecord copy = r;
+    EXPECT_TRUE(copy.mag == r.mag && copy.timeMs == r.timeMs && copy.updatedMs == r.updatedMs);
+    copy.mag.reset();
+    EXPECT_FALSE(copy.mag == r.mag);
+    EXPECT_THROW((void)copy.mag.value(), std::bad_optional_access);
+}
+
 TEST(UsgsParse, ReadsTheSummaryFeedFixture)
 {
     const auto result = parseUsgsFeatures(fixture(QStringLiteral("usgs_summary.geojson")));
