@@ -1,5 +1,7 @@
 #include "render/Facing.h"
 
+#include "render/InstanceData.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,13 +12,6 @@
 namespace render {
 
 namespace {
-
-void put3(float* out, const QVector3D& v)
-{
-    out[0] = v.x();
-    out[1] = v.y();
-    out[2] = v.z();
-}
 
 double smoothstep(double e0, double e1, double x)
 {

@@ -1,6 +1,7 @@
 #include "render/QuakeVisuals.h"
 
 #include "render/Facing.h"
+#include "render/InstanceData.h"
 #include "render/QuakeStyle.h"
 
 #include <QLoggingCategory>
@@ -81,13 +82,6 @@ gfx::GeometryPtr makeConnectorGeometry(MarkerState& markers, int n, float lineOp
     geometry->setInstanceAttribute("instAlpha", takeBuffer(markers, count, lineOpacity), 1);
     geometry->instanceCount = n;
     return geometry;
-}
-
-void put3(float* out, const QVector3D& v)
-{
-    out[0] = v.x();
-    out[1] = v.y();
-    out[2] = v.z();
 }
 
 // The axis-aligned box of a set of points, as the sphere around it.
