@@ -182,7 +182,9 @@ template <class ReadFeature> ParseResult walkFeatures(Body body, ReadFeature&& r
     return result;
 }
 
-bool readUsgsProperties(od::value& value, QuakeRecord& record, TextStoreWriter& texts, QString& error)
+// `url` is the page address as read; it is stored once the id is known (USGS writes the id last).
+bool readUsgsProperties(od::value& value, QuakeRecord& record, std::optional<std::string_view>& url,
+                        TextStoreWriter& texts, QString& error)
 {
     od::object properties;
     if (value.get_object().get(properties)) return true; // wrong type: every property stays missing
@@ -198,7 +200,7 @@ bool readUsgsProperties(od::value& value, QuakeRecord& record, TextStoreWriter& 
             record.timeMs = epochMs(v);
             ++found;
         } else if (key == "url") {
-            record.url = storedText(v, texts);
+            url = net::json::text(v); // valid while the document is: unescaped into the parser
             ++found;
         }
         return found < 4; // the rest of a USGS record is not read
@@ -244,20 +246,22 @@ bool readUsgsGeometry(od::value& value, QuakeRecord& record, bool& hasPosition, 
 bool readUsgsFeature(od::object& feature, ParseResult& result, TextStoreWriter& texts)
 {
     QuakeRecord record;
+    std::optional<std::string_view> url;
     bool hasPosition = false;
     const bool intact = forEachMember(feature, result.error, [&](od::raw_json_string key, od::value& v) {
         if (key == "id")
             record.id = identifier(v, texts);
         else if (key == "properties")
-            return readUsgsProperties(v, record, texts, result.error);
+            return readUsgsProperties(v, record, url, texts, result.error);
         else if (key == "geometry")
             return readUsgsGeometry(v, record, hasPosition, result.error);
         return true;
     });
     if (!intact) return false;
-    if (hasPosition)
+    if (hasPosition) {
+        if (url) record.url = texts.addPage(*url, record.id);
         result.records.push_back(std::move(record));
-    else
+    } else
         ++result.skipped;
     return true;
 }

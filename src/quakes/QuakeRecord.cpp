@@ -13,7 +13,7 @@ void packTexts(std::vector<QuakeRecord>& records)
     for (QuakeRecord& r : records) {
         r.id = writer.add(r.id.utf8());
         r.place = writer.add(r.place.utf8());
-        r.url = writer.add(r.url.utf8());
+        r.url = writer.addPage(r.url.utf8(), r.id);
         r.source = writer.add(r.source.utf8());
     }
     writer.finish();

@@ -70,7 +70,7 @@ struct QuakeRecord
     RecordText place;                 // may be empty
     OptionalNumber<qint64> timeMs;    // origin time, UTC epoch milliseconds
     OptionalNumber<qint64> updatedMs; // supplemental records only
-    RecordText url;                   // the event's page at its catalogue; empty when null
+    PageAddress url;                  // the event's page at its catalogue; empty when null
     RecordText source;                // "EMSC" for supplemental records, else empty
     double lon = 0.0;                 // degrees, required
     double lat = 0.0;                 // degrees, required

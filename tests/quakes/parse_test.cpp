@@ -97,10 +97,13 @@ TEST(UsgsParse, TextsShareOneStoreThatOutlivesTheParse)
         ASSERT_TRUE(result.ok());
         store = result.records[0].id.store();
         for (const auto& r : result.records) {
-            for (const quakes::RecordText* t : {&r.id, &r.place, &r.url}) {
+            for (const quakes::RecordText* t : {&r.id, &r.place}) {
                 if (!t->isEmpty()) {
                     EXPECT_EQ(t->store(), store);
                 }
+            }
+            if (!r.url.isEmpty()) {
+                EXPECT_EQ(r.url.store(), store);
             }
         }
         kept = result.records[3];
@@ -124,6 +127,67 @@ TEST(UsgsParse, TextsShareOneStoreThatOutlivesTheParse)
         EXPECT_EQ(c.text.toString(), c.same);
         EXPECT_EQ(c.text.isEmpty(), c.same.isEmpty());
     }
+}
+
+// A page address that is a base followed by the id (or the id's part after its "source:" tag)
+// keeps no text of its own: the store holds each base once and the id's bytes serve both. Any other
+// address is kept whole, and every address reads back as it was sent, also after the parse.
+TEST(UsgsParse, PageAddressesReuseTheIdsBytes)
+{
+    const QByteArray base = "https://earthquake.usgs.gov/earthquakes/eventpage/";
+    auto feature = [](const QByteArray& id, const QByteArray& url) {
+        return "{\"type\":\"Feature\",\"properties\":{\"mag\":1,\"time\":1,\"url\":" + url +
+               "},\"geometry\":{\"type\":\"Point\",\"coordinates\":[1,2,3]},\"id\":" + id + "}";
+    };
+    const struct
+    {
+        QByteArray id, url;
+        QString expected;
+        int ownBytes; // store bytes the address adds beyond the id
+    } cases[] = {
+        {"\"us7000m1a1\"", "\"" + base + "us7000m1a1\"", QString::fromUtf8(base + "us7000m1a1"), 0},
+        {"\"ci40000001\"", "\"" + base + "ci40000001\"", QString::fromUtf8(base + "ci40000001"), 0},
+        {"\"emsc:1612350\"", "\"https://www.emsc-csem.org/earthquake.php?id=1612350\"",
+         QStringLiteral("https://www.emsc-csem.org/earthquake.php?id=1612350"), 0},
+        {"\"us1\"", "\"https://example.org/other/page\"", QStringLiteral("https://example.org/other/page"),
+         30},
+        {"\"us2\"", "\"us2\"", QStringLiteral("us2"), 3}, // nothing before the id: kept whole
+        {"\"us3\"", "\"https://example.org/\\u00e9/us3\"", QStringLiteral("https://example.org/é/us3"), 0},
+        {"\"us4\"", "null", QString(), 0},
+        {"\"\"", "\"https://example.org/x\"", QStringLiteral("https://example.org/x"), 21},
+    };
+    quakes::QuakeRecord kept;
+    for (const auto& c : cases) {
+        const auto result = parseUsgsFeatures(collection(feature(c.id, c.url)));
+        ASSERT_TRUE(result.ok()) << result.error.toStdString();
+        ASSERT_EQ(result.records.size(), 1u) << c.url.toStdString();
+        const quakes::QuakeRecord& r = result.records[0];
+        EXPECT_EQ(r.url, c.expected) << c.url.toStdString();
+        EXPECT_EQ(r.url.toString(), c.expected);
+        EXPECT_EQ(r.url.isEmpty(), c.expected.isEmpty());
+        if (r.url.store() != nullptr) {
+            const qsizetype idBytes = qsizetype(r.id.utf8().size());
+            EXPECT_EQ(r.url.store()->bytes.size() - idBytes, c.ownBytes) << c.url.toStdString();
+        }
+        kept = r;
+    }
+    EXPECT_EQ(kept.url, QStringLiteral("https://example.org/x"));
+
+    // Addresses made one by one, and records packed into one store, keep the same texts.
+    std::vector<quakes::QuakeRecord> records(3);
+    records[0].id = "emsc:7";
+    records[0].url = "https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=7";
+    records[1].id = "emsc:8";
+    records[1].url = "https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=8";
+    records[2].url = "https://example.org/page";
+    quakes::packTexts(records);
+    EXPECT_EQ(records[0].url,
+              QStringLiteral("https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=7"));
+    EXPECT_EQ(records[1].url,
+              QStringLiteral("https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=8"));
+    EXPECT_EQ(records[2].url, QStringLiteral("https://example.org/page"));
+    EXPECT_EQ(records[0].url.store(), records[2].url.store());
+    EXPECT_EQ(records[0].url.store()->prefixes.size(), 1u);
 }
 
 TEST(UsgsParse, WholeBodyFailures)
