@@ -249,12 +249,14 @@ void BM_MemoryPerEvent(benchmark::State& state)
         s->ctx.wallNowMs = USGS_BODY_FIRST_MS + n * USGS_BODY_STEP_MS + 86'400'000;
         render::buildQuakes(s->quakes, s->ctx, events);
         const std::size_t built = heapInUse();
-        // Until the first far-to-near order is swapped in: its buffers stay for the next sort.
+        // Until the first far-to-near order is swapped in and the buffers it replaced are released:
+        // what that sort keeps for the next one stays.
         double clock = 0;
         for (int tries = 0; tries < 600; ++tries) {
             if (render::updateQuakeFacing(s->quakes, facingInput(clock += 1000, {0, 4, 16})).sorted) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        if (s->quakes.markers.released.valid()) s->quakes.markers.released.wait();
         const std::size_t sorted = heapInUse();
         state.counters["bytesPerEvent"] = double(sorted - before) / n;
         state.counters["records"] = double(parsed - before) / n;

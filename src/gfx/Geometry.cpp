@@ -75,9 +75,22 @@ int Geometry::vertexCount() const
 int Geometry::instanceCapacity() const
 {
     int count = -1;
-    for (const auto& [name, attribute] : m_attributes)
+    auto fold = [&count](const Attribute& attribute) {
         if (attribute.instanced) count = count < 0 ? attribute.count() : std::min(count, attribute.count());
+    };
+    for (const auto& [name, attribute] : m_attributes)
+        fold(attribute);
+    if (m_instanceSource)
+        for (const auto& [name, attribute] : m_instanceSource->m_attributes)
+            if (!m_attributes.contains(name)) fold(attribute);
     return std::max(count, 0);
+}
+
+void Geometry::shareInstances(std::shared_ptr<Geometry> source)
+{
+    if (source.get() == this) source.reset();
+    m_instanceSource = std::move(source);
+    m_layoutRevision = ++m_revision;
 }
 
 int Geometry::instancesToDraw() const

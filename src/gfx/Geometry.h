@@ -46,6 +46,12 @@ struct Geometry
     void markDirty(const std::string& name);
     const std::map<std::string, Attribute>& attributes() const { return m_attributes; }
 
+    // Draws with the per-instance attributes of `source` (null: none) besides its own, which win
+    // on a shared name: the renderer binds the source's buffers, so nothing is copied or uploaded
+    // twice. One level only (the source's own source is not read).
+    void shareInstances(std::shared_ptr<Geometry> source);
+    const std::shared_ptr<Geometry>& instanceSource() const { return m_instanceSource; }
+
     void setIndex(std::vector<std::uint32_t> index);
     const std::vector<std::uint32_t>& index() const { return m_index; }
     bool hasIndex() const { return !m_index.empty(); }
@@ -53,7 +59,7 @@ struct Geometry
 
     // Smallest count over the per-vertex attributes (0 without any).
     int vertexCount() const;
-    // Smallest count over the per-instance attributes (0 without any).
+    // Smallest count over the per-instance attributes, the shared ones included (0 without any).
     int instanceCapacity() const;
     // Instances to draw: -1 = the full capacity; always clamped to instanceCapacity().
     int instanceCount = -1;
@@ -79,6 +85,7 @@ struct Geometry
     bool set(const std::string& name, std::vector<float> data, int components, bool instanced);
 
     std::map<std::string, Attribute> m_attributes;
+    std::shared_ptr<Geometry> m_instanceSource;
     std::vector<std::uint32_t> m_index;
     std::uint32_t m_maxIndex = 0;
     std::uint64_t m_revision = 0;

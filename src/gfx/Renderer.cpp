@@ -50,6 +50,9 @@ struct GeometryEntry
     std::map<std::string, BufferEntry> buffers;
     BufferEntry index;
     std::uint64_t layoutRevision = 0;
+    // The geometry whose instance buffers these vertex arrays bind, and its layout then.
+    const Geometry* instanceSource = nullptr;
+    std::uint64_t sourceLayoutRevision = 0;
     std::unordered_map<std::uint64_t, VertexArrayEntry> vertexArrays; // by program serial
     bool reportedBadIndex = false;
 };
@@ -202,13 +205,21 @@ struct Renderer::Impl
     // Uploads what is new or dirty; returns null when the geometry cannot be drawn safely.
     GeometryEntry* syncGeometry(const GeometryPtr& geometry, const std::string& nodeName)
     {
-        GeometryEntry& entry = geometries[geometry.get()];
+        const GeometryPtr& source = geometry->instanceSource();
+        if (source && !syncGeometry(source, nodeName)) return nullptr;
+        GeometryEntry& entry = geometries[geometry.get()]; // a reference into the map stays valid
         if (entry.owner.expired()) entry = GeometryEntry{geometry};
         if (entry.layoutRevision != geometry->layoutRevision()) {
             entry.vertexArrays.clear();
             std::erase_if(entry.buffers,
                           [&](const auto& buffer) { return !geometry->attribute(buffer.first); });
             entry.layoutRevision = geometry->layoutRevision();
+        }
+        const std::uint64_t sourceLayout = source ? source->layoutRevision() : 0;
+        if (entry.instanceSource != source.get() || entry.sourceLayoutRevision != sourceLayout) {
+            entry.vertexArrays.clear(); // they bind the source's buffers, which may be gone
+            entry.instanceSource = source.get();
+            entry.sourceLayoutRevision = sourceLayout;
         }
         for (const auto& [name, attribute] : geometry->attributes()) {
             BufferEntry& buffer = entry.buffers[name];
@@ -250,13 +261,21 @@ struct Renderer::Impl
         if (!created) return vertexArray;
         vertexArray.vao = genVertexArray(f);
         f->glBindVertexArray(vertexArray.vao.id());
+        const Geometry* source = geometry.instanceSource().get();
+        GeometryEntry* sourceEntry = source ? &geometries.at(source) : nullptr; // synchronised first
         for (const auto& [name, location] : program.attributes) {
             const Attribute* attribute = geometry.attribute(name);
+            GeometryEntry* owner = &entry;
+            if (!attribute && source) {
+                attribute = source->attribute(name);
+                if (attribute && !attribute->instanced) attribute = nullptr;
+                owner = sourceEntry;
+            }
             if (!attribute) {
                 vertexArray.missingInputs.push_back(location);
                 continue;
             }
-            f->glBindBuffer(GL_ARRAY_BUFFER, entry.buffers[name].buffer.id());
+            f->glBindBuffer(GL_ARRAY_BUFFER, owner->buffers[name].buffer.id());
             f->glEnableVertexAttribArray(GLuint(location));
             f->glVertexAttribPointer(GLuint(location), attribute->components, GL_FLOAT, GL_FALSE, 0, nullptr);
             f->glVertexAttribDivisor(GLuint(location), attribute->instanced ? 1 : 0);

@@ -153,7 +153,7 @@ std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records
         batch.flat = buffer(count * 3);
         batch.radius = buffer(count);
         batch.color = buffer(count * 3);
-        batch.alpha = buffer(count);
+        batch.alpha = buffer(count * 2);
         std::vector<int> newSlots(count);
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t ri = std::size_t(order[k].second);
@@ -164,7 +164,9 @@ std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records
             batch.color[k * 3] = r.baseColor.x();
             batch.color[k * 3 + 1] = r.baseColor.y();
             batch.color[k * 3 + 2] = r.baseColor.z();
-            batch.alpha[k] = alphas[b][std::size_t(slotOf[ri])];
+            const std::size_t old = std::size_t(slotOf[ri]) * 2;
+            batch.alpha[k * 2] = alphas[b][old];
+            batch.alpha[k * 2 + 1] = alphas[b][old + 1];
             newSlots[k] = int(ri);
         }
         for (std::size_t k = 0; k < count; ++k)
@@ -227,6 +229,7 @@ bool takeSortJob(MarkerState& markers)
     markers.recordSlots.swap(outcome->slotOf);
     markers.sortSlotScratch = std::move(outcome->slotOf); // the old slots, memory for the next copy
     markers.sortBuffers = std::move(outcome->spare);
+    std::vector<std::vector<float>> replaced;
     for (SortedBatch& batch : outcome->batches) {
         MarkerLayer& layer = markers.quakeLayers[std::size_t(batch.layer)];
         layer.sphereAttr->data.swap(batch.sphere);
@@ -238,8 +241,12 @@ bool takeSortJob(MarkerState& markers)
             layer.mesh->geometry->markDirty(name);
         for (std::vector<float>* old :
              {&batch.sphere, &batch.flat, &batch.radius, &batch.color, &batch.alpha})
-            markers.sortBuffers.push_back(std::move(*old));
+            replaced.push_back(std::move(*old));
     }
+    // Released rather than kept for the next sort, which would hold a second copy of every
+    // instance between sorts (the next sort writes into new memory); off this thread, where
+    // unmapping tens of megabytes would cost milliseconds. A previous release has long ended.
+    markers.released = std::async(std::launch::async, [old = std::move(replaced)]() mutable { old.clear(); });
     const int hover = markers.hoverRecord;
     markers.hoverRecord = -1;
     setHoverMarker(markers, hover); // the swell of the hovered record
@@ -302,7 +309,8 @@ void writeFacingUniforms(MarkerState& markers, const FacingInput& in, const QMat
     }
 }
 
-// Writes a record's own colour (flashed if fresh) and opacity into its marker slot.
+// Writes a record's own colour (flashed if fresh) and the opacities of its marker and connector
+// into its slot.
 void writeMarkerSlot(MarkerState& markers, std::size_t recordIndex, double clockMs)
 {
     const MarkerRecord& r = markers.quakeRecords[recordIndex];
@@ -318,15 +326,9 @@ void writeMarkerSlot(MarkerState& markers, std::size_t recordIndex, double clock
     c[0] = color.x();
     c[1] = color.y();
     c[2] = color.z();
-    layer.alphaAttr->data[std::size_t(slot)] = r.baseOpacity;
-}
-
-void writeConnector(MarkerState& markers, const MarkerRecord& r)
-{
-    MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
-    if (r.lineIndex < 0 || !layer.lineColorAttr) return;
-    put3(layer.lineColorAttr->data.data() + std::size_t(r.lineIndex) * 3, r.baseColor);
-    layer.lineAlphaAttr->data[std::size_t(r.lineIndex)] = r.lineBaseOpacity;
+    float* alpha = layer.alphaAttr->data.data() + std::size_t(slot) * 2;
+    alpha[0] = r.baseOpacity;
+    alpha[1] = r.fresh ? -1.0f : r.lineBaseOpacity;
 }
 
 } // namespace
@@ -378,9 +380,6 @@ FacingResult updateQuakeFacing(QuakeVisuals& q, const FacingInput& in)
         ++markers.slotRewrites;
         for (std::size_t i = 0; i < markers.quakeRecords.size(); ++i)
             writeMarkerSlot(markers, i, in.clockMs);
-        if (rewriteLines)
-            for (const MarkerRecord& r : markers.quakeRecords)
-                writeConnector(markers, r);
     } else {
         // The flash of fresh events changes every frame.
         for (int i : markers.freshRecords)
@@ -391,10 +390,6 @@ FacingResult updateQuakeFacing(QuakeVisuals& q, const FacingInput& in)
         for (MarkerLayer& layer : markers.quakeLayers) {
             layer.mesh->geometry->markDirty("instColor");
             if (rewriteMarkers) layer.mesh->geometry->markDirty("instAlpha");
-            if (rewriteLines && layer.lines) {
-                layer.lines->geometry->markDirty("instColor");
-                layer.lines->geometry->markDirty("instAlpha");
-            }
         }
     }
     if (startWorker) startSortJob(markers, world, in.camPos);

@@ -38,7 +38,7 @@ in vec3 instSphere;
 in vec3 instFlat;
 in float instRadius;
 in vec3 instColor;
-in float instAlpha;
+in vec2 instAlpha;
 uniform float easedMorph;
 uniform float visualScale;
 uniform float minRadiusPerDepth;
@@ -54,7 +54,7 @@ void main()
     mvPosition.xy += position.xy * radius;
     float brightness = facingBrightness(pos);
     vColor = instColor * brightness;
-    vAlpha = instAlpha * brightness * layerOpacity;
+    vAlpha = instAlpha.x * brightness * layerOpacity;
     vCorner = position.xy;
     gl_Position = projectionMatrix * mvPosition;
 }
@@ -82,14 +82,15 @@ void main()
 }
 )";
 
-// One instance a connector: position.x is 0 at the surface end and 1 at the hypocentre. The
+// One instance a marker slot: position.x is 0 at the surface end and 1 at the hypocentre. The
 // surface end lies above the event, on the sphere of surfaceRadius on the globe and on the map
-// face on the map; the marker's position decides the brightness of both ends.
+// face on the map; the marker's position decides the brightness of both ends. An event without
+// a connector (negative opacity) collapses to a point outside the clip volume.
 const char* const CONNECTOR_VERTEX = R"(
 in vec3 instSphere;
 in vec3 instFlat;
 in vec3 instColor;
-in float instAlpha;
+in vec2 instAlpha;
 uniform float easedMorph;
 uniform float surfaceRadius;
 out vec3 vColor;
@@ -97,11 +98,17 @@ out float vAlpha;
 
 void main()
 {
+    if (instAlpha.y < 0.0) {
+        vColor = vec3(0.0);
+        vAlpha = 0.0;
+        gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+        return;
+    }
     vec3 hypocentre = mix(instSphere, instFlat, easedMorph);
     vec3 surface = mix(normalize(instSphere) * surfaceRadius, vec3(instFlat.xy, 0.0), easedMorph);
     float brightness = facingBrightness(hypocentre);
     vColor = instColor * brightness;
-    vAlpha = instAlpha * brightness * layerOpacity;
+    vAlpha = instAlpha.y * brightness * layerOpacity;
     gl_Position = projectionMatrix * modelViewMatrix * vec4(mix(surface, hypocentre, position.x), 1.0);
 }
 )";

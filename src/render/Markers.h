@@ -1,6 +1,7 @@
 #pragma once
 // Instanced quake markers: one batch (MarkerLayer) is one instanced quad mesh turned towards the
-// camera in the vertex stage, plus one instanced line object of depth connectors. MarkerRecord is
+// camera in the vertex stage, plus one instanced line object of depth connectors that reads the
+// mesh's instance data. MarkerRecord is
 // one drawn event; the picker, the labels and the facing pass all read these records. The buffers
 // hold each event's own globe and map points, colour and opacity; the vertex stages blend the
 // points by the morph uniform and dim the far side from the facing uniforms (Facing.h), so neither
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -45,13 +47,13 @@ struct MarkerLayer
     gfx::Attribute* sphereAttr = nullptr; // "instSphere", 3 floats: the hypocentre on the globe
     gfx::Attribute* flatAttr = nullptr;   // "instFlat", 3 floats: the hypocentre on the map
     gfx::Attribute* radiusAttr = nullptr; // "instRadius", 1 float (without the size multiplier)
-    gfx::Attribute* colorAttr = nullptr;  // "instColor", 3 floats
-    gfx::Attribute* alphaAttr = nullptr;  // "instAlpha", 1 float
-    // One instance per connector (MarkerRecord::lineIndex), with its own "instSphere", "instFlat"
-    // and the two below; null when every event of the batch is fresh.
+    gfx::Attribute* colorAttr = nullptr;  // "instColor", 3 floats, shared by the connector
+    // "instAlpha", 2 floats: the marker's opacity and its connector's (negative: no connector,
+    // the event has a beam instead)
+    gfx::Attribute* alphaAttr = nullptr;
+    // One instance per marker slot, drawn from the mesh's instance data (the vertex pair is the
+    // connector's own); null when every event of the batch is fresh.
     gfx::NodePtr lines;
-    gfx::Attribute* lineColorAttr = nullptr; // "instColor", 3 floats
-    gfx::Attribute* lineAlphaAttr = nullptr; // "instAlpha", 1 float
     // The connectors' bounds on the globe and on the map; a morph step blends them into the
     // bound the draw order reads.
     gfx::Sphere lineSphereBound, lineFlatBound;
@@ -59,7 +61,7 @@ struct MarkerLayer
     int recordCount = 0;
 };
 
-// Only what the passes over every marker read (80 bytes); the event's own values and texts are
+// Only what the passes over every marker read (72 bytes); the event's own values and texts are
 // reached through `quake`, and the blended position and label points are computed when asked for.
 struct MarkerRecord
 {
@@ -72,8 +74,7 @@ struct MarkerRecord
     float pulsePhaseOffset = 0; // fresh events only
     float pulseTravel = 0;
     int layer = 0;      // index into quakeLayers; its slot is in MarkerState::recordSlots
-    int lineIndex = -1; // connector instance, -1 when the event has a beam
-    bool fresh = false;
+    bool fresh = false; // drawn with a beam instead of a connector
 
     // The marker's position with the map unrolled by `easedMorph` (MarkerState::easedMorph).
     QVector3D posAt(float easedMorph) const { return spherePos + (flatPos - spherePos) * easedMorph; }
@@ -119,9 +120,12 @@ struct MarkerState
     std::vector<std::vector<float>> spareBuffers;
     std::vector<const quakes::QuakeRecord*> keptScratch;
 
-    // Buffers a worker sort copies into and fills, kept from one sort to the next.
+    // What a worker sort copies opacities and slots into, kept from one sort to the next. The
+    // sorted instance buffers it returns replace those of the batches, which are released on a
+    // worker (`released`), so that the pass that swaps them in does not unmap them.
     std::vector<int> sortSlotScratch;
     std::vector<std::vector<float>> sortBuffers;
+    std::future<void> released;
 
     float easedMorph = 0;     // the blend of every record's pos
     quint64 slotRewrites = 0; // bumped whenever every slot's own colour and opacity is rewritten

@@ -20,8 +20,8 @@ namespace {
 
 const geo::DepthScale DEFAULT_SCALE;
 
-// At most this many cleared buffers wait for the next build (a batch uses nine).
-constexpr std::size_t MAX_SPARE_BUFFERS = 18;
+// At most this many cleared buffers wait for the next build (a batch uses five).
+constexpr std::size_t MAX_SPARE_BUFFERS = 10;
 
 // A buffer of n floats, in the smallest spare one that holds n if there is one. Its values are
 // left as they are (the caller writes every one) unless `fill` is given.
@@ -65,22 +65,19 @@ gfx::GeometryPtr makeMarkerGeometry(MarkerState& markers, int n)
     geometry->setInstanceAttribute("instFlat", takeBuffer(markers, count * 3), 3);
     geometry->setInstanceAttribute("instRadius", takeBuffer(markers, count), 1);
     geometry->setInstanceAttribute("instColor", takeBuffer(markers, count * 3), 3);
-    geometry->setInstanceAttribute("instAlpha", takeBuffer(markers, count), 1);
+    geometry->setInstanceAttribute("instAlpha", takeBuffer(markers, count * 2), 2);
     geometry->instanceCount = n;
     return geometry;
 }
 
-// One instance a connector: the vertex pair is its surface end (x = 0) and its hypocentre (x = 1).
-gfx::GeometryPtr makeConnectorGeometry(MarkerState& markers, int n, float lineOpacity)
+// The connectors of a batch: its vertex pair is the surface end (x = 0) and the hypocentre (x = 1),
+// drawn once for each instance of the markers' geometry, whose data it reads.
+gfx::GeometryPtr makeConnectorGeometry(const gfx::GeometryPtr& markerGeometry)
 {
     auto geometry = std::make_shared<gfx::Geometry>();
     geometry->setAttribute("position", {0, 0, 0, 1, 0, 0}, 3);
-    const std::size_t count = std::size_t(n);
-    geometry->setInstanceAttribute("instSphere", takeBuffer(markers, count * 3), 3);
-    geometry->setInstanceAttribute("instFlat", takeBuffer(markers, count * 3), 3);
-    geometry->setInstanceAttribute("instColor", takeBuffer(markers, count * 3), 3);
-    geometry->setInstanceAttribute("instAlpha", takeBuffer(markers, count, lineOpacity), 1);
-    geometry->instanceCount = n;
+    geometry->shareInstances(markerGeometry);
+    geometry->instanceCount = markerGeometry->instanceCount;
     return geometry;
 }
 
@@ -111,12 +108,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
     MarkerState& markers = q.markers;
     const int n = int(events.size());
 
-    std::vector<char> fresh(events.size());
     int connectorCount = 0;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        fresh[i] = isFresh(*events[i], ctx);
-        if (!fresh[i]) ++connectorCount;
-    }
 
     gfx::GeometryPtr geometry = makeMarkerGeometry(markers, n);
     MarkerLayer layer;
@@ -128,15 +120,6 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
     layer.instanceCount = n;
     layer.recordCount = n;
 
-    gfx::GeometryPtr lineGeometry;
-    float *lineSphere = nullptr, *lineFlat = nullptr;
-    if (connectorCount > 0) {
-        lineGeometry = makeConnectorGeometry(markers, connectorCount, lineOpacity);
-        lineSphere = lineGeometry->attribute("instSphere")->data.data();
-        lineFlat = lineGeometry->attribute("instFlat")->data.data();
-        layer.lineColorAttr = lineGeometry->attribute("instColor");
-        layer.lineAlphaAttr = lineGeometry->attribute("instAlpha");
-    }
     Box sphereBox, flatBox; // of both ends of every connector
 
     const float m = float(ctx.easedMorph);
@@ -146,7 +129,6 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
     markers.quakeRecords.reserve(markers.quakeRecords.size() + events.size());
     markers.recordSlots.reserve(markers.recordSlots.size() + events.size());
     markers.easedMorph = m;
-    int nextConnector = 0;
     for (int i = 0; i < n; ++i) {
         const quakes::QuakeRecord& e = *events[std::size_t(i)];
         MarkerRecord& r = markers.quakeRecords.emplace_back();
@@ -168,9 +150,10 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         put3(layer.flatAttr->data.data() + k * 3, r.flatPos);
         layer.radiusAttr->data[k] = r.radius;
         put3(layer.colorAttr->data.data() + k * 3, r.baseColor);
-        layer.alphaAttr->data[k] = dotOpacity;
+        layer.alphaAttr->data[k * 2] = dotOpacity;
+        layer.alphaAttr->data[k * 2 + 1] = -1; // until a connector is known below
 
-        if (fresh[k]) {
+        if (isFresh(e, ctx)) {
             r.fresh = true;
             const double phaseOffset = pulsePhaseOffset(*e.timeMs);
             const double travel = pulseTravelShare(depth);
@@ -189,11 +172,8 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
             addPulseRing(q.pulses, scale, e.lat, e.lon, mag, depth, *e.timeMs);
             q.labels.labelledQuakes.push_back(firstRecord + i);
         } else {
-            r.lineIndex = nextConnector++;
-            const std::size_t v = std::size_t(r.lineIndex) * 3;
-            put3(lineSphere + v, r.spherePos);
-            put3(lineFlat + v, r.flatPos);
-            put3(layer.lineColorAttr->data.data() + v, r.baseColor);
+            ++connectorCount;
+            layer.alphaAttr->data[k * 2 + 1] = lineOpacity;
             sphereBox.add(r.spherePos);
             sphereBox.add(direction.at(surfaceRadius));
             flatBox.add(r.flatPos);
@@ -202,6 +182,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
     }
 
     if (connectorCount > 0) {
+        const gfx::GeometryPtr lineGeometry = makeConnectorGeometry(geometry);
         layer.lineSphereBound = sphereBox.sphere();
         layer.lineFlatBound = flatBox.sphere();
         lineGeometry->boundingSphere = blendedBound(layer.lineSphereBound, layer.lineFlatBound, m);
@@ -297,9 +278,6 @@ void clearQuakes(QuakeVisuals& q)
     for (MarkerLayer& layer : q.markers.quakeLayers) {
         keepBuffers(q.markers, *layer.mesh->geometry,
                     {"instSphere", "instFlat", "instRadius", "instColor", "instAlpha"});
-        if (layer.lines)
-            keepBuffers(q.markers, *layer.lines->geometry,
-                        {"instSphere", "instFlat", "instColor", "instAlpha"});
     }
     if (q.quakeGroup) q.quakeGroup->clear();
     cancelMarkerSort(q.markers);

@@ -95,6 +95,65 @@ TEST_F(RenderTest, InstancedLinesDrawOnePairPerInstance)
     EXPECT_TRUE(colourNear(frame().pixelColor(first), BACKGROUND)) << "no instance, no draw";
 }
 
+// Lines that read the instance data of a mesh: both follow one edit of the mesh's buffer, the
+// lines' own attribute wins over a shared one of the same name, and each buffer is uploaded once.
+TEST_F(RenderTest, SharedInstancesDrawFromTheSourcesBuffers)
+{
+    auto quads = gfx::makePlaneGeometry(0.2f, 0.2f);
+    quads->setInstanceAttribute("instanceOffset", {-1, 0.5f, 0, 1, 0.5f, 0}, 3);
+    quads->setInstanceAttribute("instanceColor", {0, 1, 0, 0, 1, 0}, 3);
+    auto lineGeometry = std::make_shared<gfx::Geometry>();
+    lineGeometry->setAttribute("position", {0, -1, 0, 0, -0.3f, 0}, 3);
+    lineGeometry->shareInstances(quads);
+    EXPECT_EQ(lineGeometry->instanceCapacity(), 2);
+
+    const char* vertex =
+        "in vec3 instanceOffset;\n"
+        "in vec3 instanceColor;\n"
+        "out vec3 vColor;\n"
+        "void main() {\n"
+        "    vColor = instanceColor;\n"
+        "    gl_Position = projectionMatrix * modelViewMatrix * vec4(position + instanceOffset, 1.0);\n"
+        "}\n";
+    const char* fragment = "in vec3 vColor;\nvoid main() { fragColor = vec4(vColor, 1.0); }\n";
+    auto mesh = gfx::makeInstancedMesh(quads, gfx::makeShaderMaterial(vertex, fragment, {}));
+    auto lines = gfx::makeInstancedLines(lineGeometry, gfx::makeShaderMaterial(vertex, fragment, {}));
+    for (const auto& node : {mesh, lines}) {
+        node->frustumCulled = false;
+        scene.root->add(node);
+    }
+
+    QImage image = frame();
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({-1, 0.5f, 0})), Qt::green));
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({-1, -0.1f, 0})), Qt::green)) << "the left line";
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({1, -0.1f, 0})), Qt::green)) << "the right line";
+
+    // One edit of the source moves the quad and its line.
+    quads->attribute("instanceOffset")->data[0] = -0.5f;
+    quads->markDirty("instanceOffset");
+    EXPECT_EQ(render().bufferUploads, 1) << "the shared buffer is uploaded once";
+    image = target.toImage();
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({-0.5f, 0.5f, 0})), Qt::green));
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({-0.5f, -0.1f, 0})), Qt::green));
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({-1, -0.1f, 0})), BACKGROUND));
+
+    // The lines' own colour wins; a changed layout of the source is bound afresh.
+    lineGeometry->setInstanceAttribute("instanceColor", {1, 0, 0, 1, 0, 0}, 3);
+    quads->setInstanceAttribute("instanceOffset", {-1, 0.5f, 0, 0.5f, 0.5f, 0}, 3);
+    image = frame();
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({-1, 0.5f, 0})), Qt::green));
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({-1, -0.1f, 0})), Qt::red));
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({0.5f, -0.1f, 0})), Qt::red));
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({1, -0.1f, 0})), BACKGROUND));
+
+    lineGeometry->shareInstances(nullptr);
+    EXPECT_EQ(lineGeometry->instanceCapacity(), 2) << "its own colour alone";
+    quads->attribute("instanceOffset")->data.resize(3);
+    quads->markDirty("instanceOffset");
+    lineGeometry->shareInstances(quads);
+    EXPECT_EQ(lineGeometry->instanceCapacity(), 1) << "the smallest count, the source's included";
+}
+
 TEST_F(RenderTest, AdditiveBlendingSumsOnTopOfTheBackground)
 {
     for (int i = 0; i < 2; ++i) {

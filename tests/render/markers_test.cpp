@@ -69,13 +69,11 @@ TEST(BuildQuakes, FreshEventsGetBeamsPulsesAndLabelsInsteadOfConnectors)
              quake(0, 9, 10, 4, NOW_MS - HOUR_MS)});
     const MarkerLayer& layer = v.quakes.markers.quakeLayers.at(0);
     ASSERT_TRUE(layer.lines);
-    EXPECT_EQ(layer.lines->geometry->instancesToDraw(), 2) << "one instance a connector";
-    const std::vector<float>& lineFlat = layer.lines->geometry->attribute("instFlat")->data;
-    const QVector3D secondFlat = v.quakes.markers.quakeRecords[1].flatPos;
-    EXPECT_EQ(QVector3D(lineFlat[3], lineFlat[4], lineFlat[5]), secondFlat);
-    EXPECT_EQ(v.quakes.markers.quakeRecords[0].lineIndex, 0);
-    EXPECT_EQ(v.quakes.markers.quakeRecords[1].lineIndex, 1);
-    EXPECT_EQ(v.quakes.markers.quakeRecords[2].lineIndex, -1);
+    EXPECT_EQ(layer.lines->geometry->instanceSource(), layer.mesh->geometry) << "reads the markers' data";
+    EXPECT_EQ(layer.lines->geometry->instancesToDraw(), 3) << "one instance a marker slot";
+    const std::vector<float>& alpha = layer.alphaAttr->data;
+    EXPECT_EQ(alpha, std::vector<float>({0.9f, 0.35f, 0.9f, 0.35f, 0.9f, -1.0f}))
+        << "marker and connector opacities; the fresh event has no connector";
     EXPECT_EQ(v.quakes.pulses.pulseRings.size(), 1u) << "the previous batch's pulses went with the clear";
 
     // Aftershock replay: nothing is fresh.
@@ -171,7 +169,8 @@ TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
     for (const MarkerRecord& r : v.quakes.markers.quakeRecords) {
         const auto slot =
             std::size_t(markerSlot(v.quakes.markers, int(&r - &v.quakes.markers.quakeRecords[0])));
-        EXPECT_NEAR(layer.alphaAttr->data[slot], 0.9, 1e-6);
+        EXPECT_NEAR(layer.alphaAttr->data[slot * 2], 0.9, 1e-6);
+        EXPECT_NEAR(layer.alphaAttr->data[slot * 2 + 1], 0.35, 1e-6);
         EXPECT_EQ(layer.colorAttr->data[slot * 3 + 2], r.baseColor.z());
     }
     const auto& uniforms = layer.mesh->material->uniforms;
@@ -213,9 +212,8 @@ TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
     v.quakes.markers.facingDirty = true;
     in.clockMs = 2032;
     EXPECT_TRUE(updateQuakeFacing(v.quakes, in).fullPass);
-    EXPECT_FLOAT_EQ(layer.alphaAttr->data[0], 0.25f);
-    EXPECT_FLOAT_EQ(layer.alphaAttr->data[1], 0.25f);
-    EXPECT_FLOAT_EQ(layer.lineAlphaAttr->data[1], 0.25f);
+    for (float alpha : layer.alphaAttr->data)
+        EXPECT_FLOAT_EQ(alpha, 0.25f) << "markers and connectors";
 }
 
 // A large set is ordered on a worker thread and swapped in whole at a later pass: every slot then
@@ -263,7 +261,8 @@ TEST(Facing, ALargeSetIsSortedOnAWorkerAndSwappedInWhole)
         const float distance = (r.posAt(markers.easedMorph) - in.camPos).lengthSquared();
         ASSERT_LE(distance, previous) << "slot " << k;
         previous = distance;
-        ASSERT_EQ(layer.alphaAttr->data[k], r.baseOpacity);
+        ASSERT_EQ(layer.alphaAttr->data[k * 2], r.baseOpacity);
+        ASSERT_EQ(layer.alphaAttr->data[k * 2 + 1], r.lineBaseOpacity);
         ASSERT_EQ(layer.colorAttr->data[k * 3], r.baseColor.x());
         ASSERT_FLOAT_EQ(layer.radiusAttr->data[k],
                         float(r.radius * (recordOfSlot[k] == 5 ? HOVER_SWELL : 1.0)));

@@ -124,7 +124,8 @@ TEST_F(MarkerPixelTest, FarSideMarkerIsDimmedByTheVertexStage)
 }
 
 // The globe-to-map morph is a uniform: the marker and its connector, which rises to the surface
-// on the globe and to the map face on the map, move without a buffer being rewritten.
+// on the globe and to the map face on the map, move without a buffer being rewritten. A slot
+// whose connector opacity is negative (an event with a beam) draws its marker and no connector.
 TEST_F(MarkerPixelTest, MarkerAndConnectorFollowTheMorphUniform)
 {
     v.build({rendertest::quake(10, 20, 400, 7)});
@@ -134,8 +135,7 @@ TEST_F(MarkerPixelTest, MarkerAndConnectorFollowTheMorphUniform)
     ASSERT_TRUE(layer.lines);
     const auto revisions = [&] {
         return std::vector<std::uint64_t>{layer.sphereAttr->revision, layer.flatAttr->revision,
-                                          layer.lines->geometry->attribute("instSphere")->revision,
-                                          layer.lines->geometry->attribute("instFlat")->revision};
+                                          layer.radiusAttr->revision};
     };
     const auto built = revisions();
     // Lit anywhere within a pixel of where `p` projects (a connector is one pixel wide).
@@ -165,6 +165,14 @@ TEST_F(MarkerPixelTest, MarkerAndConnectorFollowTheMorphUniform)
         ASSERT_GT((onLine - hypocentre).length(), 2 * r.radius) << "outside the ball";
         EXPECT_TRUE(litNear(image, onLine)) << "connector at morph " << m;
         EXPECT_FALSE(litNear(image, top + (top - hypocentre) * 0.5f)) << "ends at the surface, " << m;
+
+        layer.alphaAttr->data[1] = -1;
+        layer.mesh->geometry->markDirty("instAlpha");
+        const QImage without = frame();
+        EXPECT_TRUE(litNear(without, hypocentre)) << "marker without a connector, " << m;
+        EXPECT_FALSE(litNear(without, onLine)) << "no connector at morph " << m;
+        layer.alphaAttr->data[1] = r.lineBaseOpacity;
+        layer.mesh->geometry->markDirty("instAlpha");
     }
     EXPECT_EQ(revisions(), built);
 }
