@@ -379,7 +379,7 @@ std::optional<QuakeRecord> emscFeatureToUsgsShape(const EmscFeature& feature, co
             net::serviceUrl(emscPageBase, QStringLiteral("/Earthquake_information/earthquake.php"), query)
                 .toString(QUrl::FullyEncoded);
     }
-    record.source = QStringLiteral("EMSC");
+    record.source = RecordSource::Emsc;
     record.lon = *feature.lon;
     record.lat = *feature.lat;
     record.depthKm = finite(feature.depth) ? *feature.depth : 0.0;

@@ -14,7 +14,6 @@ void packTexts(std::vector<QuakeRecord>& records)
         r.id = writer.add(r.id.utf8());
         r.place = writer.add(r.place.utf8());
         r.url = writer.addPage(r.url.utf8(), r.id);
-        r.source = writer.add(r.source.utf8());
     }
     writer.finish();
 }

@@ -63,6 +63,9 @@ template <class T> class OptionalNumber
     T m_value = MissingNumber<T>::value;
 };
 
+// The catalogue a record comes from: the main one, or the supplemental EMSC feed.
+enum class RecordSource : quint8 { Main, Emsc };
+
 struct QuakeRecord
 {
     RecordText id;                    // USGS event id, or "emsc:" + the EMSC source id
@@ -71,10 +74,10 @@ struct QuakeRecord
     OptionalNumber<qint64> timeMs;    // origin time, UTC epoch milliseconds
     OptionalNumber<qint64> updatedMs; // supplemental records only
     PageAddress url;                  // the event's page at its catalogue; empty when null
-    RecordText source;                // "EMSC" for supplemental records, else empty
     double lon = 0.0;                 // degrees, required
     double lat = 0.0;                 // degrees, required
     OptionalNumber<double> depthKm;   // positive downward; may be missing
+    RecordSource source = RecordSource::Main;
 };
 
 static_assert(sizeof(OptionalNumber<double>) == 8 && sizeof(OptionalNumber<qint64>) == 8);

@@ -1,5 +1,5 @@
 #pragma once
-// RecordText: a text of a quake record (id, place, url, source) kept as UTF-8 in a TextStore that
+// RecordText: a text of a quake record (id, place) kept as UTF-8 in a TextStore that
 // many records share. A parse writes the texts of all its records one after another into one
 // store, so a record's texts cost their own bytes and no heap string each; a QString is made only
 // when a text is shown or compared with one.

@@ -319,7 +319,10 @@ void writeMarkerSlot(MarkerState& markers, std::size_t recordIndex, double clock
     if (slot < 0 || slot >= layer.instanceCount) return;
     QVector3D color = r.baseColor;
     if (r.fresh) {
-        const double spark = pulseSpark(pulsePhase(clockMs, r.pulsePhaseOffset), r.pulseTravel);
+        // The pulse timing of the event's own time and depth (fresh events have a time).
+        const quakes::QuakeRecord& e = *r.quake;
+        const double spark = pulseSpark(pulsePhase(clockMs, pulsePhaseOffset(quakes::timeOrZero(e))),
+                                        pulseTravelShare(quakes::depthOrZero(e)));
         color += (QVector3D(1, 1, 1) - color) * float(PULSE_MARKER_FLASH * spark);
     }
     float* c = layer.colorAttr->data.data() + std::size_t(slot) * 3;

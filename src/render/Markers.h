@@ -61,7 +61,7 @@ struct MarkerLayer
     int recordCount = 0;
 };
 
-// Only what the passes over every marker read (72 bytes); the event's own values and texts are
+// Only what the passes over every marker read (64 bytes); the event's own values and texts are
 // reached through `quake`, and the blended position and label points are computed when asked for.
 struct MarkerRecord
 {
@@ -71,8 +71,6 @@ struct MarkerRecord
     float radius = 0;                           // magRadius(mag)
     float baseOpacity = 0;
     float lineBaseOpacity = 0;
-    float pulsePhaseOffset = 0; // fresh events only
-    float pulseTravel = 0;
     int layer = 0;      // index into quakeLayers; its slot is in MarkerState::recordSlots
     bool fresh = false; // drawn with a beam instead of a connector
 

@@ -157,8 +157,6 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
             r.fresh = true;
             const double phaseOffset = pulsePhaseOffset(*e.timeMs);
             const double travel = pulseTravelShare(depth);
-            r.pulsePhaseOffset = float(phaseOffset);
-            r.pulseTravel = float(travel);
             BeamEntry beam;
             beam.sphereA = direction.at(surfaceRadius);
             beam.sphereB = r.spherePos;

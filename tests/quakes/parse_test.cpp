@@ -314,7 +314,7 @@ TEST(EmscShape, ReshapesARecord)
     EXPECT_EQ(r->updatedMs, 1710048001000);
     EXPECT_EQ(r->url,
               QStringLiteral("https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=1612350"));
-    EXPECT_EQ(r->source, QStringLiteral("EMSC"));
+    EXPECT_EQ(r->source, quakes::RecordSource::Emsc);
     EXPECT_EQ(r->lon, 13.1);
     EXPECT_EQ(r->lat, 42.85);
     EXPECT_EQ(r->depthKm, 9.0);

@@ -287,9 +287,9 @@ TEST(Facing, FreshMarkerFlashesInItsSlot)
     in.camPos = {30, 0, 0};
     in.backMin = 0.1;
     // The clock at the spark's peak for this event.
-    const double window = r.pulseTravel * PULSE_SPARK_SHARE;
+    const double window = pulseTravelShare(10) * PULSE_SPARK_SHARE;
     in.clockMs =
-        (1 - r.pulsePhaseOffset + window * PULSE_SPARK_ATTACK) * PULSE_PERIOD_MS + 10 * PULSE_PERIOD_MS;
+        (1 - pulsePhaseOffset(time) + window * PULSE_SPARK_ATTACK) * PULSE_PERIOD_MS + 10 * PULSE_PERIOD_MS;
     updateQuakeFacing(v.quakes, in);
     const float blue = v.quakes.markers.quakeLayers[0].colorAttr->data[2];
     const float flashed = r.baseColor.z() + (1 - r.baseColor.z()) * float(PULSE_MARKER_FLASH);
