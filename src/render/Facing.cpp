@@ -161,9 +161,7 @@ std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records
             put3(&batch.sphere[k * 3], r.spherePos);
             put3(&batch.flat[k * 3], r.flatPos);
             batch.radius[k] = r.radius;
-            batch.color[k * 3] = r.baseColor.x();
-            batch.color[k * 3 + 1] = r.baseColor.y();
-            batch.color[k * 3 + 2] = r.baseColor.z();
+            put3(&batch.color[k * 3], r.baseColor());
             const std::size_t old = std::size_t(slotOf[ri]) * 2;
             batch.alpha[k * 2] = alphas[b][old];
             batch.alpha[k * 2 + 1] = alphas[b][old + 1];
@@ -317,7 +315,7 @@ void writeMarkerSlot(MarkerState& markers, std::size_t recordIndex, double clock
     MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
     const int slot = markers.recordSlots[recordIndex];
     if (slot < 0 || slot >= layer.instanceCount) return;
-    QVector3D color = r.baseColor;
+    QVector3D color = r.baseColor();
     if (r.fresh) {
         // The pulse timing of the event's own time and depth (fresh events have a time).
         const quakes::QuakeRecord& e = *r.quake;

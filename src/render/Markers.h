@@ -61,18 +61,21 @@ struct MarkerLayer
     int recordCount = 0;
 };
 
-// Only what the passes over every marker read (64 bytes); the event's own values and texts are
+// Only what the passes over every marker read (56 bytes); the event's own values and texts are
 // reached through `quake`, and the blended position and label points are computed when asked for.
 struct MarkerRecord
 {
     const quakes::QuakeRecord* quake = nullptr; // the drawn event, held by MarkerState::sources
     QVector3D spherePos, flatPos;               // the hypocentre on the globe and on the flat map
-    QVector3D baseColor;                        // the depth colour of the marker and its connector
     float radius = 0;                           // magRadius(mag)
     float baseOpacity = 0;
     float lineBaseOpacity = 0;
-    int layer = 0;      // index into quakeLayers; its slot is in MarkerState::recordSlots
+    int layer = 0; // index into quakeLayers; its slot is in MarkerState::recordSlots
+    // The depth colour of the marker and its connector (depthColor8: the ramp has 8 bits a channel).
+    std::array<quint8, 3> depthRgb{};
     bool fresh = false; // drawn with a beam instead of a connector
+
+    QVector3D baseColor() const { return QVector3D(depthRgb[0], depthRgb[1], depthRgb[2]) / 255.0f; }
 
     // The marker's position with the map unrolled by `easedMorph` (MarkerState::easedMorph).
     QVector3D posAt(float easedMorph) const { return spherePos + (flatPos - spherePos) * easedMorph; }

@@ -138,7 +138,9 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         const double mag = e.mag && std::isfinite(*e.mag) ? *e.mag : 0.0;
         const double depth = e.depthKm && std::isfinite(*e.depthKm) ? *e.depthKm : 0.0;
         r.radius = float(magRadius(mag));
-        r.baseColor = depthColor(depth);
+        const Rgb8 rgb = depthColor8(depth);
+        r.depthRgb = {quint8(rgb.r), quint8(rgb.g), quint8(rgb.b)};
+        const QVector3D color = r.baseColor();
         r.baseOpacity = dotOpacity;
         r.lineBaseOpacity = lineOpacity;
         const geo::SphereDirection direction(e.lat, e.lon); // one evaluation for both points
@@ -149,7 +151,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         put3(layer.sphereAttr->data.data() + k * 3, r.spherePos);
         put3(layer.flatAttr->data.data() + k * 3, r.flatPos);
         layer.radiusAttr->data[k] = r.radius;
-        put3(layer.colorAttr->data.data() + k * 3, r.baseColor);
+        put3(layer.colorAttr->data.data() + k * 3, color);
         layer.alphaAttr->data[k * 2] = dotOpacity;
         layer.alphaAttr->data[k * 2 + 1] = -1; // until a connector is known below
 
@@ -162,7 +164,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
             beam.sphereB = r.spherePos;
             beam.flatA = r.labelFlat();
             beam.flatB = r.flatPos;
-            beam.baseColor = r.baseColor;
+            beam.baseColor = color;
             beam.baseRadius = float(r.radius * QUAKE_BEAM_RADIUS_FRAC);
             beam.pulsePhaseOffset = phaseOffset;
             beam.pulseTravel = travel;

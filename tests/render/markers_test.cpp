@@ -171,7 +171,7 @@ TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
             std::size_t(markerSlot(v.quakes.markers, int(&r - &v.quakes.markers.quakeRecords[0])));
         EXPECT_NEAR(layer.alphaAttr->data[slot * 2], 0.9, 1e-6);
         EXPECT_NEAR(layer.alphaAttr->data[slot * 2 + 1], 0.35, 1e-6);
-        EXPECT_EQ(layer.colorAttr->data[slot * 3 + 2], r.baseColor.z());
+        EXPECT_EQ(layer.colorAttr->data[slot * 3 + 2], r.baseColor().z());
     }
     const auto& uniforms = layer.mesh->material->uniforms;
     EXPECT_EQ(std::get<QVector3D>(uniforms.at("facingCamera")), QVector3D(30, 0, 0));
@@ -263,7 +263,7 @@ TEST(Facing, ALargeSetIsSortedOnAWorkerAndSwappedInWhole)
         previous = distance;
         ASSERT_EQ(layer.alphaAttr->data[k * 2], r.baseOpacity);
         ASSERT_EQ(layer.alphaAttr->data[k * 2 + 1], r.lineBaseOpacity);
-        ASSERT_EQ(layer.colorAttr->data[k * 3], r.baseColor.x());
+        ASSERT_EQ(layer.colorAttr->data[k * 3], r.baseColor().x());
         ASSERT_FLOAT_EQ(layer.radiusAttr->data[k],
                         float(r.radius * (recordOfSlot[k] == 5 ? HOVER_SWELL : 1.0)));
     }
@@ -292,7 +292,7 @@ TEST(Facing, FreshMarkerFlashesInItsSlot)
         (1 - pulsePhaseOffset(time) + window * PULSE_SPARK_ATTACK) * PULSE_PERIOD_MS + 10 * PULSE_PERIOD_MS;
     updateQuakeFacing(v.quakes, in);
     const float blue = v.quakes.markers.quakeLayers[0].colorAttr->data[2];
-    const float flashed = r.baseColor.z() + (1 - r.baseColor.z()) * float(PULSE_MARKER_FLASH);
+    const float flashed = r.baseColor().z() + (1 - r.baseColor().z()) * float(PULSE_MARKER_FLASH);
     EXPECT_NEAR(blue, flashed, 1e-3) << "flashed here, dimmed after the flash by the vertex stage";
 }
 
