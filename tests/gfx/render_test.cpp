@@ -11,6 +11,16 @@ gfx::MaterialPtr unlit(QVector3D color)
 
 using RenderTest = GlScene;
 
+// Each instance placed at its own offset, in its own colour.
+const char* const INSTANCED_VERTEX =
+    "in vec3 instanceOffset;\n"
+    "in vec3 instanceColor;\n"
+    "out vec3 vColor;\n"
+    "void main() {\n"
+    "    vColor = instanceColor;\n"
+    "    gl_Position = projectionMatrix * modelViewMatrix * vec4(position + instanceOffset, 1.0);\n"
+    "}\n";
+
 TEST_F(RenderTest, UnlitMeshInFrontOfTheBackground)
 {
     scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(1, 1), unlit({1, 0, 0})));
@@ -35,18 +45,11 @@ TEST_F(RenderTest, InstancedCustomShaderPlacesQuadsByInstanceOffset)
     auto geometry = gfx::makePlaneGeometry(0.3f, 0.3f);
     geometry->setInstanceAttribute("instanceOffset", {-1, 0.5f, 0, 1, -0.5f, 0}, 3);
     geometry->setInstanceAttribute("instanceColor", {0, 1, 0, 0, 0, 1}, 3);
-    auto material = gfx::makeShaderMaterial(
-        "in vec3 instanceOffset;\n"
-        "in vec3 instanceColor;\n"
-        "out vec3 vColor;\n"
-        "void main() {\n"
-        "    vColor = instanceColor;\n"
-        "    gl_Position = projectionMatrix * modelViewMatrix * vec4(position + instanceOffset, 1.0);\n"
-        "}\n",
-        "in vec3 vColor;\n"
-        "uniform float gain;\n"
-        "void main() { fragColor = vec4(vColor * gain, 1.0); }\n",
-        {{"gain", 1.0f}});
+    auto material = gfx::makeShaderMaterial(INSTANCED_VERTEX,
+                                            "in vec3 vColor;\n"
+                                            "uniform float gain;\n"
+                                            "void main() { fragColor = vec4(vColor * gain, 1.0); }\n",
+                                            {{"gain", 1.0f}});
     auto mesh = gfx::makeInstancedMesh(geometry, material);
     mesh->frustumCulled = false;
     scene.root->add(mesh);
@@ -107,17 +110,10 @@ TEST_F(RenderTest, SharedInstancesDrawFromTheSourcesBuffers)
     lineGeometry->shareInstances(quads);
     EXPECT_EQ(lineGeometry->instanceCapacity(), 2);
 
-    const char* vertex =
-        "in vec3 instanceOffset;\n"
-        "in vec3 instanceColor;\n"
-        "out vec3 vColor;\n"
-        "void main() {\n"
-        "    vColor = instanceColor;\n"
-        "    gl_Position = projectionMatrix * modelViewMatrix * vec4(position + instanceOffset, 1.0);\n"
-        "}\n";
     const char* fragment = "in vec3 vColor;\nvoid main() { fragColor = vec4(vColor, 1.0); }\n";
-    auto mesh = gfx::makeInstancedMesh(quads, gfx::makeShaderMaterial(vertex, fragment, {}));
-    auto lines = gfx::makeInstancedLines(lineGeometry, gfx::makeShaderMaterial(vertex, fragment, {}));
+    auto mesh = gfx::makeInstancedMesh(quads, gfx::makeShaderMaterial(INSTANCED_VERTEX, fragment, {}));
+    auto lines =
+        gfx::makeInstancedLines(lineGeometry, gfx::makeShaderMaterial(INSTANCED_VERTEX, fragment, {}));
     for (const auto& node : {mesh, lines}) {
         node->frustumCulled = false;
         scene.root->add(node);
