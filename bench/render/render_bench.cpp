@@ -200,7 +200,7 @@ void BM_PickQuakeOnRay(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(render::pickQuakeOnRay(s.quakes.markers, frame, ray));
 }
-BENCHMARK(BM_PickQuakeOnRay)->Arg(20'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PickQuakeOnRay)->Arg(20'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 // The whole path of a month: the USGS body parsed, the EMSC supplement parsed and merged in, the
 // set built into markers and one facing pass.

@@ -44,11 +44,14 @@ double facingBrightness(double facing, double backMin)
 
 namespace {
 
-// A run of records of one batch that holds its full set, so that it can be re-sorted.
+// A run of records of one batch that holds its full set, so that it can be re-sorted, and the
+// batch's globe and map points (3 floats a slot).
 struct SortRange
 {
     int layer = 0;
     std::size_t begin = 0, end = 0;
+    const float* sphere = nullptr;
+    const float* flat = nullptr;
 };
 
 // The records of each batch follow each other in batch order, so the ranges come from the
@@ -62,21 +65,30 @@ std::vector<SortRange> sortableRanges(const MarkerState& markers)
         const std::size_t end = std::min(begin + std::size_t(layer.recordCount), markers.quakeRecords.size());
         if (layer.recordCount >= 2 && layer.recordCount == layer.instanceCount &&
             end - begin == std::size_t(layer.recordCount))
-            ranges.push_back({int(i), begin, end});
+            ranges.push_back(
+                {int(i), begin, end, layer.sphereAttr->data.data(), layer.flatAttr->data.data()});
         begin = end;
     }
     return ranges;
 }
 
+QVector3D pointAt(const float* points, int slot)
+{
+    const float* p = points + std::size_t(slot) * 3;
+    return QVector3D(p[0], p[1], p[2]);
+}
+
 // Records [begin, end) ordered far to near from `local` (equal distances in record order), with
-// each record's position blended by `morph` from its fixed globe and map points.
-void farToNear(std::vector<std::pair<float, int>>& order, const std::vector<MarkerRecord>& records,
-               const SortRange& range, QVector3D local, float morph)
+// each record's position blended by `morph` from the globe and map points of its slot in `slotOfRecord`.
+void farToNear(std::vector<std::pair<float, int>>& order, const SortRange& range, const int* slotOfRecord,
+               QVector3D local, float morph)
 {
     order.clear();
     order.reserve(range.end - range.begin);
     for (std::size_t i = range.begin; i < range.end; ++i) {
-        order.emplace_back((records[i].posAt(morph) - local).lengthSquared(), int(i));
+        const QVector3D sphere = pointAt(range.sphere, slotOfRecord[i]);
+        const QVector3D pos = sphere + (pointAt(range.flat, slotOfRecord[i]) - sphere) * morph;
+        order.emplace_back((pos - local).lengthSquared(), int(i));
     }
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         return a.first > b.first || (a.first == b.first && a.second < b.second);
@@ -123,8 +135,9 @@ struct SortJob
 
 namespace {
 
-// The worker's part: reads only what stays fixed while the records exist (globe and map points,
-// radius, base colour) and the snapshots it was given.
+// The worker's part: reads only what stays fixed while it runs (the records' radius and base
+// colour; the batches' globe and map points, which only a build, a sort or a swap writes, and none
+// of them runs beside it) and the snapshots it was given.
 std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records,
                                         std::vector<SortRange> ranges, std::vector<int> slotOf,
                                         std::vector<std::vector<float>> alphas,
@@ -144,7 +157,7 @@ std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records
     std::vector<std::pair<float, int>> order;
     for (std::size_t b = 0; b < ranges.size(); ++b) {
         const SortRange& range = ranges[b];
-        farToNear(order, records, range, local, morph);
+        farToNear(order, range, slotOf.data(), local, morph);
         if (cancel) return std::nullopt;
         const std::size_t count = order.size();
         SortedBatch batch;
@@ -158,8 +171,8 @@ std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t ri = std::size_t(order[k].second);
             const MarkerRecord& r = records[ri];
-            put3(&batch.sphere[k * 3], r.spherePos);
-            put3(&batch.flat[k * 3], r.flatPos);
+            put3(&batch.sphere[k * 3], pointAt(range.sphere, slotOf[ri]));
+            put3(&batch.flat[k * 3], pointAt(range.flat, slotOf[ri]));
             batch.radius[k] = r.radius;
             put3(&batch.color[k * 3], r.baseColor());
             const std::size_t old = std::size_t(slotOf[ri]) * 2;
@@ -265,17 +278,21 @@ void sortQuakeMarkers(MarkerState& markers, const QMatrix4x4& groupWorld, QVecto
     std::vector<MarkerRecord>& records = markers.quakeRecords;
     auto& order = markers.sortScratch;
     for (const SortRange& range : sortableRanges(markers)) {
-        farToNear(order, records, range, local, markers.easedMorph);
+        farToNear(order, range, markers.recordSlots.data(), local, markers.easedMorph);
         MarkerLayer& layer = markers.quakeLayers[std::size_t(range.layer)];
+        // The points move to their new slots from a copy (this sort runs only for sets too small
+        // for the worker, so the copy is small).
+        const std::vector<float> oldSphere = layer.sphereAttr->data, oldFlat = layer.flatAttr->data;
         float* sphere = layer.sphereAttr->data.data();
         float* flat = layer.flatAttr->data.data();
         float* radius = layer.radiusAttr->data.data();
         for (std::size_t k = 0; k < order.size(); ++k) {
             const int ri = order[k].second;
             const MarkerRecord& r = records[std::size_t(ri)];
+            const int old = markers.recordSlots[std::size_t(ri)];
             markers.recordSlots[std::size_t(ri)] = int(k);
-            put3(sphere + k * 3, r.spherePos);
-            put3(flat + k * 3, r.flatPos);
+            put3(sphere + k * 3, pointAt(oldSphere.data(), old));
+            put3(flat + k * 3, pointAt(oldFlat.data(), old));
             radius[k] = float(r.radius * (ri == markers.hoverRecord ? HOVER_SWELL : 1.0));
         }
         layer.mesh->geometry->markDirty("instSphere");

@@ -150,6 +150,45 @@ QVector3D MarkerRecord::labelSphere() const
     return quake ? geo::SphereDirection(quake->lat, quake->lon).at(geo::EARTH_RADIUS) : QVector3D();
 }
 
+QVector3D MarkerRecord::labelFlat() const
+{
+    // The map's x and y do not depend on the depth or its scale; the face is z = 0.
+    return quake ? geo::flatPoint(geo::DepthScale(), quake->lat, quake->lon, 0, 1) : QVector3D();
+}
+
+namespace {
+
+// The point that `attribute` (3 floats an instance) holds for record `recordIndex`'s slot.
+QVector3D slotPoint(const MarkerState& markers, int recordIndex, gfx::Attribute* MarkerLayer::*attribute)
+{
+    const int slot = markerSlot(markers, recordIndex);
+    if (slot < 0) return {};
+    const MarkerRecord& r = markers.quakeRecords[std::size_t(recordIndex)];
+    if (r.layer < 0 || std::size_t(r.layer) >= markers.quakeLayers.size()) return {};
+    const gfx::Attribute* points = markers.quakeLayers[std::size_t(r.layer)].*attribute;
+    if (!points || (std::size_t(slot) + 1) * 3 > points->data.size()) return {};
+    const float* p = points->data.data() + std::size_t(slot) * 3;
+    return QVector3D(p[0], p[1], p[2]);
+}
+
+} // namespace
+
+QVector3D markerSpherePos(const MarkerState& markers, int recordIndex)
+{
+    return slotPoint(markers, recordIndex, &MarkerLayer::sphereAttr);
+}
+
+QVector3D markerFlatPos(const MarkerState& markers, int recordIndex)
+{
+    return slotPoint(markers, recordIndex, &MarkerLayer::flatAttr);
+}
+
+QVector3D markerPosAt(const MarkerState& markers, int recordIndex, float easedMorph)
+{
+    const QVector3D sphere = markerSpherePos(markers, recordIndex);
+    return sphere + (markerFlatPos(markers, recordIndex) - sphere) * easedMorph;
+}
+
 double markerMinRadiusPerDepth(double fovDegrees, double viewportHeightPx)
 {
     if (!(viewportHeightPx > 0)) return 0;

@@ -15,6 +15,7 @@
 #include <QVector3D>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <future>
@@ -61,12 +62,12 @@ struct MarkerLayer
     int recordCount = 0;
 };
 
-// Only what the passes over every marker read (56 bytes); the event's own values and texts are
-// reached through `quake`, and the blended position and label points are computed when asked for.
+// Only what the passes over every marker read (32 bytes); the event's own values and texts are
+// reached through `quake`, its globe and map points are those of its slot in its batch's instance
+// data (markerSpherePos, markerFlatPos), and the label points are computed when asked for.
 struct MarkerRecord
 {
     const quakes::QuakeRecord* quake = nullptr; // the drawn event, held by MarkerState::sources
-    QVector3D spherePos, flatPos;               // the hypocentre on the globe and on the flat map
     float radius = 0;                           // magRadius(mag)
     float baseOpacity = 0;
     float lineBaseOpacity = 0;
@@ -77,14 +78,12 @@ struct MarkerRecord
 
     QVector3D baseColor() const { return QVector3D(depthRgb[0], depthRgb[1], depthRgb[2]) / 255.0f; }
 
-    // The marker's position with the map unrolled by `easedMorph` (MarkerState::easedMorph).
-    QVector3D posAt(float easedMorph) const { return spherePos + (flatPos - spherePos) * easedMorph; }
     // The magnitude as drawn: a missing or non-numeric one is 0.
     bool hasMag() const { return quake && quake->mag && std::isfinite(*quake->mag); }
     double mag() const { return hasMag() ? *quake->mag : 0.0; }
     // The surface point above the event, on the globe and on the map face (z = 0).
     QVector3D labelSphere() const;
-    QVector3D labelFlat() const { return QVector3D(flatPos.x(), flatPos.y(), 0); }
+    QVector3D labelFlat() const;
 };
 
 // The change signature of the facing pass: camera position, raw morph, far-side brightness, the
@@ -140,6 +139,37 @@ inline int markerSlot(const MarkerState& markers, int recordIndex)
     return recordIndex >= 0 && std::size_t(recordIndex) < markers.recordSlots.size()
                ? markers.recordSlots[std::size_t(recordIndex)]
                : -1;
+}
+
+// Record `recordIndex`'s hypocentre on the globe and on the flat map, as its slot in its batch's
+// instance data holds them; the origin outside the list.
+QVector3D markerSpherePos(const MarkerState& markers, int recordIndex);
+QVector3D markerFlatPos(const MarkerState& markers, int recordIndex);
+// The same blended by `easedMorph` (MarkerState::easedMorph: the map unrolled that far).
+QVector3D markerPosAt(const MarkerState& markers, int recordIndex, float easedMorph);
+
+// Calls visit(recordIndex, position) for every record in order, its position blended by
+// `easedMorph`: a pass over all records that reads each batch's points where they lie.
+template <class Visit> void forEachMarkerPosition(const MarkerState& markers, float easedMorph, Visit&& visit)
+{
+    std::size_t begin = 0;
+    const std::size_t records = std::min(markers.quakeRecords.size(), markers.recordSlots.size());
+    for (const MarkerLayer& layer : markers.quakeLayers) {
+        const std::size_t end = std::min(begin + std::size_t(std::max(layer.recordCount, 0)), records);
+        const float* sphere = layer.sphereAttr ? layer.sphereAttr->data.data() : nullptr;
+        const float* flat = layer.flatAttr ? layer.flatAttr->data.data() : nullptr;
+        const std::size_t slotCount =
+            sphere && flat ? std::min(layer.sphereAttr->data.size(), layer.flatAttr->data.size()) / 3 : 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const int slot = markers.recordSlots[i];
+            if (slot < 0 || std::size_t(slot) >= slotCount) continue;
+            const float* s = sphere + std::size_t(slot) * 3;
+            const float* f = flat + std::size_t(slot) * 3;
+            visit(int(i), QVector3D(s[0] + (f[0] - s[0]) * easedMorph, s[1] + (f[1] - s[1]) * easedMorph,
+                                    s[2] + (f[2] - s[2]) * easedMorph));
+        }
+        begin = end;
+    }
 }
 
 // Blends every marker and connector from its globe towards its map point by the eased morph: the

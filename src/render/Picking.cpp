@@ -74,19 +74,18 @@ int pickQuakeOnRay(const MarkerState& markers, const QuakePickFrame& frame, cons
     const float perDistance = float(frame.minRadiusPerDistance);
     int best = -1;
     float bestDistance = 0;
-    for (std::size_t i = 0; i < markers.quakeRecords.size(); ++i) {
-        const MarkerRecord& r = markers.quakeRecords[i];
-        if (r.baseOpacity <= 0) continue;
-        const QVector3D pos = r.posAt(markers.easedMorph);
+    forEachMarkerPosition(markers, markers.easedMorph, [&](int i, const QVector3D& pos) {
+        const MarkerRecord& r = markers.quakeRecords[std::size_t(i)];
+        if (r.baseOpacity <= 0) return;
         const float drawnFloor = perDistance > 0 ? perDistance * (pos - local->origin).length() : 0;
         const float radius = std::max({r.radius * scale, minRadius, drawnFloor});
-        if (rayDistanceSquared(*local, pos) > radius * radius) continue;
-        if (globe && QVector3D::dotProduct(pos, local->origin) < R * pos.length()) continue;
+        if (rayDistanceSquared(*local, pos) > radius * radius) return;
+        if (globe && QVector3D::dotProduct(pos, local->origin) < R * pos.length()) return;
         const float distance = (pos - local->origin).lengthSquared();
-        if (best >= 0 && distance >= bestDistance) continue;
-        best = int(i);
+        if (best >= 0 && distance >= bestDistance) return;
+        best = i;
         bestDistance = distance;
-    }
+    });
     return best;
 }
 
@@ -120,18 +119,16 @@ int quakeNearestToScreenPoint(const MarkerState& markers, const QMatrix4x4& grou
 {
     int best = -1;
     double bestDistance = TAP_RADIUS_PX;
-    for (std::size_t i = 0; i < markers.quakeRecords.size(); ++i) {
-        const MarkerRecord& r = markers.quakeRecords[i];
-        if (r.baseOpacity <= 0) continue;
-        const std::optional<QPointF> p =
-            toClient(camera, viewRect, groupWorld.map(r.posAt(markers.easedMorph)));
-        if (!p) continue;
+    forEachMarkerPosition(markers, markers.easedMorph, [&](int i, const QVector3D& pos) {
+        if (markers.quakeRecords[std::size_t(i)].baseOpacity <= 0) return;
+        const std::optional<QPointF> p = toClient(camera, viewRect, groupWorld.map(pos));
+        if (!p) return;
         const double distance = QLineF(*p, client).length();
         if (distance < bestDistance) {
-            best = int(i);
+            best = i;
             bestDistance = distance;
         }
-    }
+    });
     return best;
 }
 

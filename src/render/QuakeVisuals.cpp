@@ -144,12 +144,13 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         r.baseOpacity = dotOpacity;
         r.lineBaseOpacity = lineOpacity;
         const geo::SphereDirection direction(e.lat, e.lon); // one evaluation for both points
-        r.spherePos = direction.at(geo::depthToRadius(scale, depth));
-        r.flatPos = geo::flatPoint(scale, e.lat, e.lon, depth, 1);
+        const QVector3D spherePos = direction.at(geo::depthToRadius(scale, depth));
+        const QVector3D flatPos = geo::flatPoint(scale, e.lat, e.lon, depth, 1);
+        const QVector3D labelFlat(flatPos.x(), flatPos.y(), 0);
 
         const std::size_t k = std::size_t(i);
-        put3(layer.sphereAttr->data.data() + k * 3, r.spherePos);
-        put3(layer.flatAttr->data.data() + k * 3, r.flatPos);
+        put3(layer.sphereAttr->data.data() + k * 3, spherePos);
+        put3(layer.flatAttr->data.data() + k * 3, flatPos);
         layer.radiusAttr->data[k] = r.radius;
         put3(layer.colorAttr->data.data() + k * 3, color);
         layer.alphaAttr->data[k * 2] = dotOpacity;
@@ -161,9 +162,9 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
             const double travel = pulseTravelShare(depth);
             BeamEntry beam;
             beam.sphereA = direction.at(surfaceRadius);
-            beam.sphereB = r.spherePos;
-            beam.flatA = r.labelFlat();
-            beam.flatB = r.flatPos;
+            beam.sphereB = spherePos;
+            beam.flatA = labelFlat;
+            beam.flatB = flatPos;
             beam.baseColor = color;
             beam.baseRadius = float(r.radius * QUAKE_BEAM_RADIUS_FRAC);
             beam.pulsePhaseOffset = phaseOffset;
@@ -174,10 +175,10 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         } else {
             ++connectorCount;
             layer.alphaAttr->data[k * 2 + 1] = lineOpacity;
-            sphereBox.add(r.spherePos);
+            sphereBox.add(spherePos);
             sphereBox.add(direction.at(surfaceRadius));
-            flatBox.add(r.flatPos);
-            flatBox.add(r.labelFlat());
+            flatBox.add(flatPos);
+            flatBox.add(labelFlat);
         }
     }
 
@@ -220,7 +221,7 @@ quakes::FeatureList addQuakeLayer(QuakeVisuals& q, const QuakeBuildContext& ctx,
                                   const quakes::FeatureList& features, float dotOpacity, float lineOpacity)
 {
     if (!features || features->empty() || !q.quakeGroup) return quakes::emptyFeatureList();
-    cancelMarkerSort(q.markers); // the worker reads the records about to grow
+    cancelMarkerSort(q.markers); // the worker reads the records about to grow and their points
     std::vector<const quakes::QuakeRecord*>& kept = q.markers.keptScratch;
     kept.clear();
     kept.reserve(features->size());
@@ -272,6 +273,7 @@ quakes::FeatureList buildQuakes(QuakeVisuals& q, const QuakeBuildContext& ctx,
 
 void clearQuakes(QuakeVisuals& q)
 {
+    cancelMarkerSort(q.markers); // the worker reads the records and the batches' points
     q.markers.xrBudget = XR_MAX_MARKERS;
     clearPulseRings(q.pulses);
     if (q.hooks.dismissPinnedQuake) q.hooks.dismissPinnedQuake();
@@ -280,7 +282,6 @@ void clearQuakes(QuakeVisuals& q)
                     {"instSphere", "instFlat", "instRadius", "instColor", "instAlpha"});
     }
     if (q.quakeGroup) q.quakeGroup->clear();
-    cancelMarkerSort(q.markers);
     q.markers.quakeRecords.clear();
     q.markers.recordSlots.clear();
     q.markers.sources.clear();

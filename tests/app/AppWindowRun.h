@@ -79,8 +79,9 @@ struct Window
     {
         gfx::Node& group = *vellora->world().scene.quakeGroup;
         group.updateWorldMatrix();
-        const QVector3D ndc = vellora->world().scene.camera.project(group.worldMatrix.map(
-            records()[std::size_t(record)].posAt(vellora->quakeLayer().visuals().markers.easedMorph)));
+        const QVector3D ndc = vellora->world().scene.camera.project(
+            group.worldMatrix.map(render::markerPosAt(vellora->quakeLayer().visuals().markers, record,
+                                                      vellora->quakeLayer().visuals().markers.easedMorph)));
         const QSize size = window()->size();
         return {(ndc.x() + 1) / 2 * size.width(), (1 - ndc.y()) / 2 * size.height()};
     }

@@ -141,8 +141,9 @@ TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
     ASSERT_NE(it, records.end());
     gfx::Node& group = *vellora.world().scene.quakeGroup;
     group.updateWorldMatrix();
-    const QVector3D ndc = vellora.world().scene.camera.project(
-        group.worldMatrix.map(it->posAt(vellora.quakeLayer().visuals().markers.easedMorph)));
+    const QVector3D ndc = vellora.world().scene.camera.project(group.worldMatrix.map(
+        render::markerPosAt(vellora.quakeLayer().visuals().markers, int(it - records.begin()),
+                            vellora.quakeLayer().visuals().markers.easedMorph)));
     const QSize size = vellora.window()->size();
     const QPoint at(int((ndc.x() + 1) / 2 * size.width()), int((1 - ndc.y()) / 2 * size.height()));
 

@@ -83,12 +83,14 @@ TEST(HistoricalView, EnteringAndLeavingThroughThePicker)
     // The event without a depth is drawn on the surface, a deep one far below it.
     const int depthless = run.recordOf("Old Harbor, Alaska");
     ASSERT_GE(depthless, 0);
-    EXPECT_NEAR(run.records()[std::size_t(depthless)].spherePos.length(), geo::EARTH_RADIUS, 1e-3);
+    const render::MarkerState& markers = run.vellora->quakeLayer().visuals().markers;
+    EXPECT_NEAR(render::markerSpherePos(markers, depthless).length(), geo::EARTH_RADIUS, 1e-3);
     const auto deepest =
         std::max_element(run.records().begin(), run.records().end(), [](const auto& a, const auto& b) {
             return quakes::depthOrZero(*a.quake) < quakes::depthOrZero(*b.quake);
         });
-    EXPECT_LT(deepest->spherePos.length(), geo::EARTH_RADIUS - 0.4);
+    EXPECT_LT(render::markerSpherePos(markers, int(deepest - run.records().begin())).length(),
+              geo::EARTH_RADIUS - 0.4);
     const QVariantList rows = run.lists().historicalQuakeRows();
     const auto oldHarbor = std::find_if(rows.begin(), rows.end(), [](const QVariant& row) {
         return row.toMap()["label"].toString().contains("Old Harbor");

@@ -154,6 +154,11 @@ TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
 {
     rendertest::Visuals v;
     v.build({quake(0, 0, 10, 4), quake(0, 180, 10, 4)}); // +X faces the camera, -X is behind the Earth
+    const QVector3D builtSphere[] = {markerSpherePos(v.quakes.markers, 0),
+                                     markerSpherePos(v.quakes.markers, 1)};
+    const QVector3D builtFlat[] = {markerFlatPos(v.quakes.markers, 0), markerFlatPos(v.quakes.markers, 1)};
+    EXPECT_GT(builtSphere[0].x(), 0);
+    EXPECT_LT(builtSphere[1].x(), 0);
     FacingInput in;
     in.camPos = {30, 0, 0};
     in.backMin = 0.1;
@@ -162,6 +167,10 @@ TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
     const FacingResult first = updateQuakeFacing(v.quakes, in);
     EXPECT_TRUE(first.fullPass);
     EXPECT_TRUE(first.sorted);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(markerSpherePos(v.quakes.markers, i), builtSphere[i]) << "the points moved with the slots";
+        EXPECT_EQ(markerFlatPos(v.quakes.markers, i), builtFlat[i]);
+    }
 
     // The slots keep each event's own colour and opacity; the vertex stage dims from the uniforms
     // (the pixel tests show the dimmed result).
@@ -227,6 +236,11 @@ TEST(Facing, ALargeSetIsSortedOnAWorkerAndSwappedInWhole)
         events.push_back(quake((i * 37) % 170 - 85, (i * 53) % 360 - 180, (i * 7) % 700, (i % 60) / 10.0));
     v.build(events);
     MarkerState& markers = v.quakes.markers;
+    std::vector<QVector3D> builtSphere, builtFlat; // each record's points as the build wrote them
+    for (int i = 0; i < n; ++i) {
+        builtSphere.push_back(markerSpherePos(markers, i));
+        builtFlat.push_back(markerFlatPos(markers, i));
+    }
     for (int i = 0; i < n; i += 7)
         markers.quakeRecords[std::size_t(i)].baseOpacity = 0.5f;
     markers.facingDirty = true;
@@ -253,12 +267,14 @@ TEST(Facing, ALargeSetIsSortedOnAWorkerAndSwappedInWhole)
     }
     float previous = std::numeric_limits<float>::max();
     for (std::size_t k = 0; k < std::size_t(n); ++k) {
-        const MarkerRecord& r = markers.quakeRecords[std::size_t(recordOfSlot[k])];
+        const std::size_t record = std::size_t(recordOfSlot[k]);
+        const MarkerRecord& r = markers.quakeRecords[record];
         const float* sphere = layer.sphereAttr->data.data() + k * 3;
         const float* flat = layer.flatAttr->data.data() + k * 3;
-        ASSERT_EQ(QVector3D(sphere[0], sphere[1], sphere[2]), r.spherePos);
-        ASSERT_EQ(QVector3D(flat[0], flat[1], flat[2]), r.flatPos);
-        const float distance = (r.posAt(markers.easedMorph) - in.camPos).lengthSquared();
+        ASSERT_EQ(QVector3D(sphere[0], sphere[1], sphere[2]), builtSphere[record]);
+        ASSERT_EQ(QVector3D(flat[0], flat[1], flat[2]), builtFlat[record]);
+        const float distance =
+            (markerPosAt(markers, int(record), markers.easedMorph) - in.camPos).lengthSquared();
         ASSERT_LE(distance, previous) << "slot " << k;
         previous = distance;
         ASSERT_EQ(layer.alphaAttr->data[k * 2], r.baseOpacity);
@@ -329,7 +345,7 @@ TEST(Picking, PickRadiusFollowsTheDrawnSizeAndTheHeadsetMinimum)
 {
     rendertest::Visuals v;
     v.build({quake(0, 0, 10, 0)}); // radius 0.015
-    const QVector3D pos = v.quakes.markers.quakeRecords[0].posAt(v.quakes.markers.easedMorph);
+    const QVector3D pos = markerPosAt(v.quakes.markers, 0, v.quakes.markers.easedMorph);
     const gfx::Ray offset{pos + QVector3D(20, 0.05f, 0), {-1, 0, 0}}; // passes 0.05 from the centre
     EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(0, 1), offset), -1);
     EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(0, 4), offset), 0);

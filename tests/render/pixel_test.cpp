@@ -56,7 +56,7 @@ TEST_F(MarkerPixelTest, MarkerOfKnownDepthShowsItsRampColourWhereItProjects)
 {
     setShowDepthLines(v.quakes.markers, false); // the connector would be seen end-on over the centre
     v.build({rendertest::quake(20, 30, 500, 7)});
-    const QVector3D at = v.quakes.markers.quakeRecords[0].posAt(v.quakes.markers.easedMorph);
+    const QVector3D at = markerPosAt(v.quakes.markers, 0, v.quakes.markers.easedMorph);
     camera.position = at + at.normalized() * 4 + QVector3D(0.3f, 0.2f, 0);
     camera.lookAt(at);
 
@@ -99,8 +99,8 @@ TEST_F(MarkerPixelTest, FarSideMarkerIsDimmedByTheVertexStage)
 {
     setShowDepthLines(v.quakes.markers, false);
     v.build({rendertest::quake(20, 0, 10, 7), rendertest::quake(-20, 180, 10, 7)}); // +X and -X
-    const QVector3D front = v.quakes.markers.quakeRecords[0].posAt(v.quakes.markers.easedMorph);
-    const QVector3D back = v.quakes.markers.quakeRecords[1].posAt(v.quakes.markers.easedMorph);
+    const QVector3D front = markerPosAt(v.quakes.markers, 0, v.quakes.markers.easedMorph);
+    const QVector3D back = markerPosAt(v.quakes.markers, 1, v.quakes.markers.easedMorph);
     FacingInput in;
     in.visualScale = 5;
     in.backMin = 0.1;
@@ -150,7 +150,7 @@ TEST_F(MarkerPixelTest, MarkerAndConnectorFollowTheMorphUniform)
     in.backMin = 1;
     for (const float m : {0.0f, 1.0f}) {
         applyMarkerMorph(markers, m);
-        const QVector3D hypocentre = r.posAt(m);
+        const QVector3D hypocentre = markerPosAt(markers, 0, m);
         const QVector3D top = m == 0 ? r.labelSphere() : r.labelFlat();
         const QVector3D middle = (hypocentre + top) / 2;
         camera.position = middle + QVector3D(2, 3, 6);
@@ -202,7 +202,7 @@ TEST_F(MarkerPixelTest, AFarSmallMarkerStillDrawsTwoPixelsAcross)
 {
     setShowDepthLines(v.quakes.markers, false);
     v.build({rendertest::quake(20, 30, 10, 1)});
-    const QVector3D at = v.quakes.markers.quakeRecords[0].posAt(v.quakes.markers.easedMorph);
+    const QVector3D at = markerPosAt(v.quakes.markers, 0, v.quakes.markers.easedMorph);
     camera.position = at + at.normalized() * 40;
     camera.lookAt(at);
     FacingInput in;
