@@ -47,7 +47,7 @@ constexpr double PRISM_SHOW_MORPH = 0.001;
 // and is skipped when empty.
 struct MorphHooks
 {
-    // Marker records: pos = spherePos + (flatPos − spherePos) × m, then flag the batches' buffers.
+    // Marker batches: the morph uniform their vertex stages blend by, and the connectors' bound.
     std::function<void(double m)> updateMarkers;
     // Every facing-shaded line material's morph uniform.
     std::function<void(double m)> setLineMaterialMorph;

@@ -72,12 +72,6 @@ std::vector<SortRange> sortableRanges(const MarkerState& markers)
     return ranges;
 }
 
-QVector3D pointAt(const float* points, int slot)
-{
-    const float* p = points + std::size_t(slot) * 3;
-    return QVector3D(p[0], p[1], p[2]);
-}
-
 // Records [begin, end) ordered far to near from `local` (equal distances in record order), with
 // each record's position blended by `morph` from the globe and map points of its slot in `slotOfRecord`.
 void farToNear(std::vector<std::pair<float, int>>& order, const SortRange& range, const int* slotOfRecord,
@@ -86,8 +80,8 @@ void farToNear(std::vector<std::pair<float, int>>& order, const SortRange& range
     order.clear();
     order.reserve(range.end - range.begin);
     for (std::size_t i = range.begin; i < range.end; ++i) {
-        const QVector3D sphere = pointAt(range.sphere, slotOfRecord[i]);
-        const QVector3D pos = sphere + (pointAt(range.flat, slotOfRecord[i]) - sphere) * morph;
+        const std::size_t slot = std::size_t(slotOfRecord[i]);
+        const QVector3D pos = morphed(get3(range.sphere, slot), get3(range.flat, slot), morph);
         order.emplace_back((pos - local).lengthSquared(), int(i));
     }
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
@@ -171,8 +165,8 @@ std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t ri = std::size_t(order[k].second);
             const MarkerRecord& r = records[ri];
-            put3(&batch.sphere[k * 3], pointAt(range.sphere, slotOf[ri]));
-            put3(&batch.flat[k * 3], pointAt(range.flat, slotOf[ri]));
+            put3(&batch.sphere[k * 3], get3(range.sphere, std::size_t(slotOf[ri])));
+            put3(&batch.flat[k * 3], get3(range.flat, std::size_t(slotOf[ri])));
             batch.radius[k] = r.radius;
             put3(&batch.color[k * 3], r.baseColor());
             const std::size_t old = std::size_t(slotOf[ri]) * 2;
@@ -289,10 +283,10 @@ void sortQuakeMarkers(MarkerState& markers, const QMatrix4x4& groupWorld, QVecto
         for (std::size_t k = 0; k < order.size(); ++k) {
             const int ri = order[k].second;
             const MarkerRecord& r = records[std::size_t(ri)];
-            const int old = markers.recordSlots[std::size_t(ri)];
+            const std::size_t old = std::size_t(markers.recordSlots[std::size_t(ri)]);
             markers.recordSlots[std::size_t(ri)] = int(k);
-            put3(sphere + k * 3, pointAt(oldSphere.data(), old));
-            put3(flat + k * 3, pointAt(oldFlat.data(), old));
+            put3(sphere + k * 3, get3(oldSphere.data(), old));
+            put3(flat + k * 3, get3(oldFlat.data(), old));
             radius[k] = float(r.radius * (ri == markers.hoverRecord ? HOVER_SWELL : 1.0));
         }
         layer.mesh->geometry->markDirty("instSphere");

@@ -167,8 +167,7 @@ QVector3D slotPoint(const MarkerState& markers, int recordIndex, gfx::Attribute*
     if (r.layer < 0 || std::size_t(r.layer) >= markers.quakeLayers.size()) return {};
     const gfx::Attribute* points = markers.quakeLayers[std::size_t(r.layer)].*attribute;
     if (!points || (std::size_t(slot) + 1) * 3 > points->data.size()) return {};
-    const float* p = points->data.data() + std::size_t(slot) * 3;
-    return QVector3D(p[0], p[1], p[2]);
+    return get3(points->data.data(), std::size_t(slot));
 }
 
 } // namespace
@@ -185,8 +184,7 @@ QVector3D markerFlatPos(const MarkerState& markers, int recordIndex)
 
 QVector3D markerPosAt(const MarkerState& markers, int recordIndex, float easedMorph)
 {
-    const QVector3D sphere = markerSpherePos(markers, recordIndex);
-    return sphere + (markerFlatPos(markers, recordIndex) - sphere) * easedMorph;
+    return morphed(markerSpherePos(markers, recordIndex), markerFlatPos(markers, recordIndex), easedMorph);
 }
 
 double markerMinRadiusPerDepth(double fovDegrees, double viewportHeightPx)

@@ -10,6 +10,7 @@
 #include "geo/FlatMorph.h"
 #include "gfx/Gfx.h"
 #include "quakes/QuakeRecord.h"
+#include "render/InstanceData.h"
 
 #include <QString>
 #include <QVector3D>
@@ -163,10 +164,8 @@ template <class Visit> void forEachMarkerPosition(const MarkerState& markers, fl
         for (std::size_t i = begin; i < end; ++i) {
             const int slot = markers.recordSlots[i];
             if (slot < 0 || std::size_t(slot) >= slotCount) continue;
-            const float* s = sphere + std::size_t(slot) * 3;
-            const float* f = flat + std::size_t(slot) * 3;
-            visit(int(i), QVector3D(s[0] + (f[0] - s[0]) * easedMorph, s[1] + (f[1] - s[1]) * easedMorph,
-                                    s[2] + (f[2] - s[2]) * easedMorph));
+            visit(int(i),
+                  morphed(get3(sphere, std::size_t(slot)), get3(flat, std::size_t(slot)), easedMorph));
         }
         begin = end;
     }
