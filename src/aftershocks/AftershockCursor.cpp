@@ -11,8 +11,8 @@ BuiltOpacities rememberBuiltOpacities(const render::MarkerState& markers)
     built.marker.reserve(markers.quakeRecords.size());
     built.line.reserve(markers.quakeRecords.size());
     for (const render::MarkerRecord& r : markers.quakeRecords) {
-        built.marker.push_back(r.baseOpacity);
-        built.line.push_back(r.lineBaseOpacity);
+        built.marker.push_back(r.baseOpacity());
+        built.line.push_back(r.lineBaseOpacity());
     }
     return built;
 }
@@ -27,17 +27,17 @@ int applyAftershockCursor(render::MarkerState& markers, const BuiltOpacities& bu
         render::MarkerRecord& r = markers.quakeRecords[i];
         const qint64 tm = r.quake ? quakes::timeOrZero(*r.quake) : 0;
         if (tm > cursorMs && tm > mainMs + AFTERSHOCK_LEAD_MS) {
-            r.baseOpacity = 0;
-            r.lineBaseOpacity = 0;
+            r.setBaseOpacity(0);
+            r.setLineBaseOpacity(0);
             continue;
         }
         ++shown;
         if (!done && cursorMs - tm < AFTERSHOCK_FRESH_MS) {
-            r.baseOpacity = 1;
-            r.lineBaseOpacity = std::min(1.0f, 2 * built.line[i]);
+            r.setBaseOpacity(1);
+            r.setLineBaseOpacity(std::min(1.0f, 2 * built.line[i]));
         } else {
-            r.baseOpacity = built.marker[i];
-            r.lineBaseOpacity = built.line[i];
+            r.setBaseOpacity(built.marker[i]);
+            r.setLineBaseOpacity(built.line[i]);
         }
     }
     return shown;

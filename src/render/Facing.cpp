@@ -54,21 +54,17 @@ struct SortRange
     const float* flat = nullptr;
 };
 
-// The records of each batch follow each other in batch order, so the ranges come from the
-// batches' counts without reading a record.
+// The batches whose records are all drawn, one slot each.
 std::vector<SortRange> sortableRanges(const MarkerState& markers)
 {
     std::vector<SortRange> ranges;
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i < markers.quakeLayers.size(); ++i) {
-        const MarkerLayer& layer = markers.quakeLayers[i];
-        const std::size_t end = std::min(begin + std::size_t(layer.recordCount), markers.quakeRecords.size());
-        if (layer.recordCount >= 2 && layer.recordCount == layer.instanceCount &&
-            end - begin == std::size_t(layer.recordCount))
-            ranges.push_back(
-                {int(i), begin, end, layer.sphereAttr->data.data(), layer.flatAttr->data.data()});
-        begin = end;
-    }
+    forEachBatchRange(markers,
+                      [&](std::size_t b, const MarkerLayer& layer, std::size_t begin, std::size_t end) {
+                          if (layer.recordCount >= 2 && layer.recordCount == layer.instanceCount &&
+                              end - begin == std::size_t(layer.recordCount))
+                              ranges.push_back({int(b), begin, end, layer.sphereAttr->data.data(),
+                                                layer.flatAttr->data.data()});
+                      });
     return ranges;
 }
 
@@ -109,7 +105,6 @@ struct SortOutcome
 {
     std::vector<int> slotOf;
     std::vector<SortedBatch> batches;
-    std::vector<std::vector<float>> spare; // buffers handed in and not used
 };
 
 struct SortJob
@@ -129,49 +124,37 @@ struct SortJob
 
 namespace {
 
-// The worker's part: reads only what stays fixed while it runs (the records' radius and base
-// colour; the batches' globe and map points, which only a build, a sort or a swap writes, and none
-// of them runs beside it) and the snapshots it was given.
+// The worker's part: reads the records (their magnitude, colour and opacities; the opacities
+// may be set meanwhile, which drops the result), the batches' globe and map points, which only a
+// build, a sort or a swap writes and none of them runs beside it, and the slots it was given.
 std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records,
                                         std::vector<SortRange> ranges, std::vector<int> slotOf,
-                                        std::vector<std::vector<float>> alphas,
-                                        std::vector<std::vector<float>> buffers, QVector3D local, float morph,
-                                        const std::atomic<bool>& cancel)
+                                        QVector3D local, float morph, const std::atomic<bool>& cancel)
 {
     SortOutcome outcome;
-    auto buffer = [&buffers](std::size_t n) {
-        std::vector<float> out;
-        if (!buffers.empty()) {
-            out = std::move(buffers.back());
-            buffers.pop_back();
-        }
-        out.resize(n);
-        return out;
-    };
     std::vector<std::pair<float, int>> order;
-    for (std::size_t b = 0; b < ranges.size(); ++b) {
-        const SortRange& range = ranges[b];
+    for (const SortRange& range : ranges) {
         farToNear(order, range, slotOf.data(), local, morph);
         if (cancel) return std::nullopt;
         const std::size_t count = order.size();
         SortedBatch batch;
         batch.layer = range.layer;
-        batch.sphere = buffer(count * 3);
-        batch.flat = buffer(count * 3);
-        batch.radius = buffer(count);
-        batch.color = buffer(count * 3);
-        batch.alpha = buffer(count * 2);
+        batch.sphere.resize(count * 3);
+        batch.flat.resize(count * 3);
+        batch.radius.resize(count);
+        batch.color.resize(count * 3);
+        batch.alpha.resize(count * 2);
         std::vector<int> newSlots(count);
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t ri = std::size_t(order[k].second);
             const MarkerRecord& r = records[ri];
-            put3(&batch.sphere[k * 3], get3(range.sphere, std::size_t(slotOf[ri])));
-            put3(&batch.flat[k * 3], get3(range.flat, std::size_t(slotOf[ri])));
-            batch.radius[k] = r.radius;
+            const std::size_t old = std::size_t(slotOf[ri]);
+            put3(&batch.sphere[k * 3], get3(range.sphere, old));
+            put3(&batch.flat[k * 3], get3(range.flat, old));
+            batch.radius[k] = r.radius();
             put3(&batch.color[k * 3], r.baseColor());
-            const std::size_t old = std::size_t(slotOf[ri]) * 2;
-            batch.alpha[k * 2] = alphas[b][old];
-            batch.alpha[k * 2 + 1] = alphas[b][old + 1];
+            batch.alpha[k * 2] = r.baseOpacity();
+            batch.alpha[k * 2 + 1] = r.fresh ? -1.0f : r.lineBaseOpacity();
             newSlots[k] = int(ri);
         }
         for (std::size_t k = 0; k < count; ++k)
@@ -179,9 +162,6 @@ std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records
         outcome.batches.push_back(std::move(batch));
     }
     outcome.slotOf = std::move(slotOf);
-    outcome.spare = std::move(buffers);
-    for (auto& alpha : alphas)
-        outcome.spare.push_back(std::move(alpha));
     return outcome;
 }
 
@@ -191,29 +171,16 @@ void startSortJob(MarkerState& markers, const QMatrix4x4& groupWorld, QVector3D 
     if (!cameraInGroup(groupWorld, camPos, local)) return;
     std::vector<SortRange> ranges = sortableRanges(markers);
     if (ranges.empty()) return;
-    // Copies into buffers kept from the last sort, so that this pass touches no new memory.
-    auto& pool = markers.sortBuffers;
-    std::vector<std::vector<float>> alphas;
-    for (const SortRange& range : ranges) {
-        std::vector<float> alpha;
-        if (!pool.empty()) {
-            alpha = std::move(pool.back());
-            pool.pop_back();
-        }
-        const std::vector<float>& now = markers.quakeLayers[std::size_t(range.layer)].alphaAttr->data;
-        alpha.assign(now.begin(), now.end());
-        alphas.push_back(std::move(alpha));
-    }
+    // Into memory kept from the last sort, so that this pass touches no new memory.
     std::vector<int> slotOf = std::move(markers.sortSlotScratch);
     slotOf.assign(markers.recordSlots.begin(), markers.recordSlots.end());
     auto job = std::make_shared<SortJob>();
     job->recordsRevision = markers.recordsRevision;
     job->slotRewrites = markers.slotRewrites;
     job->easedMorph = markers.easedMorph;
-    job->result = std::async(std::launch::async, sortOnWorker, std::cref(markers.quakeRecords),
-                             std::move(ranges), std::move(slotOf), std::move(alphas), std::move(pool), local,
-                             markers.easedMorph, std::cref(job->cancel));
-    pool.clear();
+    job->result =
+        std::async(std::launch::async, sortOnWorker, std::cref(markers.quakeRecords), std::move(ranges),
+                   std::move(slotOf), local, markers.easedMorph, std::cref(job->cancel));
     markers.sortJob = std::move(job);
 }
 
@@ -233,7 +200,6 @@ bool takeSortJob(MarkerState& markers)
     }
     markers.recordSlots.swap(outcome->slotOf);
     markers.sortSlotScratch = std::move(outcome->slotOf); // the old slots, memory for the next copy
-    markers.sortBuffers = std::move(outcome->spare);
     std::vector<std::vector<float>> replaced;
     for (SortedBatch& batch : outcome->batches) {
         MarkerLayer& layer = markers.quakeLayers[std::size_t(batch.layer)];
@@ -287,7 +253,7 @@ void sortQuakeMarkers(MarkerState& markers, const QMatrix4x4& groupWorld, QVecto
             markers.recordSlots[std::size_t(ri)] = int(k);
             put3(sphere + k * 3, get3(oldSphere.data(), old));
             put3(flat + k * 3, get3(oldFlat.data(), old));
-            radius[k] = float(r.radius * (ri == markers.hoverRecord ? HOVER_SWELL : 1.0));
+            radius[k] = float(r.radius() * (ri == markers.hoverRecord ? HOVER_SWELL : 1.0));
         }
         layer.mesh->geometry->markDirty("instSphere");
         layer.mesh->geometry->markDirty("instFlat");
@@ -339,8 +305,8 @@ void writeMarkerSlot(MarkerState& markers, std::size_t recordIndex, double clock
     c[1] = color.y();
     c[2] = color.z();
     float* alpha = layer.alphaAttr->data.data() + std::size_t(slot) * 2;
-    alpha[0] = r.baseOpacity;
-    alpha[1] = r.fresh ? -1.0f : r.lineBaseOpacity;
+    alpha[0] = r.baseOpacity();
+    alpha[1] = r.fresh ? -1.0f : r.lineBaseOpacity();
 }
 
 } // namespace

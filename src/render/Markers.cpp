@@ -1,6 +1,7 @@
 #include "render/Markers.h"
 
 #include "render/Facing.h"
+#include "render/QuakeStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +146,11 @@ std::map<std::string, gfx::UniformValue> facingUniforms()
 
 } // namespace
 
+float MarkerRecord::radius() const
+{
+    return float(magRadius(mag()));
+}
+
 QVector3D MarkerRecord::labelSphere() const
 {
     return quake ? geo::SphereDirection(quake->lat, quake->lon).at(geo::EARTH_RADIUS) : QVector3D();
@@ -164,7 +170,7 @@ QVector3D slotPoint(const MarkerState& markers, int recordIndex, gfx::Attribute*
     const int slot = markerSlot(markers, recordIndex);
     if (slot < 0) return {};
     const MarkerRecord& r = markers.quakeRecords[std::size_t(recordIndex)];
-    if (r.layer < 0 || std::size_t(r.layer) >= markers.quakeLayers.size()) return {};
+    if (std::size_t(r.layer) >= markers.quakeLayers.size()) return {};
     const gfx::Attribute* points = markers.quakeLayers[std::size_t(r.layer)].*attribute;
     if (!points || (std::size_t(slot) + 1) * 3 > points->data.size()) return {};
     return get3(points->data.data(), std::size_t(slot));
@@ -258,7 +264,7 @@ void writeSlotRadius(MarkerState& markers, int recordIndex, double factor)
     MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
     const int slot = markerSlot(markers, recordIndex);
     if (slot < 0 || slot >= layer.instanceCount) return;
-    layer.radiusAttr->data[std::size_t(slot)] = float(r.radius * factor);
+    layer.radiusAttr->data[std::size_t(slot)] = float(r.radius() * factor);
     layer.mesh->geometry->markDirty("instRadius");
 }
 

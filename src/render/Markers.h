@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -34,6 +35,8 @@ inline constexpr float QUAKE_LINE_OPACITY = 0.35f;
 // many markers; 2^20 instances keep every per-instance buffer (at most 12 bytes an instance)
 // far below any driver's buffer limit.
 inline constexpr int MAX_INSTANCES_PER_BATCH = 1 << 20;
+// Most batches one view holds (a marker record keeps its batch's index in 16 bits).
+inline constexpr std::size_t MAX_MARKER_BATCHES = 1 << 16;
 inline constexpr double HOVER_SWELL = 1.35;
 // The smallest marker drawn, in device pixels across (a small quake far away stays a visible dot);
 // picking uses the same floor, so what is seen can be pointed at.
@@ -63,29 +66,56 @@ struct MarkerLayer
     int recordCount = 0;
 };
 
-// Only what the passes over every marker read (32 bytes); the event's own values and texts are
-// reached through `quake`, its globe and map points are those of its slot in its batch's instance
-// data (markerSpherePos, markerFlatPos), and the label points are computed when asked for.
+// Only what the passes over every marker read (16 bytes); the event's own values and texts are
+// reached through `quake`, its globe and map points and its drawn radius are those of its slot in
+// its batch's instance data (markerSpherePos, markerFlatPos), and the label points are computed
+// when asked for.
+//
+// The opacities are kept in steps of 1/200 (OPACITY_STEPS), which holds every opacity the views
+// set exactly. A worker sort reads them while the UI thread may set them (the sort is then
+// dropped), so both sides go through relaxed atomic accesses.
 struct MarkerRecord
 {
+    static constexpr int OPACITY_STEPS = 200;
+
     const quakes::QuakeRecord* quake = nullptr; // the drawn event, held by MarkerState::sources
-    float radius = 0;                           // magRadius(mag)
-    float baseOpacity = 0;
-    float lineBaseOpacity = 0;
-    int layer = 0; // index into quakeLayers; its slot is in MarkerState::recordSlots
     // The depth colour of the marker and its connector (depthColor8: the ramp has 8 bits a channel).
     std::array<quint8, 3> depthRgb{};
     bool fresh = false; // drawn with a beam instead of a connector
+    quint8 opacitySteps = 0;
+    quint8 lineOpacitySteps = 0;
+    quint16 layer = 0; // index into quakeLayers; its slot is in MarkerState::recordSlots
 
     QVector3D baseColor() const { return QVector3D(depthRgb[0], depthRgb[1], depthRgb[2]) / 255.0f; }
+
+    // The marker's and its connector's opacity, 0 to 1.
+    float baseOpacity() const { return float(loadSteps(opacitySteps)) / OPACITY_STEPS; }
+    float lineBaseOpacity() const { return float(loadSteps(lineOpacitySteps)) / OPACITY_STEPS; }
+    void setBaseOpacity(float opacity) { storeSteps(opacitySteps, opacity); }
+    void setLineBaseOpacity(float opacity) { storeSteps(lineOpacitySteps, opacity); }
 
     // The magnitude as drawn: a missing or non-numeric one is 0.
     bool hasMag() const { return quake && quake->mag && std::isfinite(*quake->mag); }
     double mag() const { return hasMag() ? *quake->mag : 0.0; }
+    // The marker's own radius, magRadius(mag) (without the size multiplier or the hover swell).
+    float radius() const;
     // The surface point above the event, on the globe and on the map face (z = 0).
     QVector3D labelSphere() const;
     QVector3D labelFlat() const;
+
+  private:
+    static quint8 loadSteps(const quint8& steps)
+    {
+        return std::atomic_ref<quint8>(const_cast<quint8&>(steps)).load(std::memory_order_relaxed);
+    }
+    static void storeSteps(quint8& steps, float opacity)
+    {
+        const float clamped = std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 0.0f;
+        std::atomic_ref<quint8>(steps).store(quint8(std::lround(clamped * OPACITY_STEPS)),
+                                             std::memory_order_relaxed);
+    }
 };
+static_assert(sizeof(MarkerRecord) == 16);
 
 // The change signature of the facing pass: camera position, raw morph, far-side brightness, the
 // quakes and depth-lines layer opacities and the 16 elements of quakeGroup's world matrix.
@@ -121,11 +151,10 @@ struct MarkerState
     std::vector<std::vector<float>> spareBuffers;
     std::vector<const quakes::QuakeRecord*> keptScratch;
 
-    // What a worker sort copies opacities and slots into, kept from one sort to the next. The
-    // sorted instance buffers it returns replace those of the batches, which are released on a
-    // worker (`released`), so that the pass that swaps them in does not unmap them.
+    // What a worker sort copies the slots into, kept from one sort to the next. The sorted
+    // instance buffers it returns replace those of the batches, which are released on a worker
+    // (`released`), so that the pass that swaps them in does not unmap them.
     std::vector<int> sortSlotScratch;
-    std::vector<std::vector<float>> sortBuffers;
     std::future<void> released;
 
     float easedMorph = 0;     // the blend of every record's pos
@@ -149,26 +178,42 @@ QVector3D markerFlatPos(const MarkerState& markers, int recordIndex);
 // The same blended by `easedMorph` (MarkerState::easedMorph: the map unrolled that far).
 QVector3D markerPosAt(const MarkerState& markers, int recordIndex, float easedMorph);
 
-// Calls visit(recordIndex, position) for every record in order, its position blended by
-// `easedMorph`: a pass over all records that reads each batch's points where they lie.
-template <class Visit> void forEachMarkerPosition(const MarkerState& markers, float easedMorph, Visit&& visit)
+// Calls visit(batchIndex, batch, begin, end) for every batch with the range of records it holds.
+// The records of each batch follow each other in batch order, so the ranges come from the
+// batches' counts without reading a record.
+template <class Visit> void forEachBatchRange(const MarkerState& markers, Visit&& visit)
 {
     std::size_t begin = 0;
     const std::size_t records = std::min(markers.quakeRecords.size(), markers.recordSlots.size());
-    for (const MarkerLayer& layer : markers.quakeLayers) {
+    for (std::size_t b = 0; b < markers.quakeLayers.size(); ++b) {
+        const MarkerLayer& layer = markers.quakeLayers[b];
         const std::size_t end = std::min(begin + std::size_t(std::max(layer.recordCount, 0)), records);
-        const float* sphere = layer.sphereAttr ? layer.sphereAttr->data.data() : nullptr;
-        const float* flat = layer.flatAttr ? layer.flatAttr->data.data() : nullptr;
-        const std::size_t slotCount =
-            sphere && flat ? std::min(layer.sphereAttr->data.size(), layer.flatAttr->data.size()) / 3 : 0;
-        for (std::size_t i = begin; i < end; ++i) {
-            const int slot = markers.recordSlots[i];
-            if (slot < 0 || std::size_t(slot) >= slotCount) continue;
-            visit(int(i),
-                  morphed(get3(sphere, std::size_t(slot)), get3(flat, std::size_t(slot)), easedMorph));
-        }
+        visit(b, layer, begin, end);
         begin = end;
     }
+}
+
+// Calls visit(recordIndex, position, drawnRadius) for every record in order, its position blended
+// by `easedMorph` and its radius as its slot holds it (swollen for the hovered record): a pass
+// over all records that reads each batch's instance data where it lies.
+template <class Visit> void forEachMarkerPosition(const MarkerState& markers, float easedMorph, Visit&& visit)
+{
+    forEachBatchRange(markers,
+                      [&](std::size_t, const MarkerLayer& layer, std::size_t begin, std::size_t end) {
+                          if (!layer.sphereAttr || !layer.flatAttr || !layer.radiusAttr) return;
+                          const float* sphere = layer.sphereAttr->data.data();
+                          const float* flat = layer.flatAttr->data.data();
+                          const float* radius = layer.radiusAttr->data.data();
+                          const std::size_t slotCount =
+                              std::min({layer.sphereAttr->data.size() / 3, layer.flatAttr->data.size() / 3,
+                                        layer.radiusAttr->data.size()});
+                          for (std::size_t i = begin; i < end; ++i) {
+                              const int slot = markers.recordSlots[i];
+                              if (slot < 0 || std::size_t(slot) >= slotCount) continue;
+                              const std::size_t k = std::size_t(slot);
+                              visit(int(i), morphed(get3(sphere, k), get3(flat, k), easedMorph), radius[k]);
+                          }
+                      });
 }
 
 // Blends every marker and connector from its globe towards its map point by the eased morph: the

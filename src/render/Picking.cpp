@@ -74,11 +74,13 @@ int pickQuakeOnRay(const MarkerState& markers, const QuakePickFrame& frame, cons
     const float perDistance = float(frame.minRadiusPerDistance);
     int best = -1;
     float bestDistance = 0;
-    forEachMarkerPosition(markers, markers.easedMorph, [&](int i, const QVector3D& pos) {
-        const MarkerRecord& r = markers.quakeRecords[std::size_t(i)];
-        if (r.baseOpacity <= 0) return;
+    const int hover = markers.hoverRecord;
+    forEachMarkerPosition(markers, markers.easedMorph, [&](int i, const QVector3D& pos, float drawnRadius) {
+        if (markers.quakeRecords[std::size_t(i)].baseOpacity() <= 0) return;
+        // The marker's own radius: the hover swell does not widen what can be pointed at.
+        const float own = i == hover ? float(drawnRadius / HOVER_SWELL) : drawnRadius;
         const float drawnFloor = perDistance > 0 ? perDistance * (pos - local->origin).length() : 0;
-        const float radius = std::max({r.radius * scale, minRadius, drawnFloor});
+        const float radius = std::max({own * scale, minRadius, drawnFloor});
         if (rayDistanceSquared(*local, pos) > radius * radius) return;
         if (globe && QVector3D::dotProduct(pos, local->origin) < R * pos.length()) return;
         const float distance = (pos - local->origin).lengthSquared();
@@ -119,8 +121,8 @@ int quakeNearestToScreenPoint(const MarkerState& markers, const QMatrix4x4& grou
 {
     int best = -1;
     double bestDistance = TAP_RADIUS_PX;
-    forEachMarkerPosition(markers, markers.easedMorph, [&](int i, const QVector3D& pos) {
-        if (markers.quakeRecords[std::size_t(i)].baseOpacity <= 0) return;
+    forEachMarkerPosition(markers, markers.easedMorph, [&](int i, const QVector3D& pos, float) {
+        if (markers.quakeRecords[std::size_t(i)].baseOpacity() <= 0) return;
         const std::optional<QPointF> p = toClient(camera, viewRect, groupWorld.map(pos));
         if (!p) return;
         const double distance = QLineF(*p, client).length();

@@ -129,20 +129,26 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
     markers.quakeRecords.reserve(markers.quakeRecords.size() + events.size());
     markers.recordSlots.reserve(markers.recordSlots.size() + events.size());
     markers.easedMorph = m;
+    // The opacities as the records keep them, so that a slot holds what its record says.
+    MarkerRecord asKept;
+    asKept.setBaseOpacity(dotOpacity);
+    asKept.setLineBaseOpacity(lineOpacity);
+    const quint8 dotSteps = asKept.opacitySteps, lineSteps = asKept.lineOpacitySteps;
+    const float dot = asKept.baseOpacity(), line = asKept.lineBaseOpacity();
     for (int i = 0; i < n; ++i) {
         const quakes::QuakeRecord& e = *events[std::size_t(i)];
         MarkerRecord& r = markers.quakeRecords.emplace_back();
         r.quake = &e;
-        r.layer = layerIndex;
+        r.layer = quint16(layerIndex);
         markers.recordSlots.push_back(i);
         const double mag = e.mag && std::isfinite(*e.mag) ? *e.mag : 0.0;
         const double depth = e.depthKm && std::isfinite(*e.depthKm) ? *e.depthKm : 0.0;
-        r.radius = float(magRadius(mag));
+        const float radius = float(magRadius(mag));
         const Rgb8 rgb = depthColor8(depth);
         r.depthRgb = {quint8(rgb.r), quint8(rgb.g), quint8(rgb.b)};
         const QVector3D color = r.baseColor();
-        r.baseOpacity = dotOpacity;
-        r.lineBaseOpacity = lineOpacity;
+        r.opacitySteps = dotSteps;
+        r.lineOpacitySteps = lineSteps;
         const geo::SphereDirection direction(e.lat, e.lon); // one evaluation for both points
         const QVector3D spherePos = direction.at(geo::depthToRadius(scale, depth));
         const QVector3D flatPos = geo::flatPoint(scale, e.lat, e.lon, depth, 1);
@@ -151,9 +157,9 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         const std::size_t k = std::size_t(i);
         put3(layer.sphereAttr->data.data() + k * 3, spherePos);
         put3(layer.flatAttr->data.data() + k * 3, flatPos);
-        layer.radiusAttr->data[k] = r.radius;
+        layer.radiusAttr->data[k] = radius;
         put3(layer.colorAttr->data.data() + k * 3, color);
-        layer.alphaAttr->data[k * 2] = dotOpacity;
+        layer.alphaAttr->data[k * 2] = dot;
         layer.alphaAttr->data[k * 2 + 1] = -1; // until a connector is known below
 
         if (isFresh(e, ctx)) {
@@ -166,7 +172,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
             beam.flatA = labelFlat;
             beam.flatB = flatPos;
             beam.baseColor = color;
-            beam.baseRadius = float(r.radius * QUAKE_BEAM_RADIUS_FRAC);
+            beam.baseRadius = float(radius * QUAKE_BEAM_RADIUS_FRAC);
             beam.pulsePhaseOffset = phaseOffset;
             beam.pulseTravel = travel;
             q.beams.recentBeams.push_back(beam);
@@ -174,7 +180,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
             q.labels.labelledQuakes.push_back(firstRecord + i);
         } else {
             ++connectorCount;
-            layer.alphaAttr->data[k * 2 + 1] = lineOpacity;
+            layer.alphaAttr->data[k * 2 + 1] = line;
             sphereBox.add(spherePos);
             sphereBox.add(direction.at(surfaceRadius));
             flatBox.add(flatPos);
@@ -243,6 +249,12 @@ quakes::FeatureList addQuakeLayer(QuakeVisuals& q, const QuakeBuildContext& ctx,
     if (kept.empty()) return quakes::emptyFeatureList();
 
     const std::size_t cap = std::size_t(std::max(q.markers.maxInstancesPerBatch, 1));
+    const std::size_t batches = (kept.size() + cap - 1) / cap;
+    if (q.markers.quakeLayers.size() + batches > MAX_MARKER_BATCHES) {
+        qCWarning(lcRender, "%zu more marker batches exceed the %zu a view holds; not drawn", batches,
+                  MAX_MARKER_BATCHES);
+        return quakes::emptyFeatureList();
+    }
     if (kept.size() > cap)
         qCInfo(lcRender, "%zu markers exceed one draw's %zu; drawn as %zu batches", kept.size(), cap,
                (kept.size() + cap - 1) / cap);

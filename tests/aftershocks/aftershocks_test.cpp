@@ -157,8 +157,8 @@ struct Sequence
         for (const quakes::QuakeRecord& event : events) {
             render::MarkerRecord r;
             r.quake = &event;
-            r.baseOpacity = 0.9f;
-            r.lineBaseOpacity = 0.35f;
+            r.setBaseOpacity(0.9f);
+            r.setLineBaseOpacity(0.35f);
             markers.quakeRecords.push_back(r);
         }
         built = rememberBuiltOpacities(markers);
@@ -173,26 +173,26 @@ TEST(AftershockCursor, TheMainshockMinuteShowsFromTheStartAndTheRestWaitsItsTurn
     Sequence s({0, 30000, 2 * 60000, 20 * HOUR_MS, 3 * DAY_MS});
     EXPECT_EQ(applyAftershockCursor(s.markers, s.built, MAIN_MS, MAIN_MS, false), 2);
     EXPECT_TRUE(s.markers.facingDirty);
-    EXPECT_FLOAT_EQ(s.at(0).baseOpacity, 1.0f) << "fresh: full strength";
-    EXPECT_FLOAT_EQ(s.at(0).lineBaseOpacity, 0.7f) << "fresh: the depth line doubled";
-    EXPECT_FLOAT_EQ(s.at(1).baseOpacity, 1.0f);
-    EXPECT_FLOAT_EQ(s.at(2).baseOpacity, 0.0f);
-    EXPECT_FLOAT_EQ(s.at(2).lineBaseOpacity, 0.0f);
-    EXPECT_FLOAT_EQ(s.at(4).baseOpacity, 0.0f);
+    EXPECT_FLOAT_EQ(s.at(0).baseOpacity(), 1.0f) << "fresh: full strength";
+    EXPECT_FLOAT_EQ(s.at(0).lineBaseOpacity(), 0.7f) << "fresh: the depth line doubled";
+    EXPECT_FLOAT_EQ(s.at(1).baseOpacity(), 1.0f);
+    EXPECT_FLOAT_EQ(s.at(2).baseOpacity(), 0.0f);
+    EXPECT_FLOAT_EQ(s.at(2).lineBaseOpacity(), 0.0f);
+    EXPECT_FLOAT_EQ(s.at(4).baseOpacity(), 0.0f);
 
     // A day on: the first events are half a day old and back to their built opacity; the one of
     // hour 20 is still fresh; day 3 is still to come.
     EXPECT_EQ(applyAftershockCursor(s.markers, s.built, MAIN_MS, MAIN_MS + DAY_MS, false), 4);
-    EXPECT_FLOAT_EQ(s.at(0).baseOpacity, 0.9f);
-    EXPECT_FLOAT_EQ(s.at(2).lineBaseOpacity, 0.35f);
-    EXPECT_FLOAT_EQ(s.at(3).baseOpacity, 1.0f);
-    EXPECT_FLOAT_EQ(s.at(4).baseOpacity, 0.0f);
+    EXPECT_FLOAT_EQ(s.at(0).baseOpacity(), 0.9f);
+    EXPECT_FLOAT_EQ(s.at(2).lineBaseOpacity(), 0.35f);
+    EXPECT_FLOAT_EQ(s.at(3).baseOpacity(), 1.0f);
+    EXPECT_FLOAT_EQ(s.at(4).baseOpacity(), 0.0f);
 
     // The end of the run: everything settles to its built opacity, even what just appeared.
     EXPECT_EQ(applyAftershockCursor(s.markers, s.built, MAIN_MS, MAIN_MS + 3 * DAY_MS, true), 5);
     for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_FLOAT_EQ(s.at(i).baseOpacity, 0.9f) << i;
-        EXPECT_FLOAT_EQ(s.at(i).lineBaseOpacity, 0.35f) << i;
+        EXPECT_FLOAT_EQ(s.at(i).baseOpacity(), 0.9f) << i;
+        EXPECT_FLOAT_EQ(s.at(i).lineBaseOpacity(), 0.35f) << i;
     }
 }
 

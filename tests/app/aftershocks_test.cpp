@@ -39,7 +39,7 @@ struct ReplayRun : Window
     {
         int shown = 0;
         for (const render::MarkerRecord& r : records())
-            shown += r.baseOpacity > 0;
+            shown += r.baseOpacity() > 0;
         return shown;
     }
     QString barText() { return vellora->aftershocks().bar().text(); }
@@ -125,7 +125,7 @@ TEST(AftershockReplay, PlaysTheSequenceAndBackToLiveRestoresTheView)
     EXPECT_EQ(run.barText(), "Aftershocks · 3 days · 5 quakes (M2.5+, 80 km)");
     EXPECT_EQ(run.vellora->status().text(), run.barText()) << "the bar is mirrored in the status line";
     for (const render::MarkerRecord& r : run.records())
-        EXPECT_FLOAT_EQ(r.baseOpacity, render::QUAKE_DOT_OPACITY) << "settled at the end";
+        EXPECT_FLOAT_EQ(r.baseOpacity(), render::QUAKE_DOT_OPACITY) << "settled at the end";
 
     // Replay starts from the mainshock again.
     QTest::mouseClick(run.window(), Qt::LeftButton, {}, run.centreOf("aftershockReplay"));

@@ -46,7 +46,7 @@ TEST(BuildQuakes, FilterBoundsAreInclusiveAndMissingMagnitudeCountsAsZero)
     v.ctx.magnitudeFilter = {0.0, 10.0};
     const auto withMissing = v.build({quake(0, 40, 10, std::nullopt)});
     ASSERT_EQ(withMissing->size(), 1u);
-    EXPECT_FLOAT_EQ(v.quakes.markers.quakeRecords[0].radius, 0.015f);
+    EXPECT_FLOAT_EQ(v.quakes.markers.quakeRecords[0].radius(), 0.015f);
     EXPECT_FALSE(v.quakes.markers.quakeRecords[0].hasMag());
 }
 
@@ -213,8 +213,10 @@ TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
     EXPECT_FLOAT_EQ(std::get<float>(uniforms.at("backMin")), 1.0f);
 
     // Opacities rewritten by the replay reach the slots and connectors once facingDirty is set.
-    for (MarkerRecord& r : v.quakes.markers.quakeRecords)
-        r.baseOpacity = r.lineBaseOpacity = 0.25f;
+    for (MarkerRecord& r : v.quakes.markers.quakeRecords) {
+        r.setBaseOpacity(0.25f);
+        r.setLineBaseOpacity(0.25f);
+    }
     in.clockMs = 2016;
     EXPECT_FALSE(updateQuakeFacing(v.quakes, in).fullPass);
     EXPECT_NEAR(layer.alphaAttr->data[0], 0.9, 1e-6) << "not without the flag";
@@ -242,7 +244,7 @@ TEST(Facing, ALargeSetIsSortedOnAWorkerAndSwappedInWhole)
         builtFlat.push_back(markerFlatPos(markers, i));
     }
     for (int i = 0; i < n; i += 7)
-        markers.quakeRecords[std::size_t(i)].baseOpacity = 0.5f;
+        markers.quakeRecords[std::size_t(i)].setBaseOpacity(0.5f);
     markers.facingDirty = true;
     setHoverMarker(markers, 5);
     FacingInput in;
@@ -277,11 +279,11 @@ TEST(Facing, ALargeSetIsSortedOnAWorkerAndSwappedInWhole)
             (markerPosAt(markers, int(record), markers.easedMorph) - in.camPos).lengthSquared();
         ASSERT_LE(distance, previous) << "slot " << k;
         previous = distance;
-        ASSERT_EQ(layer.alphaAttr->data[k * 2], r.baseOpacity);
-        ASSERT_EQ(layer.alphaAttr->data[k * 2 + 1], r.lineBaseOpacity);
+        ASSERT_EQ(layer.alphaAttr->data[k * 2], r.baseOpacity());
+        ASSERT_EQ(layer.alphaAttr->data[k * 2 + 1], r.lineBaseOpacity());
         ASSERT_EQ(layer.colorAttr->data[k * 3], r.baseColor().x());
         ASSERT_FLOAT_EQ(layer.radiusAttr->data[k],
-                        float(r.radius * (recordOfSlot[k] == 5 ? HOVER_SWELL : 1.0)));
+                        float(r.radius() * (recordOfSlot[k] == 5 ? HOVER_SWELL : 1.0)));
     }
 
     // A rebuild while a sort runs waits for it and starts from the new records.
@@ -329,9 +331,9 @@ TEST(Picking, NearerOfTwoOnOneRayWinsAndHiddenMarkersAreSkipped)
     const gfx::Ray ray{{30, 0, 0}, {-1, 0, 0}};
     EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(), ray), 1);
 
-    v.quakes.markers.quakeRecords[1].baseOpacity = 0; // not yet revealed by a replay
+    v.quakes.markers.quakeRecords[1].setBaseOpacity(0); // not yet revealed by a replay
     EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(), ray), 0);
-    v.quakes.markers.quakeRecords[0].baseOpacity = 0;
+    v.quakes.markers.quakeRecords[0].setBaseOpacity(0);
     EXPECT_EQ(pickQuakeOnRay(v.quakes.markers, pickFrame(), ray), -1);
 
     const gfx::PerspectiveCamera camera = cameraAt({30, 0, 0});
@@ -403,7 +405,7 @@ TEST(Hover, SwellsTheMarkerUnderThePointerAndFillsTheTooltip)
     const MarkerRecord& r = v.quakes.markers.quakeRecords[0];
     const MarkerLayer& layer = v.quakes.markers.quakeLayers[0];
     EXPECT_FLOAT_EQ(layer.radiusAttr->data[std::size_t(markerSlot(v.quakes.markers, 0))],
-                    float(r.radius * HOVER_SWELL));
+                    float(r.radius() * HOVER_SWELL));
     EXPECT_TRUE(tooltip.shown);
     EXPECT_TRUE(tooltip.html.contains("M 5.0"));
     EXPECT_TRUE(tooltip.html.contains("10 km S of Somewhere"));
@@ -415,7 +417,7 @@ TEST(Hover, SwellsTheMarkerUnderThePointerAndFillsTheTooltip)
 
     onMouseLeave(hover, &tooltip);
     EXPECT_EQ(checkHover(hover, v.quakes.markers, frame, &tooltip).record, -1);
-    EXPECT_FLOAT_EQ(layer.radiusAttr->data[std::size_t(markerSlot(v.quakes.markers, 0))], r.radius);
+    EXPECT_FLOAT_EQ(layer.radiusAttr->data[std::size_t(markerSlot(v.quakes.markers, 0))], r.radius());
     EXPECT_FALSE(tooltip.pointerCursor);
 }
 

@@ -162,7 +162,7 @@ TEST_F(MarkerPixelTest, MarkerAndConnectorFollowTheMorphUniform)
         const QImage image = frame();
         EXPECT_TRUE(litNear(image, hypocentre)) << "marker at morph " << m;
         const QVector3D onLine = hypocentre + (top - hypocentre) * 0.8f;
-        ASSERT_GT((onLine - hypocentre).length(), 2 * r.radius) << "outside the ball";
+        ASSERT_GT((onLine - hypocentre).length(), 2 * r.radius()) << "outside the ball";
         EXPECT_TRUE(litNear(image, onLine)) << "connector at morph " << m;
         EXPECT_FALSE(litNear(image, top + (top - hypocentre) * 0.5f)) << "ends at the surface, " << m;
 
@@ -171,7 +171,7 @@ TEST_F(MarkerPixelTest, MarkerAndConnectorFollowTheMorphUniform)
         const QImage without = frame();
         EXPECT_TRUE(litNear(without, hypocentre)) << "marker without a connector, " << m;
         EXPECT_FALSE(litNear(without, onLine)) << "no connector at morph " << m;
-        layer.alphaAttr->data[1] = r.lineBaseOpacity;
+        layer.alphaAttr->data[1] = r.lineBaseOpacity();
         layer.mesh->geometry->markDirty("instAlpha");
     }
     EXPECT_EQ(revisions(), built);
