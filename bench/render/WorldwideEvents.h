@@ -19,13 +19,13 @@ inline quakes::FeatureList worldwideEvents(int n, int freshCount = 0)
     events.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) {
         quakes::QuakeRecord r;
-        r.id = QStringLiteral("us%1").arg(i);
+        r.setId(QStringLiteral("us%1").arg(i));
         r.lat = random.bounded(180.0) - 90;
         r.lon = random.bounded(360.0) - 180;
         r.depthKm = random.bounded(1.0) < 0.8 ? random.bounded(70.0) : random.bounded(700.0);
         r.mag = random.bounded(7.0);
         r.timeMs = i < freshCount ? NOW_MS - 3'600'000 : NOW_MS - 30LL * 86'400'000;
-        r.place = QStringLiteral("12 km NNE of Somewhere, CA");
+        r.setPlace(QStringLiteral("12 km NNE of Somewhere, CA"));
         events.push_back(std::move(r));
     }
     return quakes::makeFeatureList(std::move(events));

@@ -77,7 +77,7 @@ bool readRow(od::value& item, QuakeRecord& record, simdjson::error_code& code)
             break;
         default:
             if (const auto place = net::json::text(v))
-                record.place = RecordText(QUtf8StringView(place->data(), qsizetype(place->size())));
+                record.setPlace(QUtf8StringView(place->data(), qsizetype(place->size())));
             else
                 usable = false;
             break;

@@ -54,18 +54,27 @@ std::optional<QString> identifier(od::value& v)
 }
 
 // The same, written straight into the parse's text store; empty for anything else.
-RecordText identifier(od::value& v, TextStoreWriter& texts)
+TextSpan identifier(od::value& v, TextStoreWriter& texts)
 {
     if (const auto s = net::json::text(v)) return texts.add(*s);
     if (const auto n = wholeNumberText(v)) return texts.add(QAnyStringView(*n));
     return {};
 }
 
-RecordText storedText(od::value& v, TextStoreWriter& texts)
+TextSpan storedText(od::value& v, TextStoreWriter& texts)
 {
     const auto s = net::json::text(v);
-    return s ? texts.add(*s) : RecordText();
+    return s ? texts.add(*s) : TextSpan();
 }
+
+// The texts of a USGS feature as read: written into the store once the id is known (USGS writes
+// the id last).
+struct UsgsTexts
+{
+    TextSpan id;
+    TextSpan place;
+    std::optional<std::string_view> url; // valid while the document is: unescaped into the parser
+};
 
 // Calls visit(key, value) for each member until it returns false. A broken document stops the
 // walk with `error` set; a member of the wrong type is the visitor's business.
@@ -182,9 +191,8 @@ template <class ReadFeature> ParseResult walkFeatures(Body body, ReadFeature&& r
     return result;
 }
 
-// `url` is the page address as read; it is stored once the id is known (USGS writes the id last).
-bool readUsgsProperties(od::value& value, QuakeRecord& record, std::optional<std::string_view>& url,
-                        TextStoreWriter& texts, QString& error)
+bool readUsgsProperties(od::value& value, QuakeRecord& record, UsgsTexts& read, TextStoreWriter& texts,
+                        QString& error)
 {
     od::object properties;
     if (value.get_object().get(properties)) return true; // wrong type: every property stays missing
@@ -194,13 +202,13 @@ bool readUsgsProperties(od::value& value, QuakeRecord& record, std::optional<std
             record.mag = finiteNumber(v);
             ++found;
         } else if (key == "place") {
-            record.place = storedText(v, texts);
+            read.place = storedText(v, texts);
             ++found;
         } else if (key == "time") {
             record.timeMs = epochMs(v);
             ++found;
         } else if (key == "url") {
-            url = net::json::text(v); // valid while the document is: unescaped into the parser
+            read.url = net::json::text(v);
             ++found;
         }
         return found < 4; // the rest of a USGS record is not read
@@ -246,20 +254,20 @@ bool readUsgsGeometry(od::value& value, QuakeRecord& record, bool& hasPosition, 
 bool readUsgsFeature(od::object& feature, ParseResult& result, TextStoreWriter& texts)
 {
     QuakeRecord record;
-    std::optional<std::string_view> url;
+    UsgsTexts read;
     bool hasPosition = false;
     const bool intact = forEachMember(feature, result.error, [&](od::raw_json_string key, od::value& v) {
         if (key == "id")
-            record.id = identifier(v, texts);
+            read.id = identifier(v, texts);
         else if (key == "properties")
-            return readUsgsProperties(v, record, url, texts, result.error);
+            return readUsgsProperties(v, record, read, texts, result.error);
         else if (key == "geometry")
             return readUsgsGeometry(v, record, hasPosition, result.error);
         return true;
     });
     if (!intact) return false;
     if (hasPosition) {
-        if (url) record.url = texts.addPage(*url, record.id);
+        record.setTexts(texts.texts(read.id, read.place, read.url.value_or(std::string_view())));
         result.records.push_back(std::move(record));
     } else
         ++result.skipped;
@@ -367,19 +375,18 @@ std::optional<QuakeRecord> emscFeatureToUsgsShape(const EmscFeature& feature, co
 
     QuakeRecord record;
     const QString sourceId = feature.sourceId.value_or(QString());
-    record.id = QStringLiteral("emsc:") + sourceId;
-    record.mag = feature.mag;
-    record.place = feature.flynnRegion.value_or(QString());
-    record.timeMs = timeMs;
-    record.updatedMs = feature.lastupdate ? parseIsoDateTimeMs(*feature.lastupdate) : std::nullopt;
+    QString url;
     if (!sourceId.isEmpty()) {
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("id"), sourceId);
-        record.url =
-            net::serviceUrl(emscPageBase, QStringLiteral("/Earthquake_information/earthquake.php"), query)
-                .toString(QUrl::FullyEncoded);
+        url = net::serviceUrl(emscPageBase, QStringLiteral("/Earthquake_information/earthquake.php"), query)
+                  .toString(QUrl::FullyEncoded);
     }
-    record.source = RecordSource::Emsc;
+    record.setTexts(QStringLiteral("emsc:") + sourceId, feature.flynnRegion.value_or(QString()), url);
+    record.mag = feature.mag;
+    record.timeMs = timeMs;
+    record.updatedMs = feature.lastupdate ? parseIsoDateTimeMs(*feature.lastupdate) : std::nullopt;
+    record.setSource(RecordSource::Emsc);
     record.lon = *feature.lon;
     record.lat = *feature.lat;
     record.depthKm = finite(feature.depth) ? *feature.depth : 0.0;

@@ -68,18 +68,36 @@ enum class RecordSource : quint8 { Main, Emsc };
 
 struct QuakeRecord
 {
-    RecordText id;                    // USGS event id, or "emsc:" + the EMSC source id
     OptionalNumber<double> mag;       // null or missing in some records
-    RecordText place;                 // may be empty
     OptionalNumber<qint64> timeMs;    // origin time, UTC epoch milliseconds
     OptionalNumber<qint64> updatedMs; // supplemental records only
-    PageAddress url;                  // the event's page at its catalogue; empty when null
     double lon = 0.0;                 // degrees, required
     double lat = 0.0;                 // degrees, required
     OptionalNumber<double> depthKm;   // positive downward; may be missing
-    RecordSource source = RecordSource::Main;
+
+    RecordText id() const { return m_texts.id(); }       // USGS event id, or "emsc:" + the EMSC source id
+    RecordText place() const { return m_texts.place(); } // may be empty
+    PageAddress url() const { return m_texts.url(); }    // the event's page at its catalogue; empty when null
+    // The store the texts lie in (shared by the records of one parse).
+    const TextStore* textStore() const { return m_texts.store(); }
+
+    RecordSource source() const { return RecordSource(m_texts.spareByte()); }
+    void setSource(RecordSource source) { m_texts.setSpareByte(quint8(source)); }
+
+    // Texts written into one store by a parse.
+    void setTexts(RecordTexts texts);
+    // Texts in a store of this record's own, for a record made by hand; setId, setPlace and setUrl
+    // keep the other two.
+    void setTexts(QAnyStringView id, QAnyStringView place, QAnyStringView url);
+    void setId(QAnyStringView id);
+    void setPlace(QAnyStringView place);
+    void setUrl(QAnyStringView url);
+
+  private:
+    RecordTexts m_texts;
 };
 
+static_assert(sizeof(QuakeRecord) == 80);
 static_assert(sizeof(OptionalNumber<double>) == 8 && sizeof(OptionalNumber<qint64>) == 8);
 
 // Every reader takes a missing magnitude, time or depth as 0.

@@ -6,33 +6,22 @@
 
 namespace quakes {
 
-RecordText::RecordText(QAnyStringView text)
-{
-    if (text.isEmpty()) return;
-    TextStoreWriter writer;
-    *this = writer.add(text);
-    writer.finish();
-}
-
-PageAddress::PageAddress(QAnyStringView text)
-{
-    if (text.isEmpty()) return;
-    TextStoreWriter writer;
-    const QByteArray utf8 = text.toString().toUtf8();
-    *this = writer.addPage(std::string_view(utf8.constData(), std::size_t(utf8.size())), RecordText());
-    writer.finish();
-}
-
 std::string PageAddress::utf8() const
 {
-    if (isEmpty()) return {};
     std::string out;
-    if (m_prefix > 0) {
-        const QByteArray& base = m_store->prefixes[m_prefix - 1];
-        out.assign(base.constData(), std::size_t(base.size()));
-    }
-    out.append(m_store->bytes.constData() + m_offset, m_size);
+    out.reserve(m_base.size() + m_rest.size());
+    out.append(m_base);
+    out.append(m_rest);
     return out;
+}
+
+PageAddress RecordTexts::url() const
+{
+    if (m_urlSize == 0 && m_urlPrefix == 0) return {};
+    const std::string_view rest(m_store->bytes.constData() + m_urlOffset, m_urlSize);
+    if (m_urlPrefix == 0) return PageAddress({}, rest);
+    const QByteArray& base = m_store->prefixes[m_urlPrefix - 1];
+    return PageAddress(std::string_view(base.constData(), std::size_t(base.size())), rest);
 }
 
 void PrintTo(const RecordText& text, std::ostream* out)
@@ -47,28 +36,34 @@ void PrintTo(const PageAddress& address, std::ostream* out)
 
 TextStoreWriter::TextStoreWriter() : m_store(new TextStore) {}
 
-RecordText TextStoreWriter::add(std::string_view utf8)
+TextSpan TextStoreWriter::add(std::string_view utf8)
 {
     const qsizetype offset = m_store->bytes.size();
     if (utf8.empty() || utf8.size() > std::numeric_limits<quint32>::max() - std::size_t(offset)) return {};
     m_store->bytes.append(utf8.data(), qsizetype(utf8.size()));
-    return RecordText(m_store, quint32(offset), quint32(utf8.size()));
+    return {quint32(offset), quint32(utf8.size())};
 }
 
-RecordText TextStoreWriter::add(QAnyStringView text)
+TextSpan TextStoreWriter::add(QAnyStringView text)
 {
     if (text.isEmpty()) return {};
     const QByteArray utf8 = text.toString().toUtf8();
     return add(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
-PageAddress TextStoreWriter::addPage(std::string_view url, const RecordText& id)
+RecordTexts TextStoreWriter::texts(TextSpan id, TextSpan place, std::string_view url)
 {
-    PageAddress page;
-    if (url.empty() || url.size() > PageAddress::MAX_SIZE) return page;
-    page.m_store = m_store;
-    if (!id.isEmpty() && id.m_store == m_store) {
-        const std::string_view whole = id.utf8();
+    RecordTexts out;
+    out.m_store = m_store;
+    out.m_idOffset = id.offset;
+    out.m_idSize = id.size;
+    if (place.size <= RecordTexts::MAX_SIZE) {
+        out.m_placeOffset = place.offset;
+        out.m_placeSize = place.size;
+    }
+    if (url.empty() || url.size() > RecordTexts::MAX_SIZE) return out;
+    if (id.size > 0) {
+        const std::string_view whole(m_store->bytes.constData() + id.offset, id.size);
         const std::size_t colon = whole.find(':');
         for (const std::size_t skip :
              {std::size_t(0), colon == std::string_view::npos ? whole.size() : colon + 1}) {
@@ -85,17 +80,16 @@ PageAddress TextStoreWriter::addPage(std::string_view url, const RecordText& id)
                 prefixes.emplace_back(base.data(), qsizetype(base.size()));
                 index = prefixes.size() - 1;
             }
-            page.m_offset = id.m_offset + quint32(skip);
-            page.m_size = quint32(tail.size());
-            page.m_prefix = quint32(index + 1);
-            return page;
+            out.m_urlOffset = id.offset + quint32(skip);
+            out.m_urlSize = quint32(tail.size());
+            out.m_urlPrefix = quint32(index + 1);
+            return out;
         }
     }
-    const RecordText whole = add(url);
-    if (whole.isEmpty()) return {};
-    page.m_offset = whole.m_offset;
-    page.m_size = whole.m_size;
-    return page;
+    const TextSpan whole = add(url);
+    out.m_urlOffset = whole.offset;
+    out.m_urlSize = whole.size;
+    return out;
 }
 
 void TextStoreWriter::finish()

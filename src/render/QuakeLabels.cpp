@@ -115,13 +115,13 @@ void updateQuakeLabels(LabelState& labels, const std::vector<MarkerRecord>& reco
         if (x < 0 || x > frame.windowWidth || y < 0 || y > frame.windowHeight) continue;
 
         LabelView& label = labels.pool.slot(count);
-        if (label.forId != event.id || label.forPlace != event.place || label.forMag != r.mag() ||
+        if (label.forId != event.id() || label.forPlace != event.place() || label.forMag != r.mag() ||
             label.forHasMag != r.hasMag() || label.forLanguage != frame.language ||
             label.forNarrow != narrow || label.size.isEmpty()) {
             label.magText = labelMagText(r);
-            label.placeText = shortPlace(event.place, frame.unknownPlace);
-            label.forId = event.id;
-            label.forPlace = event.place;
+            label.placeText = shortPlace(event.place(), frame.unknownPlace);
+            label.forId = event.id();
+            label.forPlace = event.place();
             label.forMag = r.mag();
             label.forHasMag = r.hasMag();
             label.forLanguage = frame.language;

@@ -37,7 +37,7 @@ QString magText(double mag)
 QVariantMap quakeListRow(const QuakeRecord& r, int index, const I18n& i18n)
 {
     const QString place =
-        r.place.isEmpty() ? i18n.t(QStringLiteral("tooltip_unknown_place")) : r.place.toString();
+        r.place().isEmpty() ? i18n.t(QStringLiteral("tooltip_unknown_place")) : r.place().toString();
     const double depth = quakes::depthOrZero(r);
     const QString mag = magText(quakes::magOrZero(r));
     // One pass: the place is outside text and must not be read for placeholders.

@@ -70,7 +70,7 @@ void StatsModel::updateStats(const quakes::FeatureList& drawn)
             depthSum += quakes::depthOrZero(r);
         }
         m_statMaxMag = magText(quakes::magOrZero(*largest));
-        m_statMaxPlace = largest->place.isEmpty() ? QStringLiteral("—") : largest->place.toString();
+        m_statMaxPlace = largest->place().isEmpty() ? QStringLiteral("—") : largest->place().toString();
         m_statDepth = QStringLiteral("%1 km").arg(depthSum / static_cast<double>(records.size()), 0, 'f', 1);
         m_magLegendMin = magText(quakes::magOrZero(*smallest));
         m_magLegendMax = magText(quakes::magOrZero(*largest));

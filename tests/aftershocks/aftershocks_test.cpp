@@ -20,7 +20,7 @@ constexpr qint64 MAIN_MS = 1700000000000; // 2023-11-14T22:13:20.000Z
 quakes::QuakeRecord quake(std::optional<double> mag, std::optional<qint64> timeMs)
 {
     quakes::QuakeRecord r;
-    r.id = QStringLiteral("q");
+    r.setId(QStringLiteral("q"));
     r.mag = mag;
     r.timeMs = timeMs;
     r.lat = 38.1234;
@@ -104,9 +104,9 @@ TEST_F(AftershockFetchTest, AsksTheEventServiceWithTheExactKeysAndSortsTheAnswer
     const auto result = fetch(quake(7.0, MAIN_MS), MAIN_MS + 400 * DAY_MS);
     ASSERT_TRUE(result && result->ok()) << (result ? result->error.toStdString() : "no answer");
     ASSERT_EQ(result->features->size(), 3u);
-    EXPECT_EQ((*result->features)[0].id, "main");
-    EXPECT_EQ((*result->features)[1].id, "early");
-    EXPECT_EQ((*result->features)[2].id, "late");
+    EXPECT_EQ((*result->features)[0].id(), "main");
+    EXPECT_EQ((*result->features)[1].id(), "early");
+    EXPECT_EQ((*result->features)[2].id(), "late");
 
     const auto requests = fake.requests(Service::UsgsQuery);
     ASSERT_EQ(requests.size(), 1);

@@ -136,7 +136,7 @@ TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
     vellora.shell().settings()->setQuakeSizeNotch(10);
     // The Ridgecrest event faces the starting camera.
     const auto it = std::find_if(records.begin(), records.end(), [](const render::MarkerRecord& r) {
-        return r.quake && r.quake->place.contains("Ridgecrest");
+        return r.quake && r.quake->place().contains("Ridgecrest");
     });
     ASSERT_NE(it, records.end());
     gfx::Node& group = *vellora.world().scene.quakeGroup;

@@ -45,9 +45,9 @@ TEST_F(LiveFeedTest, LoadsTheWeekMergedWithTheSupplement)
 
     // USGS records in delivered order, then the EMSC records that duplicate none of them.
     ASSERT_EQ(data->allFeatures->size(), 7u);
-    EXPECT_EQ(data->allFeatures->at(0).id, QStringLiteral("us7000m1a1"));
-    EXPECT_EQ(data->allFeatures->at(5).id, QStringLiteral("emsc:1612350"));
-    EXPECT_EQ(data->allFeatures->at(6).id, QStringLiteral("emsc:1612361"));
+    EXPECT_EQ(data->allFeatures->at(0).id(), QStringLiteral("us7000m1a1"));
+    EXPECT_EQ(data->allFeatures->at(5).id(), QStringLiteral("emsc:1612350"));
+    EXPECT_EQ(data->allFeatures->at(6).id(), QStringLiteral("emsc:1612361"));
 
     EXPECT_EQ(recorder.events,
               QStringList({"status status_loading", "step usgs feed · all_week", "step emsc euro-med",
@@ -157,7 +157,7 @@ TEST_F(LiveFeedTest, OnlyTheNewestLoadReplacesTheActiveSet)
     app::loadLiveFeed(*data, QStringLiteral("all_day"), recorder, draw, {});
     ASSERT_TRUE(waitUntil([&] { return recorder.pendingLoads == 0; }));
     ASSERT_EQ(data->allFeatures->size(), 1u);
-    EXPECT_EQ(data->allFeatures->at(0).id, QStringLiteral("day1"));
+    EXPECT_EQ(data->allFeatures->at(0).id(), QStringLiteral("day1"));
     EXPECT_EQ(drawn, QStringList({"1"}));
     EXPECT_EQ(recorder.events.filter(QStringLiteral("status_records")),
               QStringList({"status status_records n=1"}));

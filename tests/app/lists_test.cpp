@@ -103,7 +103,7 @@ TEST(HistoricalView, EnteringAndLeavingThroughThePicker)
     ASSERT_GE(rowItems.size(), 3u);
     run.click(rowItems[2]);
     ASSERT_TRUE(run.vellora->selection().hasSelection());
-    EXPECT_EQ(run.vellora->selection().selected()->place, run.lists().historicalQuakes()[2].place);
+    EXPECT_EQ(run.vellora->selection().selected()->place(), run.lists().historicalQuakes()[2].place());
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.box().dotShown(); }, WAIT_MS));
     // The markers at their usual size and the pointer off the list for the picture.
     run.vellora->shell().settings()->setQuakeSizeNotch(1);
@@ -202,7 +202,7 @@ TEST(HistoricalView, RowsWithAMissingOrNonNumericValueAreSkippedAndCounted)
     EXPECT_TRUE(log.lines().join('\n').contains("Historical earthquake catalogue: 2 rows skipped"))
         << log.lines().join('\n').toStdString();
     ASSERT_EQ(run.records().size(), 1u);
-    EXPECT_EQ(run.records()[0].quake->place, "Valdivia");
+    EXPECT_EQ(run.records()[0].quake->place(), "Valdivia");
     EXPECT_EQ(run.status(), "USGS · 1 major historical earthquakes loaded");
     EXPECT_EQ(run.lists().historicalQuakeRows().size(), 1);
 }

@@ -109,7 +109,7 @@ TEST(Selection, ARowOfTheRecentListTurnsTheGlobeToItsQuake)
 
     QTest::mouseClick(run.window(), Qt::LeftButton, {}, rowCentre);
     ASSERT_TRUE(run.vellora->selection().hasSelection());
-    EXPECT_TRUE(run.vellora->selection().selected()->place.contains("Kokopo"));
+    EXPECT_TRUE(run.vellora->selection().selected()->place().contains("Kokopo"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.vellora->view().flightRunning(); }, WAIT_MS));
 
     // Kokopo now faces the camera, north up; the camera did not move.

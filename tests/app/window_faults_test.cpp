@@ -57,7 +57,7 @@ struct FaultRun : Window
     {
         QStringList ids;
         for (const render::MarkerRecord& r : records())
-            if (r.quake) ids << r.quake->id;
+            if (r.quake) ids << r.quake->id();
         return ids;
     }
     bool visible(const char* name)

@@ -25,7 +25,7 @@ QStringList ids(const quakes::FeatureList& features)
 {
     QStringList out;
     for (const auto& r : *features)
-        out << r.id;
+        out << r.id();
     return out;
 }
 

@@ -16,7 +16,7 @@ constexpr double KM_PER_DEGREE = 12742.0 * 3.14159265358979323846 / 360.0; // al
 QuakeRecord record(const char* id, std::optional<qint64> timeMs, double lon, double lat)
 {
     QuakeRecord r;
-    r.id = QString::fromLatin1(id);
+    r.setId(QString::fromLatin1(id));
     r.timeMs = timeMs;
     r.lon = lon;
     r.lat = lat;
@@ -27,7 +27,7 @@ QStringList ids(const std::vector<QuakeRecord>& records)
 {
     QStringList out;
     for (const auto& r : records)
-        out << r.id;
+        out << r.id();
     return out;
 }
 
@@ -65,7 +65,7 @@ TEST(DedupeMerge, TimeAndDistanceLimitsAreInclusive)
         const std::vector<QuakeRecord> emsc{record("emsc", t0 + c.dtMs, 20.0, 40.0 + c.dLatDegrees)};
         const auto merged = quakes::dedupeMergedQuakes(usgs, emsc);
         EXPECT_EQ(merged.size(), c.duplicate ? 1u : 2u) << c.name;
-        EXPECT_EQ(merged[0].id, QStringLiteral("us")) << c.name; // the USGS record always wins
+        EXPECT_EQ(merged[0].id(), QStringLiteral("us")) << c.name; // the USGS record always wins
     }
 }
 

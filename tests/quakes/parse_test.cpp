@@ -74,20 +74,20 @@ TEST(UsgsParse, ReadsTheSummaryFeedFixture)
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     ASSERT_EQ(result.records.size(), 5u);
     const auto& first = result.records[0];
-    EXPECT_EQ(first.id, QStringLiteral("us7000m1a1"));
+    EXPECT_EQ(first.id(), QStringLiteral("us7000m1a1"));
     EXPECT_EQ(first.mag, 5.2);
-    EXPECT_EQ(first.place, QStringLiteral("45 km SSW of Kokopo, Papua New Guinea"));
+    EXPECT_EQ(first.place(), QStringLiteral("45 km SSW of Kokopo, Papua New Guinea"));
     EXPECT_EQ(first.timeMs, 1710040000000);
-    EXPECT_EQ(first.url, QStringLiteral("https://earthquake.usgs.gov/earthquakes/eventpage/us7000m1a1"));
+    EXPECT_EQ(first.url(), QStringLiteral("https://earthquake.usgs.gov/earthquakes/eventpage/us7000m1a1"));
     EXPECT_DOUBLE_EQ(first.lon, 152.0123);
     EXPECT_DOUBLE_EQ(first.lat, -4.6567);
     EXPECT_EQ(first.depthKm, 35.2);
-    EXPECT_EQ(result.records[3].place, QStringLiteral("10 km NNE of Durrës, Albania"));
+    EXPECT_EQ(result.records[3].place(), QStringLiteral("10 km NNE of Durrës, Albania"));
     EXPECT_FALSE(result.records[4].mag.has_value()); // "mag": null
 }
 
 // The texts of a parse share one store, which lives as long as any record copied out of it, and
-// compare equal to the same text in any encoding.
+// compare equal to the same text in any encoding. A text set by hand replaces only itself.
 TEST(UsgsParse, TextsShareOneStoreThatOutlivesTheParse)
 {
     quakes::QuakeRecord kept;
@@ -95,38 +95,33 @@ TEST(UsgsParse, TextsShareOneStoreThatOutlivesTheParse)
     {
         const auto result = parseUsgsFeatures(fixture(QStringLiteral("usgs_summary.geojson")));
         ASSERT_TRUE(result.ok());
-        store = result.records[0].id.store();
-        for (const auto& r : result.records) {
-            for (const quakes::RecordText* t : {&r.id, &r.place}) {
-                if (!t->isEmpty()) {
-                    EXPECT_EQ(t->store(), store);
-                }
-            }
-            if (!r.url.isEmpty()) {
-                EXPECT_EQ(r.url.store(), store);
-            }
-        }
+        store = result.records[0].textStore();
+        ASSERT_NE(store, nullptr);
+        for (const auto& r : result.records)
+            EXPECT_EQ(r.textStore(), store);
         kept = result.records[3];
     }
-    EXPECT_EQ(kept.place.store(), store);
-    EXPECT_EQ(kept.place, QStringLiteral("10 km NNE of Durrës, Albania"));
-    EXPECT_EQ(kept.place.toString(), QStringLiteral("10 km NNE of Durrës, Albania"));
-    EXPECT_TRUE(kept.place.contains(QStringLiteral("durrës"), Qt::CaseInsensitive));
-    EXPECT_NE(kept.place, QStringLiteral("10 km NNE of Durres, Albania"));
+    EXPECT_EQ(kept.textStore(), store);
+    EXPECT_EQ(kept.place(), QStringLiteral("10 km NNE of Durrës, Albania"));
+    EXPECT_EQ(kept.place().toString(), QStringLiteral("10 km NNE of Durrës, Albania"));
+    EXPECT_TRUE(kept.place().contains(QStringLiteral("durrës"), Qt::CaseInsensitive));
+    EXPECT_NE(kept.place(), QStringLiteral("10 km NNE of Durres, Albania"));
 
-    const struct
-    {
-        quakes::RecordText text;
-        QString same;
-    } cases[] = {{QStringLiteral("北京"), QStringLiteral("北京")},
-                 {"Café", QStringLiteral("Café")},
-                 {QString(), QString()},
-                 {"", QString()}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.text, c.same);
-        EXPECT_EQ(c.text.toString(), c.same);
-        EXPECT_EQ(c.text.isEmpty(), c.same.isEmpty());
-    }
+    const QString id = kept.id(), url = kept.url();
+    kept.setPlace(QStringLiteral("北京"));
+    EXPECT_NE(kept.textStore(), store);
+    EXPECT_EQ(kept.place(), QStringLiteral("北京"));
+    EXPECT_EQ(kept.id(), id);
+    EXPECT_EQ(kept.url(), url);
+    kept.setSource(quakes::RecordSource::Emsc);
+    kept.setId("Café");
+    EXPECT_EQ(kept.id(), QStringLiteral("Café"));
+    EXPECT_EQ(kept.place(), QStringLiteral("北京"));
+    EXPECT_EQ(kept.source(), quakes::RecordSource::Emsc) << "the texts keep the source beside them";
+    kept.setPlace(QString());
+    EXPECT_TRUE(kept.place().isEmpty());
+    EXPECT_EQ(kept.place(), QString());
+    EXPECT_EQ(kept.place(), "");
 }
 
 // A page address that is a base followed by the id (or the id's part after its "source:" tag)
@@ -162,32 +157,28 @@ TEST(UsgsParse, PageAddressesReuseTheIdsBytes)
         ASSERT_TRUE(result.ok()) << result.error.toStdString();
         ASSERT_EQ(result.records.size(), 1u) << c.url.toStdString();
         const quakes::QuakeRecord& r = result.records[0];
-        EXPECT_EQ(r.url, c.expected) << c.url.toStdString();
-        EXPECT_EQ(r.url.toString(), c.expected);
-        EXPECT_EQ(r.url.isEmpty(), c.expected.isEmpty());
-        if (r.url.store() != nullptr) {
-            const qsizetype idBytes = qsizetype(r.id.utf8().size());
-            EXPECT_EQ(r.url.store()->bytes.size() - idBytes, c.ownBytes) << c.url.toStdString();
-        }
+        EXPECT_EQ(r.url(), c.expected) << c.url.toStdString();
+        EXPECT_EQ(r.url().toString(), c.expected);
+        EXPECT_EQ(r.url().isEmpty(), c.expected.isEmpty());
+        const qsizetype idBytes = qsizetype(r.id().utf8().size());
+        EXPECT_EQ(r.textStore()->bytes.size() - idBytes, c.ownBytes) << c.url.toStdString();
         kept = r;
     }
-    EXPECT_EQ(kept.url, QStringLiteral("https://example.org/x"));
+    EXPECT_EQ(kept.url(), QStringLiteral("https://example.org/x"));
 
     // Addresses made one by one, and records packed into one store, keep the same texts.
     std::vector<quakes::QuakeRecord> records(3);
-    records[0].id = "emsc:7";
-    records[0].url = "https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=7";
-    records[1].id = "emsc:8";
-    records[1].url = "https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=8";
-    records[2].url = "https://example.org/page";
+    records[0].setTexts("emsc:7", {}, "https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=7");
+    records[1].setTexts("emsc:8", {}, "https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=8");
+    records[2].setUrl("https://example.org/page");
     quakes::packTexts(records);
-    EXPECT_EQ(records[0].url,
+    EXPECT_EQ(records[0].url(),
               QStringLiteral("https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=7"));
-    EXPECT_EQ(records[1].url,
+    EXPECT_EQ(records[1].url(),
               QStringLiteral("https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=8"));
-    EXPECT_EQ(records[2].url, QStringLiteral("https://example.org/page"));
-    EXPECT_EQ(records[0].url.store(), records[2].url.store());
-    EXPECT_EQ(records[0].url.store()->prefixes.size(), 1u);
+    EXPECT_EQ(records[2].url(), QStringLiteral("https://example.org/page"));
+    EXPECT_EQ(records[0].textStore(), records[2].textStore());
+    EXPECT_EQ(records[0].textStore()->prefixes.size(), 1u);
 }
 
 TEST(UsgsParse, WholeBodyFailures)
@@ -231,8 +222,8 @@ TEST(UsgsParse, ABodyWithRoomAfterItIsReadWhereItIs)
     ASSERT_TRUE(inPlace.ok()) << inPlace.error.toStdString();
     ASSERT_EQ(inPlace.records.size(), copied.records.size());
     for (std::size_t i = 0; i < copied.records.size(); ++i) {
-        EXPECT_EQ(inPlace.records[i].id, copied.records[i].id);
-        EXPECT_EQ(inPlace.records[i].place, copied.records[i].place);
+        EXPECT_EQ(inPlace.records[i].id(), copied.records[i].id());
+        EXPECT_EQ(inPlace.records[i].place(), copied.records[i].place());
         EXPECT_EQ(inPlace.records[i].mag, copied.records[i].mag);
     }
     for (const qsizetype cut : {full.size() - 2, full.size() - 3, full.size() / 2}) { // it ends "]}\n"
@@ -288,9 +279,9 @@ TEST(UsgsParse, MembersOfTheWrongTypeAreLeftMissing)
         EXPECT_FALSE(r.mag.has_value());
         EXPECT_FALSE(r.timeMs.has_value());
     }
-    EXPECT_TRUE(result.records[0].place.isEmpty());
+    EXPECT_TRUE(result.records[0].place().isEmpty());
     EXPECT_FALSE(result.records[0].depthKm.has_value());
-    EXPECT_EQ(result.records[1].place, QStringLiteral("Café \"quoted\""));
+    EXPECT_EQ(result.records[1].place(), QStringLiteral("Café \"quoted\""));
     EXPECT_FALSE(result.records[1].depthKm.has_value());
 }
 
@@ -307,14 +298,14 @@ TEST(EmscShape, ReshapesARecord)
     f.lastupdate = QStringLiteral("2024-03-10T05:20:01.0Z");
     const auto r = quakes::emscFeatureToUsgsShape(f, PAGE_BASE);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->id, QStringLiteral("emsc:1612350"));
+    EXPECT_EQ(r->id(), QStringLiteral("emsc:1612350"));
     EXPECT_EQ(r->mag, 2.1);
-    EXPECT_EQ(r->place, QStringLiteral("CENTRAL ITALY"));
+    EXPECT_EQ(r->place(), QStringLiteral("CENTRAL ITALY"));
     EXPECT_EQ(r->timeMs, 1710047523400);
     EXPECT_EQ(r->updatedMs, 1710048001000);
-    EXPECT_EQ(r->url,
+    EXPECT_EQ(r->url(),
               QStringLiteral("https://www.emsc-csem.org/Earthquake_information/earthquake.php?id=1612350"));
-    EXPECT_EQ(r->source, quakes::RecordSource::Emsc);
+    EXPECT_EQ(r->source(), quakes::RecordSource::Emsc);
     EXPECT_EQ(r->lon, 13.1);
     EXPECT_EQ(r->lat, 42.85);
     EXPECT_EQ(r->depthKm, 9.0);
@@ -359,9 +350,9 @@ TEST(EmscShape, DiscardAndDefaultRules)
     const auto r = quakes::emscFeatureToUsgsShape(good, PAGE_BASE);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->depthKm, 0.0);
-    EXPECT_EQ(r->place, QString());
-    EXPECT_EQ(r->id, QStringLiteral("emsc:"));
-    EXPECT_TRUE(r->url.isEmpty());
+    EXPECT_EQ(r->place(), QString());
+    EXPECT_EQ(r->id(), QStringLiteral("emsc:"));
+    EXPECT_TRUE(r->url().isEmpty());
     EXPECT_FALSE(r->updatedMs.has_value());
 }
 
@@ -371,9 +362,9 @@ TEST(EmscParse, ReadsTheFixtureAndDropsUnusableFeatures)
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_EQ(result.skipped, 2); // mag null; unreadable time
     ASSERT_EQ(result.records.size(), 3u);
-    EXPECT_EQ(result.records[0].id, QStringLiteral("emsc:1612345"));
+    EXPECT_EQ(result.records[0].id(), QStringLiteral("emsc:1612345"));
     EXPECT_EQ(result.records[0].timeMs, 1710043060100);
-    EXPECT_EQ(result.records[2].place, QStringLiteral("GREECE"));
+    EXPECT_EQ(result.records[2].place(), QStringLiteral("GREECE"));
     EXPECT_EQ(result.records[2].depthKm, 0.0);             // no depth member
     EXPECT_FALSE(result.records[2].updatedMs.has_value()); // "lastupdate": "soon"
 }
@@ -389,7 +380,7 @@ TEST(EmscParse, StringsWhereNumbersBelongDiscardTheFeature)
     EXPECT_EQ(result.skipped, 3);
     ASSERT_EQ(result.records.size(), 1u);
     EXPECT_EQ(result.records[0].depthKm, 0.0);
-    EXPECT_EQ(result.records[0].id, QStringLiteral("emsc:987"));
+    EXPECT_EQ(result.records[0].id(), QStringLiteral("emsc:987"));
 }
 
 // Random mutations of real responses: every outcome is allowed except a crash, and a successful

@@ -15,13 +15,13 @@ inline quakes::QuakeRecord quake(double lat, double lon, std::optional<double> d
 {
     quakes::QuakeRecord r;
     static int serial = 0;
-    r.id = QStringLiteral("us%1").arg(++serial);
+    r.setId(QStringLiteral("us%1").arg(++serial));
     r.lat = lat;
     r.lon = lon;
     r.depthKm = depthKm;
     r.mag = mag;
     r.timeMs = timeMs;
-    r.place = place;
+    r.setPlace(place);
     return r;
 }
 

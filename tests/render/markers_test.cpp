@@ -433,7 +433,7 @@ TEST(Tooltip, MissingFieldsShowDashesAndTheUnknownPlace)
     EXPECT_TRUE(html.contains(QStringLiteral("M \u2014")));
     EXPECT_TRUE(html.contains("Lieu inconnu"));
     EXPECT_TRUE(html.contains(QStringLiteral("Depth: \u2014 km")));
-    r.place = "<b>";
+    r.setPlace("<b>");
     EXPECT_TRUE(tooltipHtmlFor(r, {}, QLocale::c()).contains("&lt;b&gt;"));
 }
 

@@ -172,7 +172,7 @@ TEST(DayTrail, KeepsTheNewestDaysAndConcatenatesOldestFirst)
     DayTrail trail;
     for (int day = 1; day <= 9; ++day) {
         quakes::QuakeRecord r;
-        r.id = QString::number(day);
+        r.setId(QString::number(day));
         pushDayToTrail(trail, QStringLiteral("2024-01-%1").arg(day, 2, 10, QLatin1Char('0')),
                        quakes::makeFeatureList({r}));
     }
@@ -183,8 +183,8 @@ TEST(DayTrail, KeepsTheNewestDaysAndConcatenatesOldestFirst)
     ASSERT_EQ(trail.dayHistory.size(), 3u);
     const quakes::FeatureList all = concatenateTrail(trail);
     ASSERT_EQ(all->size(), 3u);
-    EXPECT_EQ((*all)[0].id, "7");
-    EXPECT_EQ((*all)[2].id, "9");
+    EXPECT_EQ((*all)[0].id(), "7");
+    EXPECT_EQ((*all)[2].id(), "9");
 
     pushDayToTrail(trail, "2024-01-10", nullptr); // a day without a list holds no events
     EXPECT_EQ(concatenateTrail(trail)->size(), 2u);

@@ -17,7 +17,7 @@ QuakeRecord quake(double mag, const QString& place, std::optional<double> depthK
 {
     QuakeRecord r;
     r.mag = mag;
-    r.place = place;
+    r.setPlace(place);
     r.depthKm = depthKm;
     r.timeMs = 0;
     return r;
@@ -79,7 +79,7 @@ TEST_F(Lists, TheHistoricalListKeepsTheCatalogueOrderUpToTwoHundredRows)
     EXPECT_NE(rows[0].toMap()["leadColor"], rows[1].toMap()["leadColor"]) << "coloured by depth";
 
     QStringList focused;
-    QObject::connect(&model, &ui::ListsModel::focusQuake, [&](const QuakeRecord& r) { focused << r.place; });
+    QObject::connect(&model, &ui::ListsModel::focusQuake, [&](const QuakeRecord& r) { focused << r.place(); });
     model.activate("historical_quakes", 1);
     model.activate("historical_quakes", 200);
     model.activate("volcanoes", 1);

@@ -25,7 +25,7 @@ quakes::FeatureList sampleQuakes()
         quakes::QuakeRecord r;
         r.mag = mag;
         r.depthKm = depthKm;
-        r.place = QString::fromUtf8(place);
+        r.setPlace(QString::fromUtf8(place));
         r.timeMs = timeMs;
         return r;
     };

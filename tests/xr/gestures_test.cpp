@@ -14,7 +14,7 @@ constexpr double DT = 1.0 / 90;
 quakes::QuakeRecord quake(const char* place)
 {
     quakes::QuakeRecord q;
-    q.place = QString::fromLatin1(place);
+    q.setPlace(QString::fromLatin1(place));
     return q;
 }
 
@@ -137,7 +137,7 @@ TEST(Gestures, AShortStillPressOnAQuakeSelectsIt)
         const GestureResult r = s.frame();
         EXPECT_EQ(r.selected.has_value(), c.selects) << c.name;
         if (c.selects) {
-            EXPECT_EQ(r.selected->place, QStringLiteral("Off the coast"));
+            EXPECT_EQ(r.selected->place(), QStringLiteral("Off the coast"));
         }
     }
 }
