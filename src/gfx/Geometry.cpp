@@ -8,19 +8,28 @@ namespace gfx {
 
 bool Geometry::setAttribute(const std::string& name, std::vector<float> data, int components)
 {
-    return set(name, std::move(data), components, false);
+    return set(name, std::move(data), {}, false, components, false);
 }
 
 bool Geometry::setInstanceAttribute(const std::string& name, std::vector<float> data, int components)
 {
-    return set(name, std::move(data), components, true);
+    return set(name, std::move(data), {}, false, components, true);
 }
 
-bool Geometry::set(const std::string& name, std::vector<float> data, int components, bool instanced)
+bool Geometry::setInstanceByteAttribute(const std::string& name, std::vector<std::uint8_t> bytes, int components)
 {
-    if (components < 1 || components > 4 || data.size() % std::size_t(components) != 0) return false;
+    return set(name, {}, std::move(bytes), true, components, true);
+}
+
+bool Geometry::set(const std::string& name, std::vector<float> data, std::vector<std::uint8_t> bytes,
+                   bool normalized, int components, bool instanced)
+{
+    const std::size_t values = normalized ? bytes.size() : data.size();
+    if (components < 1 || components > 4 || values % std::size_t(components) != 0) return false;
     Attribute& attribute = m_attributes[name];
     attribute.data = std::move(data);
+    attribute.bytes = std::move(bytes);
+    attribute.normalizedBytes = normalized;
     attribute.components = components;
     attribute.instanced = instanced;
     attribute.revision = ++m_revision;
@@ -51,7 +60,11 @@ void Geometry::markDirty(const std::string& name)
     Attribute* dirty = attribute(name);
     if (!dirty) return;
     // An in-place edit may have resized the data; keep only whole elements.
-    dirty->data.resize(dirty->data.size() - dirty->data.size() % std::size_t(dirty->components));
+    const std::size_t whole = dirty->valueCount() - dirty->valueCount() % std::size_t(dirty->components);
+    if (dirty->normalizedBytes)
+        dirty->bytes.resize(whole);
+    else
+        dirty->data.resize(whole);
     dirty->revision = ++m_revision;
     if (name == "position" && !dirty->instanced) computeBoundingSphere();
 }

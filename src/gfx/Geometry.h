@@ -1,7 +1,7 @@
 #pragma once
 // Geometry: CPU-side vertex data that the renderer mirrors into GL buffers.
 //
-// Attributes are named float arrays; a name is matched to the shader input of the same name
+// Attributes are named float arrays (or bytes read as 0..1); a name is matched to the shader input of the same name
 // (`in vec3 position;`, `normal`, `uv`, `color`, or any custom one such as `instanceOffset`).
 // Every change bumps a revision: the renderer uploads a buffer only when it is new or its
 // revision moved, so editing `attribute(name)->data` in place needs a `markDirty(name)`.
@@ -26,11 +26,16 @@ struct Sphere
 struct Attribute
 {
     std::vector<float> data;
-    int components = 3;         // 1..4 floats per vertex (or per instance)
+    // Unsigned bytes that the shader reads as 0..1 (byte / 255), in place of `data`: a colour in
+    // a quarter of the memory. Set by setInstanceByteAttribute, which leaves `data` empty.
+    std::vector<std::uint8_t> bytes;
+    bool normalizedBytes = false;
+    int components = 3;         // 1..4 values per vertex (or per instance)
     bool instanced = false;     // divisor 1: one value per instance
     std::uint64_t revision = 0; // bumped by setAttribute / markDirty
 
-    int count() const { return int(data.size() / std::size_t(components)); }
+    std::size_t valueCount() const { return normalizedBytes ? bytes.size() : data.size(); }
+    int count() const { return int(valueCount() / std::size_t(components)); }
 };
 
 struct Geometry
@@ -39,6 +44,8 @@ struct Geometry
     // multiple of it. Setting "position" recomputes the bounding sphere.
     bool setAttribute(const std::string& name, std::vector<float> data, int components);
     bool setInstanceAttribute(const std::string& name, std::vector<float> data, int components);
+    // Per-instance bytes that the shader reads as 0..1 (byte / 255).
+    bool setInstanceByteAttribute(const std::string& name, std::vector<std::uint8_t> bytes, int components);
     Attribute* attribute(const std::string& name);
     const Attribute* attribute(const std::string& name) const;
     void removeAttribute(const std::string& name);
@@ -82,7 +89,8 @@ struct Geometry
     std::uint64_t indexRevision() const { return m_indexRevision; }
 
   private:
-    bool set(const std::string& name, std::vector<float> data, int components, bool instanced);
+    bool set(const std::string& name, std::vector<float> data, std::vector<std::uint8_t> bytes, bool normalized,
+             int components, bool instanced);
 
     std::map<std::string, Attribute> m_attributes;
     std::shared_ptr<Geometry> m_instanceSource;

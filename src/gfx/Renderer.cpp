@@ -226,8 +226,12 @@ struct Renderer::Impl
             if (buffer.buffer && buffer.revision == attribute.revision) continue;
             if (!buffer.buffer) buffer.buffer = genBuffer(f);
             f->glBindBuffer(GL_ARRAY_BUFFER, buffer.buffer.id());
-            f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(attribute.data.size() * sizeof(float)),
-                            attribute.data.data(), attribute.instanced ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+            const GLenum usage = attribute.instanced ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+            if (attribute.normalizedBytes)
+                f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(attribute.bytes.size()), attribute.bytes.data(), usage);
+            else
+                f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(attribute.data.size() * sizeof(float)),
+                                attribute.data.data(), usage);
             buffer.revision = attribute.revision;
             ++stats.bufferUploads;
         }
@@ -277,7 +281,11 @@ struct Renderer::Impl
             }
             f->glBindBuffer(GL_ARRAY_BUFFER, owner->buffers[name].buffer.id());
             f->glEnableVertexAttribArray(GLuint(location));
-            f->glVertexAttribPointer(GLuint(location), attribute->components, GL_FLOAT, GL_FALSE, 0, nullptr);
+            if (attribute->normalizedBytes)
+                f->glVertexAttribPointer(GLuint(location), attribute->components, GL_UNSIGNED_BYTE, GL_TRUE, 0,
+                                         nullptr);
+            else
+                f->glVertexAttribPointer(GLuint(location), attribute->components, GL_FLOAT, GL_FALSE, 0, nullptr);
             f->glVertexAttribDivisor(GLuint(location), attribute->instanced ? 1 : 0);
         }
         if (entry.index.buffer) f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, entry.index.buffer.id());

@@ -98,7 +98,8 @@ bool cameraInGroup(const QMatrix4x4& groupWorld, QVector3D camPos, QVector3D& lo
 struct SortedBatch
 {
     int layer = 0;
-    std::vector<float> sphere, flat, radius, color, alpha;
+    std::vector<float> sphere, flat, radius, lineAlpha;
+    std::vector<std::uint8_t> color;
 };
 
 struct SortOutcome
@@ -142,8 +143,8 @@ std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records
         batch.sphere.resize(count * 3);
         batch.flat.resize(count * 3);
         batch.radius.resize(count);
-        batch.color.resize(count * 3);
-        batch.alpha.resize(count * 2);
+        batch.color.resize(count * 4);
+        batch.lineAlpha.resize(count);
         std::vector<int> newSlots(count);
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t ri = std::size_t(order[k].second);
@@ -152,9 +153,8 @@ std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records
             put3(&batch.sphere[k * 3], get3(range.sphere, old));
             put3(&batch.flat[k * 3], get3(range.flat, old));
             batch.radius[k] = r.radius();
-            put3(&batch.color[k * 3], r.baseColor());
-            batch.alpha[k * 2] = r.baseOpacity();
-            batch.alpha[k * 2 + 1] = r.fresh ? -1.0f : r.lineBaseOpacity();
+            putRgba8(&batch.color[k * 4], r.baseColor(), r.baseOpacity());
+            batch.lineAlpha[k] = r.fresh ? -1.0f : r.lineBaseOpacity();
             newSlots[k] = int(ri);
         }
         for (std::size_t k = 0; k < count; ++k)
@@ -201,23 +201,28 @@ bool takeSortJob(MarkerState& markers)
     markers.recordSlots.swap(outcome->slotOf);
     markers.sortSlotScratch = std::move(outcome->slotOf); // the old slots, memory for the next copy
     std::vector<std::vector<float>> replaced;
+    std::vector<std::vector<std::uint8_t>> replacedColors;
     for (SortedBatch& batch : outcome->batches) {
         MarkerLayer& layer = markers.quakeLayers[std::size_t(batch.layer)];
         layer.sphereAttr->data.swap(batch.sphere);
         layer.flatAttr->data.swap(batch.flat);
         layer.radiusAttr->data.swap(batch.radius);
-        layer.colorAttr->data.swap(batch.color);
-        layer.alphaAttr->data.swap(batch.alpha);
-        for (const char* name : {"instSphere", "instFlat", "instRadius", "instColor", "instAlpha"})
+        layer.colorAttr->bytes.swap(batch.color);
+        layer.lineAlphaAttr->data.swap(batch.lineAlpha);
+        for (const char* name : {"instSphere", "instFlat", "instRadius", "instColor", "instLineAlpha"})
             layer.mesh->geometry->markDirty(name);
-        for (std::vector<float>* old :
-             {&batch.sphere, &batch.flat, &batch.radius, &batch.color, &batch.alpha})
+        for (std::vector<float>* old : {&batch.sphere, &batch.flat, &batch.radius, &batch.lineAlpha})
             replaced.push_back(std::move(*old));
+        replacedColors.push_back(std::move(batch.color));
     }
     // Released rather than kept for the next sort, which would hold a second copy of every
     // instance between sorts (the next sort writes into new memory); off this thread, where
     // unmapping tens of megabytes would cost milliseconds. A previous release has long ended.
-    markers.released = std::async(std::launch::async, [old = std::move(replaced)]() mutable { old.clear(); });
+    markers.released = std::async(std::launch::async,
+                                  [old = std::move(replaced), oldColors = std::move(replacedColors)]() mutable {
+                                      old.clear();
+                                      oldColors.clear();
+                                  });
     const int hover = markers.hoverRecord;
     markers.hoverRecord = -1;
     setHoverMarker(markers, hover); // the swell of the hovered record
@@ -300,13 +305,8 @@ void writeMarkerSlot(MarkerState& markers, std::size_t recordIndex, double clock
                                         pulseTravelShare(quakes::depthOrZero(e)));
         color += (QVector3D(1, 1, 1) - color) * float(PULSE_MARKER_FLASH * spark);
     }
-    float* c = layer.colorAttr->data.data() + std::size_t(slot) * 3;
-    c[0] = color.x();
-    c[1] = color.y();
-    c[2] = color.z();
-    float* alpha = layer.alphaAttr->data.data() + std::size_t(slot) * 2;
-    alpha[0] = r.baseOpacity();
-    alpha[1] = r.fresh ? -1.0f : r.lineBaseOpacity();
+    putRgba8(layer.colorAttr->bytes.data() + std::size_t(slot) * 4, color, r.baseOpacity());
+    layer.lineAlphaAttr->data[std::size_t(slot)] = r.fresh ? -1.0f : r.lineBaseOpacity();
 }
 
 } // namespace
@@ -367,7 +367,7 @@ FacingResult updateQuakeFacing(QuakeVisuals& q, const FacingInput& in)
     if (rewriteMarkers || !markers.freshRecords.empty()) {
         for (MarkerLayer& layer : markers.quakeLayers) {
             layer.mesh->geometry->markDirty("instColor");
-            if (rewriteMarkers) layer.mesh->geometry->markDirty("instAlpha");
+            if (rewriteMarkers) layer.mesh->geometry->markDirty("instLineAlpha");
         }
     }
     if (startWorker) startSortJob(markers, world, in.camPos);

@@ -1,7 +1,13 @@
 #pragma once
-// Reading and writing the float instance buffers of the marker and connector batches.
+// Reading and writing the instance buffers of the marker and connector batches: points as three
+// floats, colours with an opacity as four bytes read 0..1.
 
 #include <QVector3D>
+#include <QVector4D>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace render {
 
@@ -18,6 +24,28 @@ inline QVector3D get3(const float* points, std::size_t slot)
 {
     const float* p = points + slot * 3;
     return QVector3D(p[0], p[1], p[2]);
+}
+
+// A value 0..1 as the byte that reads back nearest to it.
+inline std::uint8_t unitByte(float v)
+{
+    return std::uint8_t(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
+}
+
+// `rgb` and `alpha` as the four bytes at out[0..3].
+inline void putRgba8(std::uint8_t* out, const QVector3D& rgb, float alpha)
+{
+    out[0] = unitByte(rgb.x());
+    out[1] = unitByte(rgb.y());
+    out[2] = unitByte(rgb.z());
+    out[3] = unitByte(alpha);
+}
+
+// The colour and opacity that a buffer of 4 bytes an instance holds for instance `slot`, 0..1.
+inline QVector4D getRgba8(const std::uint8_t* bytes, std::size_t slot)
+{
+    const std::uint8_t* p = bytes + slot * 4;
+    return QVector4D(p[0], p[1], p[2], p[3]) / 255.0f;
 }
 
 // A globe point blended towards its map point as the map unrolls by `easedMorph`.

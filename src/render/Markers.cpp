@@ -38,8 +38,7 @@ const char* const MARKER_VERTEX = R"(
 in vec3 instSphere;
 in vec3 instFlat;
 in float instRadius;
-in vec3 instColor;
-in vec2 instAlpha;
+in vec4 instColor;
 uniform float easedMorph;
 uniform float visualScale;
 uniform float minRadiusPerDepth;
@@ -54,8 +53,8 @@ void main()
     float radius = max(instRadius * visualScale, minRadiusPerDepth * max(-mvPosition.z, 0.0));
     mvPosition.xy += position.xy * radius;
     float brightness = facingBrightness(pos);
-    vColor = instColor * brightness;
-    vAlpha = instAlpha.x * brightness * layerOpacity;
+    vColor = instColor.rgb * brightness;
+    vAlpha = instColor.a * brightness * layerOpacity;
     vCorner = position.xy;
     gl_Position = projectionMatrix * mvPosition;
 }
@@ -90,8 +89,8 @@ void main()
 const char* const CONNECTOR_VERTEX = R"(
 in vec3 instSphere;
 in vec3 instFlat;
-in vec3 instColor;
-in vec2 instAlpha;
+in vec4 instColor;
+in float instLineAlpha;
 uniform float easedMorph;
 uniform float surfaceRadius;
 out vec3 vColor;
@@ -99,7 +98,7 @@ out float vAlpha;
 
 void main()
 {
-    if (instAlpha.y < 0.0) {
+    if (instLineAlpha < 0.0) {
         vColor = vec3(0.0);
         vAlpha = 0.0;
         gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
@@ -108,8 +107,8 @@ void main()
     vec3 hypocentre = mix(instSphere, instFlat, easedMorph);
     vec3 surface = mix(normalize(instSphere) * surfaceRadius, vec3(instFlat.xy, 0.0), easedMorph);
     float brightness = facingBrightness(hypocentre);
-    vColor = instColor * brightness;
-    vAlpha = instAlpha.y * brightness * layerOpacity;
+    vColor = instColor.rgb * brightness;
+    vAlpha = instLineAlpha * brightness * layerOpacity;
     gl_Position = projectionMatrix * modelViewMatrix * vec4(mix(surface, hypocentre, position.x), 1.0);
 }
 )";

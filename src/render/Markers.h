@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <atomic>
 #include <cmath>
 #include <future>
@@ -52,10 +53,11 @@ struct MarkerLayer
     gfx::Attribute* sphereAttr = nullptr; // "instSphere", 3 floats: the hypocentre on the globe
     gfx::Attribute* flatAttr = nullptr;   // "instFlat", 3 floats: the hypocentre on the map
     gfx::Attribute* radiusAttr = nullptr; // "instRadius", 1 float (without the size multiplier)
-    gfx::Attribute* colorAttr = nullptr;  // "instColor", 3 floats, shared by the connector
-    // "instAlpha", 2 floats: the marker's opacity and its connector's (negative: no connector,
-    // the event has a beam instead)
-    gfx::Attribute* alphaAttr = nullptr;
+    // "instColor", 4 bytes read 0..1: the colour, shared by the connector, and the marker's opacity
+    gfx::Attribute* colorAttr = nullptr;
+    // "instLineAlpha", 1 float: the connector's opacity (negative: no connector, the event has a
+    // beam instead)
+    gfx::Attribute* lineAlphaAttr = nullptr;
     // One instance per marker slot, drawn from the mesh's instance data (the vertex pair is the
     // connector's own); null when every event of the batch is fresh.
     gfx::NodePtr lines;
@@ -147,8 +149,10 @@ struct MarkerState
     int hoverRecord = -1; // the record swollen by hover
 
     // Build scratch kept across builds, so that a rebuild writes into memory already mapped: the
-    // float buffers of cleared batches (taken back by the next batch) and the list of kept events.
+    // float buffers of cleared batches (taken back by the next batch), the largest colour buffer
+    // and the list of kept events.
     std::vector<std::vector<float>> spareBuffers;
+    std::vector<std::uint8_t> spareColors;
     std::vector<const quakes::QuakeRecord*> keptScratch;
 
     // What a worker sort copies the slots into, kept from one sort to the next. The sorted

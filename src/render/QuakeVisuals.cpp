@@ -20,7 +20,7 @@ namespace {
 
 const geo::DepthScale DEFAULT_SCALE;
 
-// At most this many cleared buffers wait for the next build (a batch uses five).
+// At most this many cleared float buffers wait for the next build (a batch uses four).
 constexpr std::size_t MAX_SPARE_BUFFERS = 10;
 
 // A buffer of n floats, in the smallest spare one that holds n if there is one. Its values are
@@ -64,8 +64,11 @@ gfx::GeometryPtr makeMarkerGeometry(MarkerState& markers, int n)
     geometry->setInstanceAttribute("instSphere", takeBuffer(markers, count * 3), 3);
     geometry->setInstanceAttribute("instFlat", takeBuffer(markers, count * 3), 3);
     geometry->setInstanceAttribute("instRadius", takeBuffer(markers, count), 1);
-    geometry->setInstanceAttribute("instColor", takeBuffer(markers, count * 3), 3);
-    geometry->setInstanceAttribute("instAlpha", takeBuffer(markers, count * 2), 2);
+    std::vector<std::uint8_t> colors = std::move(markers.spareColors);
+    markers.spareColors = {};
+    colors.resize(count * 4);
+    geometry->setInstanceByteAttribute("instColor", std::move(colors), 4);
+    geometry->setInstanceAttribute("instLineAlpha", takeBuffer(markers, count), 1);
     geometry->instanceCount = n;
     return geometry;
 }
@@ -116,7 +119,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
     layer.flatAttr = geometry->attribute("instFlat");
     layer.radiusAttr = geometry->attribute("instRadius");
     layer.colorAttr = geometry->attribute("instColor");
-    layer.alphaAttr = geometry->attribute("instAlpha");
+    layer.lineAlphaAttr = geometry->attribute("instLineAlpha");
     layer.instanceCount = n;
     layer.recordCount = n;
 
@@ -158,9 +161,8 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         put3(layer.sphereAttr->data.data() + k * 3, spherePos);
         put3(layer.flatAttr->data.data() + k * 3, flatPos);
         layer.radiusAttr->data[k] = radius;
-        put3(layer.colorAttr->data.data() + k * 3, color);
-        layer.alphaAttr->data[k * 2] = dot;
-        layer.alphaAttr->data[k * 2 + 1] = -1; // until a connector is known below
+        putRgba8(layer.colorAttr->bytes.data() + k * 4, color, dot);
+        layer.lineAlphaAttr->data[k] = -1; // until a connector is known below
 
         if (isFresh(e, ctx)) {
             r.fresh = true;
@@ -180,7 +182,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
             q.labels.labelledQuakes.push_back(firstRecord + i);
         } else {
             ++connectorCount;
-            layer.alphaAttr->data[k * 2 + 1] = line;
+            layer.lineAlphaAttr->data[k] = line;
             sphereBox.add(spherePos);
             sphereBox.add(direction.at(surfaceRadius));
             flatBox.add(flatPos);
@@ -290,8 +292,10 @@ void clearQuakes(QuakeVisuals& q)
     clearPulseRings(q.pulses);
     if (q.hooks.dismissPinnedQuake) q.hooks.dismissPinnedQuake();
     for (MarkerLayer& layer : q.markers.quakeLayers) {
-        keepBuffers(q.markers, *layer.mesh->geometry,
-                    {"instSphere", "instFlat", "instRadius", "instColor", "instAlpha"});
+        keepBuffers(q.markers, *layer.mesh->geometry, {"instSphere", "instFlat", "instRadius", "instLineAlpha"});
+        gfx::Attribute* colors = layer.mesh->geometry->attribute("instColor");
+        if (colors && colors->bytes.capacity() > q.markers.spareColors.capacity())
+            q.markers.spareColors = std::move(colors->bytes);
     }
     if (q.quakeGroup) q.quakeGroup->clear();
     q.markers.quakeRecords.clear();

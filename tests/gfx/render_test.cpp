@@ -150,6 +150,37 @@ TEST_F(RenderTest, SharedInstancesDrawFromTheSourcesBuffers)
     EXPECT_EQ(lineGeometry->instanceCapacity(), 1) << "the smallest count, the source's included";
 }
 
+// Bytes read as 0..1: a colour in four bytes an instance reaches the shader as the same colour as
+// its floats would; an in-place edit is uploaded after markDirty.
+TEST_F(RenderTest, ByteAttributesReachTheShaderAsZeroToOne)
+{
+    auto quads = gfx::makePlaneGeometry(0.2f, 0.2f);
+    quads->setInstanceAttribute("instanceOffset", {-1, 0, 0, 1, 0, 0}, 3);
+    ASSERT_TRUE(quads->setInstanceByteAttribute("instanceColor", {255, 0, 0, 255, 0, 128, 0, 64}, 4));
+    EXPECT_FALSE(quads->setInstanceByteAttribute("bad", {1, 2, 3}, 4)) << "not whole elements";
+    EXPECT_EQ(quads->instanceCapacity(), 2);
+    const char* vertex = "in vec3 instanceOffset;\n"
+                         "in vec4 instanceColor;\n"
+                         "out vec4 vColor;\n"
+                         "void main() {\n"
+                         "    vColor = instanceColor;\n"
+                         "    gl_Position = projectionMatrix * modelViewMatrix * vec4(position + instanceOffset, 1.0);\n"
+                         "}\n";
+    const char* fragment = "in vec4 vColor;\nvoid main() { fragColor = vec4(vColor.rgb, 1.0) + vec4(0.0, 0.0, vColor.a, 0.0); }\n";
+    auto mesh = gfx::makeInstancedMesh(quads, gfx::makeShaderMaterial(vertex, fragment, {}));
+    mesh->frustumCulled = false;
+    scene.root->add(mesh);
+
+    QImage image = frame();
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({-1, 0, 0})), QColor(255, 0, 255)));
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({1, 0, 0})), QColor(0, 128, 64)));
+
+    quads->attribute("instanceColor")->bytes[4] = 255;
+    quads->markDirty("instanceColor");
+    image = frame();
+    EXPECT_TRUE(colourNear(image.pixelColor(pixelOf({1, 0, 0})), QColor(255, 128, 64)));
+}
+
 TEST_F(RenderTest, AdditiveBlendingSumsOnTopOfTheBackground)
 {
     for (int i = 0; i < 2; ++i) {

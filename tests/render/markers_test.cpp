@@ -71,9 +71,10 @@ TEST(BuildQuakes, FreshEventsGetBeamsPulsesAndLabelsInsteadOfConnectors)
     ASSERT_TRUE(layer.lines);
     EXPECT_EQ(layer.lines->geometry->instanceSource(), layer.mesh->geometry) << "reads the markers' data";
     EXPECT_EQ(layer.lines->geometry->instancesToDraw(), 3) << "one instance a marker slot";
-    const std::vector<float>& alpha = layer.alphaAttr->data;
-    EXPECT_EQ(alpha, std::vector<float>({0.9f, 0.35f, 0.9f, 0.35f, 0.9f, -1.0f}))
-        << "marker and connector opacities; the fresh event has no connector";
+    for (std::size_t slot = 0; slot < 3; ++slot)
+        EXPECT_NEAR(getRgba8(layer.colorAttr->bytes.data(), slot).w(), 0.9f, 0.5f / 255) << "marker opacity";
+    EXPECT_EQ(layer.lineAlphaAttr->data, std::vector<float>({0.35f, 0.35f, -1.0f}))
+        << "connector opacities; the fresh event has no connector";
     EXPECT_EQ(v.quakes.pulses.pulseRings.size(), 1u) << "the previous batch's pulses went with the clear";
 
     // Aftershock replay: nothing is fresh.
@@ -178,9 +179,10 @@ TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
     for (const MarkerRecord& r : v.quakes.markers.quakeRecords) {
         const auto slot =
             std::size_t(markerSlot(v.quakes.markers, int(&r - &v.quakes.markers.quakeRecords[0])));
-        EXPECT_NEAR(layer.alphaAttr->data[slot * 2], 0.9, 1e-6);
-        EXPECT_NEAR(layer.alphaAttr->data[slot * 2 + 1], 0.35, 1e-6);
-        EXPECT_EQ(layer.colorAttr->data[slot * 3 + 2], r.baseColor().z());
+        const QVector4D color = getRgba8(layer.colorAttr->bytes.data(), slot);
+        EXPECT_NEAR(color.w(), 0.9, 0.5 / 255);
+        EXPECT_NEAR(layer.lineAlphaAttr->data[slot], 0.35, 1e-6);
+        EXPECT_EQ(color.toVector3D(), r.baseColor());
     }
     const auto& uniforms = layer.mesh->material->uniforms;
     EXPECT_EQ(std::get<QVector3D>(uniforms.at("facingCamera")), QVector3D(30, 0, 0));
@@ -219,12 +221,14 @@ TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
     }
     in.clockMs = 2016;
     EXPECT_FALSE(updateQuakeFacing(v.quakes, in).fullPass);
-    EXPECT_NEAR(layer.alphaAttr->data[0], 0.9, 1e-6) << "not without the flag";
+    EXPECT_NEAR(layer.lineAlphaAttr->data[0], 0.35, 1e-6) << "not without the flag";
     v.quakes.markers.facingDirty = true;
     in.clockMs = 2032;
     EXPECT_TRUE(updateQuakeFacing(v.quakes, in).fullPass);
-    for (float alpha : layer.alphaAttr->data)
-        EXPECT_FLOAT_EQ(alpha, 0.25f) << "markers and connectors";
+    for (float alpha : layer.lineAlphaAttr->data)
+        EXPECT_FLOAT_EQ(alpha, 0.25f) << "connectors";
+    for (std::size_t slot = 0; slot < layer.lineAlphaAttr->data.size(); ++slot)
+        EXPECT_NEAR(getRgba8(layer.colorAttr->bytes.data(), slot).w(), 0.25f, 0.5f / 255) << "markers";
 }
 
 // A large set is ordered on a worker thread and swapped in whole at a later pass: every slot then
@@ -279,9 +283,10 @@ TEST(Facing, ALargeSetIsSortedOnAWorkerAndSwappedInWhole)
             (markerPosAt(markers, int(record), markers.easedMorph) - in.camPos).lengthSquared();
         ASSERT_LE(distance, previous) << "slot " << k;
         previous = distance;
-        ASSERT_EQ(layer.alphaAttr->data[k * 2], r.baseOpacity());
-        ASSERT_EQ(layer.alphaAttr->data[k * 2 + 1], r.lineBaseOpacity());
-        ASSERT_EQ(layer.colorAttr->data[k * 3], r.baseColor().x());
+        const QVector4D color = getRgba8(layer.colorAttr->bytes.data(), k);
+        ASSERT_NEAR(color.w(), r.baseOpacity(), 0.5f / 255);
+        ASSERT_EQ(layer.lineAlphaAttr->data[k], r.lineBaseOpacity());
+        ASSERT_EQ(color.toVector3D(), r.baseColor());
         ASSERT_FLOAT_EQ(layer.radiusAttr->data[k],
                         float(r.radius() * (recordOfSlot[k] == 5 ? HOVER_SWELL : 1.0)));
     }
@@ -309,7 +314,7 @@ TEST(Facing, FreshMarkerFlashesInItsSlot)
     in.clockMs =
         (1 - pulsePhaseOffset(time) + window * PULSE_SPARK_ATTACK) * PULSE_PERIOD_MS + 10 * PULSE_PERIOD_MS;
     updateQuakeFacing(v.quakes, in);
-    const float blue = v.quakes.markers.quakeLayers[0].colorAttr->data[2];
+    const float blue = getRgba8(v.quakes.markers.quakeLayers[0].colorAttr->bytes.data(), 0).z();
     const float flashed = r.baseColor().z() + (1 - r.baseColor().z()) * float(PULSE_MARKER_FLASH);
     EXPECT_NEAR(blue, flashed, 1e-3) << "flashed here, dimmed after the flash by the vertex stage";
 }

@@ -166,13 +166,13 @@ TEST_F(MarkerPixelTest, MarkerAndConnectorFollowTheMorphUniform)
         EXPECT_TRUE(litNear(image, onLine)) << "connector at morph " << m;
         EXPECT_FALSE(litNear(image, top + (top - hypocentre) * 0.5f)) << "ends at the surface, " << m;
 
-        layer.alphaAttr->data[1] = -1;
-        layer.mesh->geometry->markDirty("instAlpha");
+        layer.lineAlphaAttr->data[0] = -1;
+        layer.mesh->geometry->markDirty("instLineAlpha");
         const QImage without = frame();
         EXPECT_TRUE(litNear(without, hypocentre)) << "marker without a connector, " << m;
         EXPECT_FALSE(litNear(without, onLine)) << "no connector at morph " << m;
-        layer.alphaAttr->data[1] = r.lineBaseOpacity();
-        layer.mesh->geometry->markDirty("instAlpha");
+        layer.lineAlphaAttr->data[0] = r.lineBaseOpacity();
+        layer.mesh->geometry->markDirty("instLineAlpha");
     }
     EXPECT_EQ(revisions(), built);
 }
