@@ -16,7 +16,8 @@ bool Geometry::setInstanceAttribute(const std::string& name, std::vector<float> 
     return set(name, std::move(data), {}, false, components, true);
 }
 
-bool Geometry::setInstanceByteAttribute(const std::string& name, std::vector<std::uint8_t> bytes, int components)
+bool Geometry::setInstanceByteAttribute(const std::string& name, std::vector<std::uint8_t> bytes,
+                                        int components)
 {
     return set(name, {}, std::move(bytes), true, components, true);
 }

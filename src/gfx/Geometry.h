@@ -1,7 +1,8 @@
 #pragma once
 // Geometry: CPU-side vertex data that the renderer mirrors into GL buffers.
 //
-// Attributes are named float arrays (or bytes read as 0..1); a name is matched to the shader input of the same name
+// Attributes are named float arrays (or bytes read as 0..1); a name is matched to the shader input of the
+// same name
 // (`in vec3 position;`, `normal`, `uv`, `color`, or any custom one such as `instanceOffset`).
 // Every change bumps a revision: the renderer uploads a buffer only when it is new or its
 // revision moved, so editing `attribute(name)->data` in place needs a `markDirty(name)`.
@@ -89,8 +90,8 @@ struct Geometry
     std::uint64_t indexRevision() const { return m_indexRevision; }
 
   private:
-    bool set(const std::string& name, std::vector<float> data, std::vector<std::uint8_t> bytes, bool normalized,
-             int components, bool instanced);
+    bool set(const std::string& name, std::vector<float> data, std::vector<std::uint8_t> bytes,
+             bool normalized, int components, bool instanced);
 
     std::map<std::string, Attribute> m_attributes;
     std::shared_ptr<Geometry> m_instanceSource;

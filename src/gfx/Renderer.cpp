@@ -228,7 +228,8 @@ struct Renderer::Impl
             f->glBindBuffer(GL_ARRAY_BUFFER, buffer.buffer.id());
             const GLenum usage = attribute.instanced ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
             if (attribute.normalizedBytes)
-                f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(attribute.bytes.size()), attribute.bytes.data(), usage);
+                f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(attribute.bytes.size()), attribute.bytes.data(),
+                                usage);
             else
                 f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(attribute.data.size() * sizeof(float)),
                                 attribute.data.data(), usage);
@@ -282,10 +283,11 @@ struct Renderer::Impl
             f->glBindBuffer(GL_ARRAY_BUFFER, owner->buffers[name].buffer.id());
             f->glEnableVertexAttribArray(GLuint(location));
             if (attribute->normalizedBytes)
-                f->glVertexAttribPointer(GLuint(location), attribute->components, GL_UNSIGNED_BYTE, GL_TRUE, 0,
-                                         nullptr);
+                f->glVertexAttribPointer(GLuint(location), attribute->components, GL_UNSIGNED_BYTE, GL_TRUE,
+                                         0, nullptr);
             else
-                f->glVertexAttribPointer(GLuint(location), attribute->components, GL_FLOAT, GL_FALSE, 0, nullptr);
+                f->glVertexAttribPointer(GLuint(location), attribute->components, GL_FLOAT, GL_FALSE, 0,
+                                         nullptr);
             f->glVertexAttribDivisor(GLuint(location), attribute->instanced ? 1 : 0);
         }
         if (entry.index.buffer) f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, entry.index.buffer.id());

@@ -19,7 +19,8 @@ void QuakeRecord::setTexts(QAnyStringView id, QAnyStringView place, QAnyStringVi
     TextStoreWriter writer;
     const QByteArray page = url.toString().toUtf8();
     const TextSpan idSpan = writer.add(id);
-    setTexts(writer.texts(idSpan, writer.add(place), std::string_view(page.constData(), std::size_t(page.size()))));
+    setTexts(writer.texts(idSpan, writer.add(place),
+                          std::string_view(page.constData(), std::size_t(page.size()))));
     writer.finish();
 }
 

@@ -122,7 +122,8 @@ class RecordTexts
 
     RecordText text(quint32 offset, quint32 size) const
     {
-        return size == 0 ? RecordText() : RecordText(std::string_view(m_store->bytes.constData() + offset, size));
+        return size == 0 ? RecordText()
+                         : RecordText(std::string_view(m_store->bytes.constData() + offset, size));
     }
 
     TextStorePtr m_store;

@@ -218,11 +218,11 @@ bool takeSortJob(MarkerState& markers)
     // Released rather than kept for the next sort, which would hold a second copy of every
     // instance between sorts (the next sort writes into new memory); off this thread, where
     // unmapping tens of megabytes would cost milliseconds. A previous release has long ended.
-    markers.released = std::async(std::launch::async,
-                                  [old = std::move(replaced), oldColors = std::move(replacedColors)]() mutable {
-                                      old.clear();
-                                      oldColors.clear();
-                                  });
+    markers.released = std::async(
+        std::launch::async, [old = std::move(replaced), oldColors = std::move(replacedColors)]() mutable {
+            old.clear();
+            oldColors.clear();
+        });
     const int hover = markers.hoverRecord;
     markers.hoverRecord = -1;
     setHoverMarker(markers, hover); // the swell of the hovered record

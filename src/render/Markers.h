@@ -18,9 +18,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <future>
 #include <limits>
 #include <memory>

@@ -292,7 +292,8 @@ void clearQuakes(QuakeVisuals& q)
     clearPulseRings(q.pulses);
     if (q.hooks.dismissPinnedQuake) q.hooks.dismissPinnedQuake();
     for (MarkerLayer& layer : q.markers.quakeLayers) {
-        keepBuffers(q.markers, *layer.mesh->geometry, {"instSphere", "instFlat", "instRadius", "instLineAlpha"});
+        keepBuffers(q.markers, *layer.mesh->geometry,
+                    {"instSphere", "instFlat", "instRadius", "instLineAlpha"});
         gfx::Attribute* colors = layer.mesh->geometry->attribute("instColor");
         if (colors && colors->bytes.capacity() > q.markers.spareColors.capacity())
             q.markers.spareColors = std::move(colors->bytes);

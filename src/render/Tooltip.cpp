@@ -58,8 +58,8 @@ QString localDateTimeText(qint64 ms, const QLocale& locale)
 QString tooltipHtmlFor(const quakes::QuakeRecord& e, const TextLookup& text, const QLocale& locale)
 {
     const QString mag = e.mag && std::isfinite(*e.mag) ? QString::number(*e.mag, 'f', 1) : DASH;
-    const QString place =
-        e.place().isEmpty() ? lookup(text, "tooltip_unknown_place", "Unknown location") : e.place().toString();
+    const QString place = e.place().isEmpty() ? lookup(text, "tooltip_unknown_place", "Unknown location")
+                                              : e.place().toString();
     const QString depth = e.depthKm && std::isfinite(*e.depthKm) ? QString::number(*e.depthKm, 'f', 1) : DASH;
     const QString when = e.timeMs ? localDateTimeText(*e.timeMs, locale) : DASH;
     return QStringLiteral("<div style=\"font-size:16px;font-weight:bold;color:#4fd1ff\">M %1</div>"

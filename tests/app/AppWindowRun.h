@@ -71,7 +71,8 @@ struct Window
     int recordOf(const char* place)
     {
         for (std::size_t i = 0; i < records().size(); ++i)
-            if (records()[i].quake && records()[i].quake->place().contains(QLatin1String(place))) return int(i);
+            if (records()[i].quake && records()[i].quake->place().contains(QLatin1String(place)))
+                return int(i);
         return -1;
     }
     // The marker's centre in window pixels, as drawn (view shift included).

@@ -159,14 +159,16 @@ TEST_F(RenderTest, ByteAttributesReachTheShaderAsZeroToOne)
     ASSERT_TRUE(quads->setInstanceByteAttribute("instanceColor", {255, 0, 0, 255, 0, 128, 0, 64}, 4));
     EXPECT_FALSE(quads->setInstanceByteAttribute("bad", {1, 2, 3}, 4)) << "not whole elements";
     EXPECT_EQ(quads->instanceCapacity(), 2);
-    const char* vertex = "in vec3 instanceOffset;\n"
-                         "in vec4 instanceColor;\n"
-                         "out vec4 vColor;\n"
-                         "void main() {\n"
-                         "    vColor = instanceColor;\n"
-                         "    gl_Position = projectionMatrix * modelViewMatrix * vec4(position + instanceOffset, 1.0);\n"
-                         "}\n";
-    const char* fragment = "in vec4 vColor;\nvoid main() { fragColor = vec4(vColor.rgb, 1.0) + vec4(0.0, 0.0, vColor.a, 0.0); }\n";
+    const char* vertex =
+        "in vec3 instanceOffset;\n"
+        "in vec4 instanceColor;\n"
+        "out vec4 vColor;\n"
+        "void main() {\n"
+        "    vColor = instanceColor;\n"
+        "    gl_Position = projectionMatrix * modelViewMatrix * vec4(position + instanceOffset, 1.0);\n"
+        "}\n";
+    const char* fragment = "in vec4 vColor;\nvoid main() { fragColor = vec4(vColor.rgb, 1.0) + vec4(0.0, "
+                           "0.0, vColor.a, 0.0); }\n";
     auto mesh = gfx::makeInstancedMesh(quads, gfx::makeShaderMaterial(vertex, fragment, {}));
     mesh->frustumCulled = false;
     scene.root->add(mesh);

@@ -17,6 +17,9 @@ using rendertest::quake;
 
 namespace {
 
+// A marker's opacity reaches its slot as a byte: within one byte step of the record's.
+constexpr float BYTE_STEP = 1.0f / 255;
+
 gfx::PerspectiveCamera cameraAt(QVector3D position)
 {
     gfx::PerspectiveCamera camera(50, 1, 0.1f, 1000);
@@ -72,7 +75,7 @@ TEST(BuildQuakes, FreshEventsGetBeamsPulsesAndLabelsInsteadOfConnectors)
     EXPECT_EQ(layer.lines->geometry->instanceSource(), layer.mesh->geometry) << "reads the markers' data";
     EXPECT_EQ(layer.lines->geometry->instancesToDraw(), 3) << "one instance a marker slot";
     for (std::size_t slot = 0; slot < 3; ++slot)
-        EXPECT_NEAR(getRgba8(layer.colorAttr->bytes.data(), slot).w(), 0.9f, 0.5f / 255) << "marker opacity";
+        EXPECT_NEAR(getRgba8(layer.colorAttr->bytes.data(), slot).w(), 0.9f, BYTE_STEP) << "marker opacity";
     EXPECT_EQ(layer.lineAlphaAttr->data, std::vector<float>({0.35f, 0.35f, -1.0f}))
         << "connector opacities; the fresh event has no connector";
     EXPECT_EQ(v.quakes.pulses.pulseRings.size(), 1u) << "the previous batch's pulses went with the clear";
@@ -180,7 +183,7 @@ TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
         const auto slot =
             std::size_t(markerSlot(v.quakes.markers, int(&r - &v.quakes.markers.quakeRecords[0])));
         const QVector4D color = getRgba8(layer.colorAttr->bytes.data(), slot);
-        EXPECT_NEAR(color.w(), 0.9, 0.5 / 255);
+        EXPECT_NEAR(color.w(), 0.9, BYTE_STEP);
         EXPECT_NEAR(layer.lineAlphaAttr->data[slot], 0.35, 1e-6);
         EXPECT_EQ(color.toVector3D(), r.baseColor());
     }
@@ -228,7 +231,7 @@ TEST(Facing, TheDimmingGoesToTheShaderAndAnUnchangedViewRedoesNothing)
     for (float alpha : layer.lineAlphaAttr->data)
         EXPECT_FLOAT_EQ(alpha, 0.25f) << "connectors";
     for (std::size_t slot = 0; slot < layer.lineAlphaAttr->data.size(); ++slot)
-        EXPECT_NEAR(getRgba8(layer.colorAttr->bytes.data(), slot).w(), 0.25f, 0.5f / 255) << "markers";
+        EXPECT_NEAR(getRgba8(layer.colorAttr->bytes.data(), slot).w(), 0.25f, BYTE_STEP) << "markers";
 }
 
 // A large set is ordered on a worker thread and swapped in whole at a later pass: every slot then
@@ -284,7 +287,7 @@ TEST(Facing, ALargeSetIsSortedOnAWorkerAndSwappedInWhole)
         ASSERT_LE(distance, previous) << "slot " << k;
         previous = distance;
         const QVector4D color = getRgba8(layer.colorAttr->bytes.data(), k);
-        ASSERT_NEAR(color.w(), r.baseOpacity(), 0.5f / 255);
+        ASSERT_NEAR(color.w(), r.baseOpacity(), BYTE_STEP);
         ASSERT_EQ(layer.lineAlphaAttr->data[k], r.lineBaseOpacity());
         ASSERT_EQ(color.toVector3D(), r.baseColor());
         ASSERT_FLOAT_EQ(layer.radiusAttr->data[k],

@@ -79,7 +79,8 @@ TEST_F(Lists, TheHistoricalListKeepsTheCatalogueOrderUpToTwoHundredRows)
     EXPECT_NE(rows[0].toMap()["leadColor"], rows[1].toMap()["leadColor"]) << "coloured by depth";
 
     QStringList focused;
-    QObject::connect(&model, &ui::ListsModel::focusQuake, [&](const QuakeRecord& r) { focused << r.place(); });
+    QObject::connect(&model, &ui::ListsModel::focusQuake,
+                     [&](const QuakeRecord& r) { focused << r.place(); });
     model.activate("historical_quakes", 1);
     model.activate("historical_quakes", 200);
     model.activate("volcanoes", 1);
