@@ -30,6 +30,16 @@ SphereDirection::SphereDirection(double lat, double lon)
     cosTheta = std::cos(theta);
 }
 
+SphereDirectionF::SphereDirectionF(double lat, double lon)
+{
+    const float phi = float((90.0 - lat) * DEG);
+    const float theta = float((lon + 180.0) * DEG);
+    sinPhi = std::sin(phi);
+    cosPhi = std::cos(phi);
+    sinTheta = std::sin(theta);
+    cosTheta = std::cos(theta);
+}
+
 QVector3D pointOnSphere(double lat, double lon, double radius)
 {
     return SphereDirection(lat, lon).at(radius);

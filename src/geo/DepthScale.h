@@ -70,6 +70,19 @@ struct SphereDirection
     double sinPhi, cosPhi, sinTheta, cosTheta;
 };
 
+// The same in single precision, for points kept as floats anyway (the instance data of markers):
+// its trigonometry costs about half, and the points differ from SphereDirection's by at most a few
+// metres at the Earth's scale.
+struct SphereDirectionF
+{
+    SphereDirectionF(double lat, double lon);
+    QVector3D at(float radius) const
+    {
+        return QVector3D(-radius * sinPhi * cosTheta, radius * cosPhi, radius * sinPhi * sinTheta);
+    }
+    float sinPhi, cosPhi, sinTheta, cosTheta;
+};
+
 // Scene radius of an event depth: 0 km (or a negative or non-numeric depth) is the surface,
 // 700 km and deeper is minQuakeRadius.
 double depthToRadius(const DepthScale& scale, double depthKm);

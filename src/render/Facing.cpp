@@ -153,7 +153,7 @@ std::optional<SortOutcome> sortOnWorker(const std::vector<MarkerRecord>& records
             put3(&batch.sphere[k * 3], get3(range.sphere, old));
             put3(&batch.flat[k * 3], get3(range.flat, old));
             batch.radius[k] = r.radius();
-            putRgba8(&batch.color[k * 4], r.baseColor(), r.baseOpacity());
+            putRgba8(&batch.color[k * 4], r.depthRgb, r.opacityByte());
             batch.lineAlpha[k] = r.fresh ? -1.0f : r.lineBaseOpacity();
             newSlots[k] = int(ri);
         }
@@ -240,25 +240,24 @@ void sortQuakeMarkers(MarkerState& markers, const QMatrix4x4& groupWorld, QVecto
 {
     QVector3D local;
     if (!cameraInGroup(groupWorld, camPos, local)) return;
-    std::vector<MarkerRecord>& records = markers.quakeRecords;
     auto& order = markers.sortScratch;
     for (const SortRange& range : sortableRanges(markers)) {
         farToNear(order, range, markers.recordSlots.data(), local, markers.easedMorph);
         MarkerLayer& layer = markers.quakeLayers[std::size_t(range.layer)];
-        // The points move to their new slots from a copy (this sort runs only for sets too small
-        // for the worker, so the copy is small).
-        const std::vector<float> oldSphere = layer.sphereAttr->data, oldFlat = layer.flatAttr->data;
+        // The points and radii (the hovered one swollen) move to their new slots from a copy
+        // (this sort runs only for sets too small for the worker, so the copy is small).
+        const std::vector<float> oldSphere = layer.sphereAttr->data, oldFlat = layer.flatAttr->data,
+                                 oldRadius = layer.radiusAttr->data;
         float* sphere = layer.sphereAttr->data.data();
         float* flat = layer.flatAttr->data.data();
         float* radius = layer.radiusAttr->data.data();
         for (std::size_t k = 0; k < order.size(); ++k) {
             const int ri = order[k].second;
-            const MarkerRecord& r = records[std::size_t(ri)];
             const std::size_t old = std::size_t(markers.recordSlots[std::size_t(ri)]);
             markers.recordSlots[std::size_t(ri)] = int(k);
             put3(sphere + k * 3, get3(oldSphere.data(), old));
             put3(flat + k * 3, get3(oldFlat.data(), old));
-            radius[k] = float(r.radius() * (ri == markers.hoverRecord ? HOVER_SWELL : 1.0));
+            radius[k] = oldRadius[old];
         }
         layer.mesh->geometry->markDirty("instSphere");
         layer.mesh->geometry->markDirty("instFlat");
@@ -297,15 +296,17 @@ void writeMarkerSlot(MarkerState& markers, std::size_t recordIndex, double clock
     MarkerLayer& layer = markers.quakeLayers[std::size_t(r.layer)];
     const int slot = markers.recordSlots[recordIndex];
     if (slot < 0 || slot >= layer.instanceCount) return;
-    QVector3D color = r.baseColor();
+    std::array<std::uint8_t, 3> rgb = r.depthRgb;
     if (r.fresh) {
         // The pulse timing of the event's own time and depth (fresh events have a time).
         const quakes::QuakeRecord& e = *r.quake;
         const double spark = pulseSpark(pulsePhase(clockMs, pulsePhaseOffset(quakes::timeOrZero(e))),
                                         pulseTravelShare(quakes::depthOrZero(e)));
-        color += (QVector3D(1, 1, 1) - color) * float(PULSE_MARKER_FLASH * spark);
+        const QVector3D base = r.baseColor();
+        const QVector3D color = base + (QVector3D(1, 1, 1) - base) * float(PULSE_MARKER_FLASH * spark);
+        rgb = {unitByte(color.x()), unitByte(color.y()), unitByte(color.z())};
     }
-    putRgba8(layer.colorAttr->bytes.data() + std::size_t(slot) * 4, color, r.baseOpacity());
+    putRgba8(layer.colorAttr->bytes.data() + std::size_t(slot) * 4, rgb, r.opacityByte());
     layer.lineAlphaAttr->data[std::size_t(slot)] = r.fresh ? -1.0f : r.lineBaseOpacity();
 }
 

@@ -6,6 +6,7 @@
 #include <QVector4D>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -32,13 +33,13 @@ inline std::uint8_t unitByte(float v)
     return std::uint8_t(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
 }
 
-// `rgb` and `alpha` as the four bytes at out[0..3].
-inline void putRgba8(std::uint8_t* out, const QVector3D& rgb, float alpha)
+// A colour's bytes and an opacity byte as the four bytes at out[0..3].
+inline void putRgba8(std::uint8_t* out, const std::array<std::uint8_t, 3>& rgb, std::uint8_t alpha)
 {
-    out[0] = unitByte(rgb.x());
-    out[1] = unitByte(rgb.y());
-    out[2] = unitByte(rgb.z());
-    out[3] = unitByte(alpha);
+    out[0] = rgb[0];
+    out[1] = rgb[1];
+    out[2] = rgb[2];
+    out[3] = alpha;
 }
 
 // The colour and opacity that a buffer of 4 bytes an instance holds for instance `slot`, 0..1.

@@ -147,7 +147,7 @@ std::map<std::string, gfx::UniformValue> facingUniforms()
 
 float MarkerRecord::radius() const
 {
-    return float(magRadius(mag()));
+    return magRadius(mag());
 }
 
 QVector3D MarkerRecord::labelSphere() const

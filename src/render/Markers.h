@@ -95,6 +95,11 @@ struct MarkerRecord
     float lineBaseOpacity() const { return float(loadSteps(lineOpacitySteps)) / OPACITY_STEPS; }
     void setBaseOpacity(float opacity) { storeSteps(opacitySteps, opacity); }
     void setLineBaseOpacity(float opacity) { storeSteps(lineOpacitySteps, opacity); }
+    // The marker's opacity as the byte its slot holds (read 0..1), rounded half up.
+    std::uint8_t opacityByte() const
+    {
+        return std::uint8_t((loadSteps(opacitySteps) * 255 + OPACITY_STEPS / 2) / OPACITY_STEPS);
+    }
 
     // The magnitude as drawn: a missing or non-numeric one is 0.
     bool hasMag() const { return quake && quake->mag && std::isfinite(*quake->mag); }

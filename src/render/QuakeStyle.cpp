@@ -22,8 +22,8 @@ constexpr Stop RAMP[] = {
 
 int lerpChannel(int a, int b, double t)
 {
-    // Halves round up: 188.5 -> 189.
-    return int(std::floor(a + (b - a) * t + 0.5));
+    // Halves round up: 188.5 -> 189. The value is never negative, so truncating is flooring.
+    return int(a + (b - a) * t + 0.5);
 }
 
 } // namespace
@@ -55,10 +55,10 @@ QString depthColorHex(double depthKm)
     return QColor(c.r, c.g, c.b).name(QColor::HexRgb);
 }
 
-double magRadius(double mag)
+float magRadius(double mag)
 {
-    const double m = std::isfinite(mag) ? std::max(mag, 0.0) : 0.0;
-    return (0.03 + std::pow(m, 1.4) * 0.018) * 0.5;
+    const float m = std::isfinite(mag) ? float(std::max(mag, 0.0)) : 0.0f;
+    return (0.03f + std::pow(m, 1.4f) * 0.018f) * 0.5f;
 }
 
 int setQuakeSizeNotch(QuakeSize& size, int notch)

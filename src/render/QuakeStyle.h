@@ -22,7 +22,8 @@ QVector3D depthColor(double depthKm);
 QString depthColorHex(double depthKm);
 
 // Base radius in scene units: (0.03 + m^1.4 × 0.018) × 0.5 with m = max(mag, 0); NaN counts as 0.
-double magRadius(double mag);
+// In single precision, as the marker buffers keep it (the power costs a third of the double one).
+float magRadius(double mag);
 
 inline constexpr double QUAKE_SIZE_NOTCH_TO_SCALE = 0.1;
 inline constexpr double XR_MARKER_SCALE = 0.7;

@@ -137,7 +137,9 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
     asKept.setBaseOpacity(dotOpacity);
     asKept.setLineBaseOpacity(lineOpacity);
     const quint8 dotSteps = asKept.opacitySteps, lineSteps = asKept.lineOpacitySteps;
-    const float dot = asKept.baseOpacity(), line = asKept.lineBaseOpacity();
+    const float line = asKept.lineBaseOpacity();
+    const std::uint8_t dotByte = asKept.opacityByte();
+    const float surface = float(surfaceRadius);
     for (int i = 0; i < n; ++i) {
         const quakes::QuakeRecord& e = *events[std::size_t(i)];
         MarkerRecord& r = markers.quakeRecords.emplace_back();
@@ -146,14 +148,13 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         markers.recordSlots.push_back(i);
         const double mag = e.mag && std::isfinite(*e.mag) ? *e.mag : 0.0;
         const double depth = e.depthKm && std::isfinite(*e.depthKm) ? *e.depthKm : 0.0;
-        const float radius = float(magRadius(mag));
+        const float radius = magRadius(mag);
         const Rgb8 rgb = depthColor8(depth);
         r.depthRgb = {quint8(rgb.r), quint8(rgb.g), quint8(rgb.b)};
-        const QVector3D color = r.baseColor();
         r.opacitySteps = dotSteps;
         r.lineOpacitySteps = lineSteps;
-        const geo::SphereDirection direction(e.lat, e.lon); // one evaluation for both points
-        const QVector3D spherePos = direction.at(geo::depthToRadius(scale, depth));
+        const geo::SphereDirectionF direction(e.lat, e.lon); // one evaluation for both points
+        const QVector3D spherePos = direction.at(float(geo::depthToRadius(scale, depth)));
         const QVector3D flatPos = geo::flatPoint(scale, e.lat, e.lon, depth, 1);
         const QVector3D labelFlat(flatPos.x(), flatPos.y(), 0);
 
@@ -161,7 +162,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
         put3(layer.sphereAttr->data.data() + k * 3, spherePos);
         put3(layer.flatAttr->data.data() + k * 3, flatPos);
         layer.radiusAttr->data[k] = radius;
-        putRgba8(layer.colorAttr->bytes.data() + k * 4, color, dot);
+        putRgba8(layer.colorAttr->bytes.data() + k * 4, r.depthRgb, dotByte);
         layer.lineAlphaAttr->data[k] = -1; // until a connector is known below
 
         if (isFresh(e, ctx)) {
@@ -169,11 +170,11 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
             const double phaseOffset = pulsePhaseOffset(*e.timeMs);
             const double travel = pulseTravelShare(depth);
             BeamEntry beam;
-            beam.sphereA = direction.at(surfaceRadius);
+            beam.sphereA = direction.at(surface);
             beam.sphereB = spherePos;
             beam.flatA = labelFlat;
             beam.flatB = flatPos;
-            beam.baseColor = color;
+            beam.baseColor = r.baseColor();
             beam.baseRadius = float(radius * QUAKE_BEAM_RADIUS_FRAC);
             beam.pulsePhaseOffset = phaseOffset;
             beam.pulseTravel = travel;
@@ -184,7 +185,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
             ++connectorCount;
             layer.lineAlphaAttr->data[k] = line;
             sphereBox.add(spherePos);
-            sphereBox.add(direction.at(surfaceRadius));
+            sphereBox.add(direction.at(surface));
             flatBox.add(flatPos);
             flatBox.add(labelFlat);
         }

@@ -44,10 +44,10 @@ TEST(DepthColor, RampStopsExamplesAndClamping)
 
 TEST(MagRadius, MissingAndNegativeMagnitudesGetTheM0Radius)
 {
-    EXPECT_DOUBLE_EQ(magRadius(0), 0.015);
-    EXPECT_DOUBLE_EQ(magRadius(-1.2), 0.015);
-    EXPECT_DOUBLE_EQ(magRadius(std::numeric_limits<double>::quiet_NaN()), 0.015);
-    EXPECT_NEAR(magRadius(5), (0.03 + std::pow(5.0, 1.4) * 0.018) * 0.5, 1e-12);
+    EXPECT_FLOAT_EQ(magRadius(0), 0.015f);
+    EXPECT_FLOAT_EQ(magRadius(-1.2), 0.015f);
+    EXPECT_FLOAT_EQ(magRadius(std::numeric_limits<double>::quiet_NaN()), 0.015f);
+    EXPECT_NEAR(magRadius(5), (0.03 + std::pow(5.0, 1.4) * 0.018) * 0.5, 1e-7);
     EXPECT_GT(magRadius(7), magRadius(6));
 }
 
