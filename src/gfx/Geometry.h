@@ -1,9 +1,9 @@
 #pragma once
 // Geometry: CPU-side vertex data that the renderer mirrors into GL buffers.
 //
-// Attributes are named float arrays (or bytes read as 0..1); a name is matched to the shader input of the
-// same name
-// (`in vec3 position;`, `normal`, `uv`, `color`, or any custom one such as `instanceOffset`).
+// Attributes are named float arrays (or bytes read as 0..1); a name is matched to the shader
+// input of the same name (`in vec3 position;`, `normal`, `uv`, `color`, or any custom one such as
+// `instanceOffset`).
 // Every change bumps a revision: the renderer uploads a buffer only when it is new or its
 // revision moved, so editing `attribute(name)->data` in place needs a `markDirty(name)`.
 // Changing instanceCount, drawStart or drawCount uploads nothing.

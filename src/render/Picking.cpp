@@ -76,9 +76,10 @@ int pickQuakeOnRay(const MarkerState& markers, const QuakePickFrame& frame, cons
     float bestDistance = 0;
     const int hover = markers.hoverRecord;
     forEachMarkerPosition(markers, markers.easedMorph, [&](int i, const QVector3D& pos, float drawnRadius) {
-        if (markers.quakeRecords[std::size_t(i)].baseOpacity() <= 0) return;
+        const MarkerRecord& r = markers.quakeRecords[std::size_t(i)];
+        if (r.baseOpacity() <= 0) return;
         // The marker's own radius: the hover swell does not widen what can be pointed at.
-        const float own = i == hover ? float(drawnRadius / HOVER_SWELL) : drawnRadius;
+        const float own = i == hover ? r.radius() : drawnRadius;
         const float drawnFloor = perDistance > 0 ? perDistance * (pos - local->origin).length() : 0;
         const float radius = std::max({own * scale, minRadius, drawnFloor});
         if (rayDistanceSquared(*local, pos) > radius * radius) return;

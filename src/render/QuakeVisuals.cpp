@@ -247,7 +247,6 @@ quakes::FeatureList addQuakeLayer(QuakeVisuals& q, const QuakeBuildContext& ctx,
             });
             kept.resize(budget);
         }
-        q.markers.xrBudget -= int(kept.size());
     }
     if (kept.empty()) return quakes::emptyFeatureList();
 
@@ -258,9 +257,10 @@ quakes::FeatureList addQuakeLayer(QuakeVisuals& q, const QuakeBuildContext& ctx,
                   MAX_MARKER_BATCHES);
         return quakes::emptyFeatureList();
     }
+    if (ctx.inXr) q.markers.xrBudget -= int(kept.size()); // only what is drawn takes from the budget
     if (kept.size() > cap)
         qCInfo(lcRender, "%zu markers exceed one draw's %zu; drawn as %zu batches", kept.size(), cap,
-               (kept.size() + cap - 1) / cap);
+               batches);
     q.markers.sources.push_back(features); // the records point into it
     for (std::size_t first = 0; first < kept.size(); first += cap) {
         const std::size_t count = std::min(cap, kept.size() - first);
