@@ -101,6 +101,7 @@ class App : public QObject
     const ui::StatusLine& status() const { return m_status; }
     ui::Shell& shell() { return *m_shell; }
     std::optional<XrHooks>& xr() { return m_xr; }
+    SceneView& sceneView() { return *m_sceneView; }
 
   signals:
     // The window and its graphics failed; the process should end with this message.

@@ -149,8 +149,10 @@ void SceneView::onBeforeRenderPassRecording()
     f->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &boundFbo);
 
     const QSize size = surfacePixelSize();
-    if (!m_gl->target.isValid() || m_gl->target.size() != size) {
-        m_gl->target.create(size, SCENE_SAMPLES);
+    const int samples = m_sceneDraws == 0 ? 1 : SCENE_SAMPLES;
+    if (!m_gl->target.isValid() || m_gl->target.size() != size || m_targetSamples != samples) {
+        m_gl->target.create(size, samples);
+        m_targetSamples = samples;
         m_dirty = true;
     }
     // What a draw asks for while it runs waits for the next frame.
@@ -162,7 +164,11 @@ void SceneView::onBeforeRenderPassRecording()
         m_gl->renderer.render(*m_scene, *m_camera, size, m_gl->target.fbo());
         m_gl->target.resolve();
         m_dirty = false;
-        ++m_sceneDraws;
+        if (++m_sceneDraws == 1) {
+            // The multisampled picture follows at the next frame.
+            m_dirty = true;
+            m_window->update();
+        }
     }
 
     f->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(boundFbo));

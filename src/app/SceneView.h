@@ -4,6 +4,10 @@
 // The scene is rendered into a multisampled framebuffer of its own only when a draw has been
 // requested (or the window's size changed), and that image is composited under the overlay on
 // every window frame, so overlay-only changes never redraw the globe.
+//
+// The very first draw is single-sampled and the next frame draws the scene again multisampled: a
+// software rasteriser takes several times as long for four samples and compiles its resolve on
+// first use, and the first picture should not wait for either.
 
 #include "gfx/Gfx.h"
 
@@ -42,6 +46,8 @@ class SceneView : public QObject
     QSize surfacePixelSize() const;
     double pixelRatio() const;
     int sceneDraws() const { return m_sceneDraws; }
+    // Samples a pixel of the scene image asked for at its latest draw (1: not multisampled).
+    int sceneSamples() const { return m_targetSamples; }
 
   signals:
     // The window's OpenGL context is ready; ok is false when it cannot run the scene.
@@ -61,6 +67,7 @@ class SceneView : public QObject
     bool m_dirty = true;
     bool m_failed = false;
     int m_sceneDraws = 0;
+    int m_targetSamples = 0;
 };
 
 } // namespace app

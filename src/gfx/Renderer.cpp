@@ -64,12 +64,33 @@ struct TextureEntry
     bool mipmaps = false;
 };
 
+// A custom program shared by every material with the same sources and uniform names: a software
+// rasteriser compiles each program's code again at its first draw, so one per distinct shader
+// keeps that cost to one. Empty: failed to build.
+using SharedProgram = std::shared_ptr<std::optional<GlProgram>>;
+
 struct CustomProgramEntry
 {
     std::weak_ptr<Material> owner;
     int version = 0;
-    std::optional<GlProgram> program; // empty: failed to build, skipped until version changes
+    SharedProgram program; // empty: failed to build, skipped until version changes
 };
+
+// Same sources and the same uniform names: a draw sets every uniform a material has, so no
+// material sees another's values.
+std::string programKey(const Material& material)
+{
+    std::string key;
+    key.reserve(material.vertexShader.size() + material.fragmentShader.size() + 64);
+    key += material.vertexShader;
+    key += '\0';
+    key += material.fragmentShader;
+    for (const auto& [name, value] : material.uniforms) {
+        key += '\0';
+        key += name;
+    }
+    return key;
+}
 
 GLenum wrapMode(Texture::Wrap wrap)
 {
@@ -132,6 +153,7 @@ struct Renderer::Impl
     std::unordered_map<const Geometry*, GeometryEntry> geometries;
     std::unordered_map<const Texture*, TextureEntry> textures;
     std::unordered_map<const Material*, CustomProgramEntry> customPrograms;
+    std::unordered_map<std::string, std::weak_ptr<std::optional<GlProgram>>> programsBySource;
     std::map<int, std::optional<GlProgram>> builtinPrograms;
     GlTexture whiteTexture;
 
@@ -149,7 +171,7 @@ struct Renderer::Impl
         for (auto& [key, entry] : textures)
             entry.texture.abandon();
         for (auto& [key, entry] : customPrograms)
-            if (entry.program) entry.program->name.abandon();
+            if (entry.program && *entry.program) (*entry.program)->name.abandon();
         for (auto& [key, program] : builtinPrograms)
             if (program) program->name.abandon();
         whiteTexture.abandon();
@@ -160,6 +182,7 @@ struct Renderer::Impl
         std::erase_if(geometries, [](const auto& entry) { return entry.second.owner.expired(); });
         std::erase_if(textures, [](const auto& entry) { return entry.second.owner.expired(); });
         std::erase_if(customPrograms, [](const auto& entry) { return entry.second.owner.expired(); });
+        std::erase_if(programsBySource, [](const auto& entry) { return entry.second.expired(); });
     }
 
     std::optional<GlProgram> build(const std::string& vertex, const std::string& fragment,
@@ -182,12 +205,17 @@ struct Renderer::Impl
         if (material->type == Material::Shader) {
             CustomProgramEntry& entry = customPrograms[material.get()];
             if (entry.owner.expired() || entry.version != material->version) {
-                entry = CustomProgramEntry{material, material->version, std::nullopt};
-                entry.program = build(customShaderSource(material->vertexShader, ShaderStage::Vertex),
-                                      customShaderSource(material->fragmentShader, ShaderStage::Fragment),
-                                      material->name);
+                entry = CustomProgramEntry{material, material->version, nullptr};
+                std::weak_ptr<std::optional<GlProgram>>& shared = programsBySource[programKey(*material)];
+                entry.program = shared.lock();
+                if (!entry.program) {
+                    entry.program = std::make_shared<std::optional<GlProgram>>(build(
+                        customShaderSource(material->vertexShader, ShaderStage::Vertex),
+                        customShaderSource(material->fragmentShader, ShaderStage::Fragment), material->name));
+                    shared = entry.program;
+                }
             }
-            return entry.program ? &*entry.program : nullptr;
+            return *entry.program ? &**entry.program : nullptr;
         }
         const BuiltinVariant variant =
             builtinVariant(*material, int(frame.directional.size()), int(frame.point.size()));

@@ -34,11 +34,15 @@ class AppWindow : public ::testing::Test
         options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base, "--eonet-url", base};
         vellora = std::make_unique<app::App>(options);
         ASSERT_TRUE(vellora->start());
+        QObject::connect(vellora->window(), &QQuickWindow::frameSwapped, vellora.get(), [this] {
+            if (firstFrameSamples == 0) firstFrameSamples = vellora->sceneView().sceneSamples();
+        });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(vellora->window()));
     }
 
     FakeServices fake;
     std::unique_ptr<app::App> vellora;
+    int firstFrameSamples = 0;
 };
 
 } // namespace
@@ -52,6 +56,15 @@ TEST_F(AppWindow, OpensTheMainWindow)
     // True scale is the depth setting's starting value: both core shells show.
     EXPECT_EQ(vellora->world().depthScale.mode, geo::DepthScaleMode::Real);
     EXPECT_TRUE(vellora->world().scene.core.innerCoreMesh->visible);
+}
+
+TEST_F(AppWindow, FirstSceneDrawIsSingleSampledAndTheNextFrameMultisampled)
+{
+    // Nothing else asks for a draw here: the feed never answers and the globe stands still.
+    app::SceneView& view = vellora->sceneView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.sceneDraws() >= 2; }, 10000));
+    EXPECT_EQ(firstFrameSamples, 1);
+    EXPECT_EQ(view.sceneSamples(), app::SCENE_SAMPLES);
 }
 
 TEST_F(AppWindow, DataPhaseStartsAfterTheFirstFrameAndClickDismissesTheConsole)

@@ -143,6 +143,43 @@ TEST_F(UploadTest, CustomProgramsRecompileOnVersionChange)
     EXPECT_EQ(render().programsCompiled, 1);
 }
 
+TEST_F(UploadTest, MaterialsWithTheSameShaderShareOneProgramAndKeepTheirOwnUniforms)
+{
+    const std::string vertex =
+        "void main() { gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0); }\n";
+    const std::string fragment = "uniform vec3 tint;\nvoid main() { fragColor = vec4(tint, 1.0); }\n";
+    auto left = gfx::makeShaderMaterial(vertex, fragment, {{"tint", QVector3D(1, 0, 0)}});
+    auto right = gfx::makeShaderMaterial(vertex, fragment, {{"tint", QVector3D(0, 0, 1)}});
+    // Same sources but another set of uniforms: a value left by the others must not leak into it.
+    auto third = gfx::makeShaderMaterial(vertex, fragment, {});
+    const std::pair<float, gfx::MaterialPtr> quads[] = {{-0.6f, left}, {0.6f, right}};
+    for (const auto& [x, material] : quads) {
+        auto node = gfx::makeMesh(gfx::makePlaneGeometry(0.5f, 0.5f), material);
+        node->position = QVector3D(x, 0, 0);
+        scene.root->add(node);
+    }
+    EXPECT_EQ(render().programsCompiled, 1);
+    const QImage image = target.toImage();
+    EXPECT_GT(image.pixelColor(pixelOf({-0.6f, 0, 0})).red(), 200);
+    EXPECT_LT(image.pixelColor(pixelOf({-0.6f, 0, 0})).blue(), 50);
+    EXPECT_GT(image.pixelColor(pixelOf({0.6f, 0, 0})).blue(), 200);
+    EXPECT_LT(image.pixelColor(pixelOf({0.6f, 0, 0})).red(), 50);
+
+    auto middle = gfx::makeMesh(gfx::makePlaneGeometry(0.5f, 0.5f), third);
+    scene.root->add(middle);
+    EXPECT_EQ(render().programsCompiled, 1);
+    EXPECT_LT(target.toImage().pixelColor(pixelOf({0, 0, 0})).blue(), 50);
+
+    // The program stays while one material still uses it.
+    const gfx::NodePtr leftQuad = scene.root->children.front();
+    scene.root->remove(leftQuad);
+    left.reset();
+    EXPECT_EQ(render().programsCompiled, 0);
+    auto again = gfx::makeShaderMaterial(vertex, fragment, {{"tint", QVector3D(0, 1, 0)}});
+    scene.root->add(gfx::makeMesh(gfx::makePlaneGeometry(0.5f, 0.5f), again));
+    EXPECT_EQ(render().programsCompiled, 0);
+}
+
 // Collects warnings while a test runs.
 QStringList* capturedWarnings = nullptr;
 
