@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
+#include <simdjson.h>
+
 #include <random>
 
 namespace {
@@ -30,6 +32,22 @@ void BM_ParseUsgs(benchmark::State& state)
 }
 // A day, a week and a month of worldwide data of all magnitudes.
 BENCHMARK(BM_ParseUsgs)->Arg(350)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The floor under the parse on this machine: simdjson's structure scan of the same body (the first
+// pass every reading of it makes, kernel chosen for this CPU at run time), with nothing walked.
+void BM_UsgsStructureScan(benchmark::State& state)
+{
+    const QByteArray body = makeUsgsBody(int(state.range(0)));
+    const simdjson::padded_string padded(body.constData(), std::size_t(body.size()));
+    simdjson::ondemand::parser parser;
+    for (auto _ : state) {
+        simdjson::ondemand::document doc;
+        if (parser.iterate(padded).get(doc)) state.SkipWithError("scan failed");
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * body.size());
+}
+BENCHMARK(BM_UsgsStructureScan)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 std::vector<quakes::QuakeRecord> randomRecords(int count, unsigned seed, qint64 spanMs)
 {
