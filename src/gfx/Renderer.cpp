@@ -66,14 +66,14 @@ struct TextureEntry
 
 // A custom program shared by every material with the same sources and uniform names: a software
 // rasteriser compiles each program's code again at its first draw, so one per distinct shader
-// keeps that cost to one. Empty: failed to build.
+// keeps that cost to one. An empty optional: failed to build, skipped until the version changes.
 using SharedProgram = std::shared_ptr<std::optional<GlProgram>>;
 
 struct CustomProgramEntry
 {
     std::weak_ptr<Material> owner;
     int version = 0;
-    SharedProgram program; // empty: failed to build, skipped until version changes
+    SharedProgram program;
 };
 
 // Same sources and the same uniform names: a draw sets every uniform a material has, so no
@@ -153,7 +153,7 @@ struct Renderer::Impl
     std::unordered_map<const Geometry*, GeometryEntry> geometries;
     std::unordered_map<const Texture*, TextureEntry> textures;
     std::unordered_map<const Material*, CustomProgramEntry> customPrograms;
-    std::unordered_map<std::string, std::weak_ptr<std::optional<GlProgram>>> programsBySource;
+    std::unordered_map<std::string, std::weak_ptr<SharedProgram::element_type>> programsBySource;
     std::map<int, std::optional<GlProgram>> builtinPrograms;
     GlTexture whiteTexture;
 
@@ -206,7 +206,7 @@ struct Renderer::Impl
             CustomProgramEntry& entry = customPrograms[material.get()];
             if (entry.owner.expired() || entry.version != material->version) {
                 entry = CustomProgramEntry{material, material->version, nullptr};
-                std::weak_ptr<std::optional<GlProgram>>& shared = programsBySource[programKey(*material)];
+                auto& shared = programsBySource[programKey(*material)];
                 entry.program = shared.lock();
                 if (!entry.program) {
                     entry.program = std::make_shared<std::optional<GlProgram>>(build(
