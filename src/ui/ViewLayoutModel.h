@@ -36,6 +36,8 @@ class ViewLayoutModel : public QObject
     void setNarrowTop(double v) { set(m_narrowTop, v); }
     void setNarrowBottom(double v) { set(m_narrowBottom, v); }
     int viewShift() const { return m_viewShift; }
+    // Whether the panels have reported the window's layout yet.
+    bool measured() const { return m_windowHeight > 0; }
 
     // The displayed side panels (wide layout): left stack, right column and statistics card, in
     // window pixels; an empty rectangle for one that is hidden.

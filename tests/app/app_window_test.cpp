@@ -2,8 +2,10 @@
 #include "QuickItems.h"
 #include "app/App.h"
 #include "app/SceneView.h"
+#include "interact/ViewLayout.h"
 #include "ui/SettingsModel.h"
 #include "ui/Shell.h"
+#include "ui/ViewLayoutModel.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -34,15 +36,35 @@ class AppWindow : public ::testing::Test
         options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base, "--eonet-url", base};
         vellora = std::make_unique<app::App>(options);
         ASSERT_TRUE(vellora->start());
+        QObject::connect(
+            vellora->window(), &QQuickWindow::beforeRendering, vellora.get(),
+            [this] {
+                if (!firstFrameSeen) firstFrameHadPanels = item("uiShell") != nullptr;
+                firstFrameSeen = true;
+            },
+            Qt::DirectConnection);
         QObject::connect(vellora->window(), &QQuickWindow::frameSwapped, vellora.get(), [this] {
-            if (firstFrameSamples == 0) firstFrameSamples = vellora->sceneView().sceneSamples();
+            if (firstFrameSamples != 0) return;
+            firstFrameSamples = vellora->sceneView().sceneSamples();
+            offsetAfterFirstFrame = vellora->world().scene.camera.viewOffsetY;
+            glidingAfterFirstFrame = vellora->view().flightRunning();
         });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(vellora->window()));
+    }
+
+    QQuickItem* item(const char* name)
+    {
+        return findItem(vellora->window()->contentItem(), QString::fromLatin1(name));
     }
 
     FakeServices fake;
     std::unique_ptr<app::App> vellora;
     int firstFrameSamples = 0;
+    bool firstFrameSeen = false;
+    bool firstFrameHadPanels = true;
+    // Right after the first frame, once the panels were made and reported the layout.
+    float offsetAfterFirstFrame = -1;
+    bool glidingAfterFirstFrame = false;
 };
 
 } // namespace
@@ -65,6 +87,24 @@ TEST_F(AppWindow, FirstSceneDrawIsSingleSampledAndTheNextFrameMultisampled)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.sceneDraws() >= 2; }, 10000));
     EXPECT_EQ(firstFrameSamples, 1);
     EXPECT_EQ(view.sceneSamples(), app::SCENE_SAMPLES);
+}
+
+TEST_F(AppWindow, PanelsFollowTheFirstFrameAndTheGlobeGlidesToTheLayoutTheyReport)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstFrameSamples != 0; }, 10000));
+    EXPECT_FALSE(firstFrameHadPanels) << "the first frame waits for no panel";
+    ASSERT_NE(item("uiShell"), nullptr);
+    ASSERT_NE(item("timeline"), nullptr);
+    // The panels reported the layout at once; the globe stood where the first frame drew it and
+    // glides from there.
+    const ui::ViewLayoutModel& layout = vellora->view().layout();
+    ASSERT_TRUE(layout.measured());
+    ASSERT_NE(layout.viewShift(), 0);
+    EXPECT_EQ(offsetAfterFirstFrame, 0.0f);
+    EXPECT_TRUE(glidingAfterFirstFrame);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora->view().flightRunning(); }, 10000));
+    EXPECT_FLOAT_EQ(vellora->world().scene.camera.viewOffsetY,
+                    interact::viewOffsetForShift(layout.viewShift(), vellora->window()->height()));
 }
 
 TEST_F(AppWindow, DataPhaseStartsAfterTheFirstFrameAndClickDismissesTheConsole)

@@ -30,6 +30,9 @@ Window {
     required property QtObject placeSearch
     required property QtObject placeLabels
     required property QtObject headset
+    // The panels are made once the first picture is on screen (the application sets this): the
+    // globe does not wait for them.
+    property bool panelsDue: false
 
     color: "#05070d"
     visible: false
@@ -87,27 +90,34 @@ Window {
         model: root.placeLabels
     }
 
-    UiShell {
+    Loader {
+        objectName: "panelsLoader"
         anchors.fill: parent
-        language: root.language
-        settings: root.settings
-        layers: root.layers
-        stats: root.stats
-        panels: root.panels
-        feedChoice: root.feedChoice
-        yearChoice: root.yearChoice
-        timeline: root.timeline
-        license: root.license
-        guides: root.guides
-        support: root.support
-        dragMode: root.sceneInput.dragMode
-        compass: root.compass
-        viewLayout: root.viewLayout
-        aftershockBar: root.aftershockBar
-        placeSearch: root.placeSearch
-        headset: root.headset
-        onToolActivated: (name) => root.sceneInput.tool(name)
-        onTourRequested: root.tour.restart()
+        active: root.panelsDue
+        sourceComponent: Component {
+            UiShell {
+                anchors.fill: parent
+                language: root.language
+                settings: root.settings
+                layers: root.layers
+                stats: root.stats
+                panels: root.panels
+                feedChoice: root.feedChoice
+                yearChoice: root.yearChoice
+                timeline: root.timeline
+                license: root.license
+                guides: root.guides
+                support: root.support
+                dragMode: root.sceneInput.dragMode
+                compass: root.compass
+                viewLayout: root.viewLayout
+                aftershockBar: root.aftershockBar
+                placeSearch: root.placeSearch
+                headset: root.headset
+                onToolActivated: (name) => root.sceneInput.tool(name)
+                onTourRequested: root.tour.restart()
+            }
+        }
     }
 
     QuakeTooltipView {

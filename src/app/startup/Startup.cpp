@@ -85,6 +85,9 @@ void Startup::framePresented()
         m_ticksUntilData = TICKS_BEFORE_DATA;
         mark(QStringLiteral("first frame presented"));
         qInfo().noquote() << QStringLiteral("first frame presented %1 ms after start").arg(m_world.nowMs());
+        // The panels follow the first picture of the globe.
+        if (m_world.window) m_world.window->setProperty("panelsDue", true);
+        mark(QStringLiteral("panels made"));
     }
 }
 

@@ -42,7 +42,7 @@ class Startup : public QObject, public Progress
     void beginLoad() override;
     void endLoad() override;
 
-    // A frame reached the screen.
+    // A frame reached the screen. The first one brings the panels in.
     void framePresented();
     // Start-up timing: with the logging category vellora.startup on
     // (QT_LOGGING_RULES="vellora.startup.debug=true"), each mark logs the wall and the process CPU

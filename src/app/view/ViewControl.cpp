@@ -21,6 +21,13 @@
 
 namespace app {
 
+namespace {
+
+// How long the view takes to glide to the layout the panels first report.
+constexpr double SHIFT_EASE_S = 0.35;
+
+} // namespace
+
 ViewControl::ViewControl(World& world, QObject* parent)
     : QObject(parent), m_world(world), m_compass(new ui::CompassModel(this)),
       m_layout(new ui::ViewLayoutModel(this))
@@ -182,6 +189,7 @@ void ViewControl::updateFlight(double deltaS)
 {
     interact::updateCameraFlight(m_camera.cameraFlight, m_camera.controls, m_world.scene.camera, deltaS);
     interact::updateGlobeFlight(m_camera.globeFlight, globeNodes(), deltaS);
+    updateShiftEase(deltaS);
 }
 
 void ViewControl::updateNorthIndicator()
@@ -220,9 +228,32 @@ void ViewControl::applyViewShift()
     if (!window) return;
     gfx::PerspectiveCamera& camera = m_world.scene.camera;
     const float offset = interact::viewOffsetForShift(m_layout->viewShift(), window->height());
+    const bool firstLayout = !m_layoutSeen && m_layout->measured();
+    if (firstLayout) m_layoutSeen = true;
+    if (firstLayout && offset != camera.viewOffsetY && window->isExposed() && !m_world.reducedMotion) {
+        // A globe already on screen glides; the flight step moves it from here.
+        m_shiftEase = {true, camera.viewOffsetY, 0.0};
+        m_world.requestRedraw();
+        return;
+    }
+    if (m_shiftEase.running) return; // the glide heads for the new offset
     if (offset == camera.viewOffsetY) return;
     camera.viewOffsetY = offset;
     camera.updateProjection();
+    m_world.requestRedraw();
+}
+
+void ViewControl::updateShiftEase(double deltaS)
+{
+    if (!m_shiftEase.running || !m_world.window) return;
+    m_shiftEase.elapsedS += deltaS;
+    const double t = std::min(1.0, m_shiftEase.elapsedS / SHIFT_EASE_S);
+    const double eased = 1 - std::pow(1 - t, 3);
+    const float target = interact::viewOffsetForShift(m_layout->viewShift(), m_world.window->height());
+    gfx::PerspectiveCamera& camera = m_world.scene.camera;
+    camera.viewOffsetY = t >= 1 ? target : float(m_shiftEase.from + (target - m_shiftEase.from) * eased);
+    camera.updateProjection();
+    if (t >= 1) m_shiftEase.running = false;
     m_world.requestRedraw();
 }
 

@@ -67,7 +67,10 @@ class ViewControl : public QObject
     std::optional<QVector3D> globeHitAt(QPointF windowPos) const;
     // A press on the view takes the camera back from any flight, which stops where it is.
     void interruptFlights();
-    bool flightRunning() const { return m_camera.cameraFlight.running || m_camera.globeFlight.running; }
+    bool flightRunning() const
+    {
+        return m_camera.cameraFlight.running || m_camera.globeFlight.running || m_shiftEase.running;
+    }
     // What the primary button does: turn the globe, pan, or orbit the camera.
     void setDragMode(interact::DragMode mode);
     void setModalOpen(bool open) { m_modalOpen = open; }
@@ -88,6 +91,7 @@ class ViewControl : public QObject
     // Per tick, in the order the application gives: the idle spin before the morph, the globe
     // flight after it, then the drag inertia, and the orbit controller once the scene moved.
     void spin();
+    // The flights, and the view's glide to the layout the panels first report.
     void updateFlight(double deltaS);
     void updateDrag();
     // The compass readout (not in a headset session).
@@ -110,6 +114,7 @@ class ViewControl : public QObject
     bool handleKey(QKeyEvent* event);
     void onResized();
     void applyViewShift();
+    void updateShiftEase(double deltaS);
 
     World& m_world;
     Camera m_camera;
@@ -117,6 +122,15 @@ class ViewControl : public QObject
     bool m_tourActive = false;
     ui::CompassModel* m_compass;
     ui::ViewLayoutModel* m_layout;
+    // The globe is drawn before the panels exist; when they first report the layout, the view
+    // glides to its place instead of jumping.
+    struct ShiftEase
+    {
+        bool running = false;
+        float from = 0;
+        double elapsedS = 0;
+    } m_shiftEase;
+    bool m_layoutSeen = false;
 };
 
 // The rotation-speed setting, the modal dialogs and the projection's settings row (the toolbox
