@@ -30,8 +30,7 @@ Window {
     required property QtObject placeSearch
     required property QtObject placeLabels
     required property QtObject headset
-    // The panels are made once the first picture is on screen (the application sets this): the
-    // globe does not wait for them.
+    // Set by the application once the first frame is on screen.
     property bool panelsDue: false
 
     color: "#05070d"
@@ -90,52 +89,24 @@ Window {
         model: root.placeLabels
     }
 
+    // The panels, the tooltip, the information box and the tour (Panels.qml), made once the first
+    // picture is on screen: neither the globe nor the first frame waits for them or for the
+    // controls they are built from.
     Loader {
+        id: panelsLoader
         objectName: "panelsLoader"
         anchors.fill: parent
-        active: root.panelsDue
-        sourceComponent: Component {
-            UiShell {
-                anchors.fill: parent
-                language: root.language
-                settings: root.settings
-                layers: root.layers
-                stats: root.stats
-                panels: root.panels
-                feedChoice: root.feedChoice
-                yearChoice: root.yearChoice
-                timeline: root.timeline
-                license: root.license
-                guides: root.guides
-                support: root.support
-                dragMode: root.sceneInput.dragMode
-                compass: root.compass
-                viewLayout: root.viewLayout
-                aftershockBar: root.aftershockBar
-                placeSearch: root.placeSearch
-                headset: root.headset
-                onToolActivated: (name) => root.sceneInput.tool(name)
-                onTourRequested: root.tour.restart()
-            }
-        }
     }
-
-    QuakeTooltipView {
-        tooltip: root.quakeTooltip
-    }
-
-    InfoBoxView {
-        anchors.fill: parent
-        // A dialog, or a narrow screen's full panel, goes over the globe and the box with it.
-        visible: root.panels.modal === "" && (root.width > 768 || root.panels.narrowPanel === "")
-        infoBox: root.infoBox
-        texts: root.language.texts
-    }
-
-    TourOverlay {
-        anchors.fill: parent
-        tour: root.tour
-        language: root.language
+    onPanelsDueChanged: {
+        if (!panelsDue || panelsLoader.source != "") return
+        panelsLoader.setSource("Panels.qml", {
+            language: root.language, settings: root.settings, layers: root.layers, stats: root.stats,
+            panels: root.panels, feedChoice: root.feedChoice, yearChoice: root.yearChoice,
+            timeline: root.timeline, license: root.license, guides: root.guides, support: root.support,
+            tour: root.tour, sceneInput: root.sceneInput, quakeTooltip: root.quakeTooltip,
+            infoBox: root.infoBox, compass: root.compass, viewLayout: root.viewLayout,
+            aftershockBar: root.aftershockBar, placeSearch: root.placeSearch, headset: root.headset
+        })
     }
 
     BootConsoleView {
