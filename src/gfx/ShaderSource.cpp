@@ -3,7 +3,8 @@
 #include "gfx/Scene.h"
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
+#include <string_view>
 
 namespace gfx {
 namespace {
@@ -134,19 +135,85 @@ const Declaration STANDARD_UNIFORMS[] = {
 
 const Declaration STANDARD_INPUTS[] = {{"vec3", "position"}, {"vec3", "normal"}, {"vec2", "uv"}};
 
-bool declares(const std::string& body, const char* qualifier, const char* name)
+bool isWordChar(char c)
 {
-    // "uniform <type> name" or "in <type> name", possibly after a layout(...) qualifier.
-    const std::regex pattern(std::string("\\b") + qualifier +
-                             "\\s+(highp\\s+|mediump\\s+|lowp\\s+)?\\w+\\s+" + name + "\\s*[;\\[]");
-    return std::regex_search(body, pattern);
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-// Drops a leading "#version ..." line so that ours is the only one.
+// Reads a body of GLSL word by word from a position; a small scanner rather than a regular
+// expression, since every program built at start-up asks it a dozen questions.
+struct Scanner
+{
+    std::string_view text;
+    std::size_t at = 0;
+
+    bool skipSpace()
+    {
+        const std::size_t from = at;
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        return at > from;
+    }
+    std::string_view word()
+    {
+        const std::size_t from = at;
+        while (at < text.size() && isWordChar(text[at]))
+            ++at;
+        return text.substr(from, at - from);
+    }
+    // A type after a qualifier and its white space: "highp vec4" or "vec4"; empty for none.
+    std::string_view type()
+    {
+        std::string_view found = word();
+        if (found == "highp" || found == "mediump" || found == "lowp") {
+            if (!skipSpace()) return {};
+            found = word();
+        }
+        return found;
+    }
+};
+
+// Calls match(scanner) after each whole-word `qualifier` followed by white space, the scanner
+// placed after that space; true as soon as one call is.
+template <class Match>
+bool anyAfterQualifier(std::string_view body, std::string_view qualifier, Match&& match)
+{
+    for (std::size_t at = body.find(qualifier); at != std::string_view::npos;
+         at = body.find(qualifier, at + 1)) {
+        if (at > 0 && isWordChar(body[at - 1])) continue;
+        Scanner scan{body, at + qualifier.size()};
+        if (scan.skipSpace() && match(scan)) return true;
+    }
+    return false;
+}
+
+// "uniform <type> name;", "uniform <type> name = ..." or "in <type> name[", possibly after a
+// layout(...) qualifier.
+bool declares(std::string_view body, std::string_view qualifier, std::string_view name)
+{
+    return anyAfterQualifier(body, qualifier, [name](Scanner& scan) {
+        if (scan.type().empty() || !scan.skipSpace() || scan.word() != name) return false;
+        scan.skipSpace();
+        if (scan.at >= scan.text.size()) return false;
+        const char next = scan.text[scan.at];
+        return next == ';' || next == '[' || next == '=';
+    });
+}
+
+// "out vec4 ..." with any precision.
+bool declaresColourOutput(std::string_view body)
+{
+    return anyAfterQualifier(body, "out", [](Scanner& scan) { return scan.type() == "vec4"; });
+}
+
+// Drops a leading "#version ..." line (and the white space before it) so that ours is the only one.
 std::string withoutVersion(const std::string& body)
 {
-    static const std::regex version(R"(^\s*#version[^\n]*\n?)");
-    return std::regex_replace(body, version, "", std::regex_constants::format_first_only);
+    Scanner scan{body};
+    scan.skipSpace();
+    if (std::string_view(body).substr(scan.at, 8) != "#version") return body;
+    const std::size_t end = body.find('\n', scan.at);
+    return end == std::string::npos ? std::string() : body.substr(end + 1);
 }
 
 } // namespace
@@ -196,8 +263,7 @@ std::string customShaderSource(const std::string& body, ShaderStage stage)
             if (!declares(code, "in", input.name))
                 source += std::string("in ") + input.type + " " + input.name + ";\n";
     } else {
-        static const std::regex output(R"(\bout\s+(highp\s+|mediump\s+|lowp\s+)?vec4\b)");
-        if (!std::regex_search(code, output)) source += "out vec4 fragColor;\n";
+        if (!declaresColourOutput(code)) source += "out vec4 fragColor;\n";
     }
     source += "#line 1\n";
     source += code;
