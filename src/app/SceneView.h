@@ -5,9 +5,10 @@
 // requested (or the window's size changed), and that image is composited under the overlay on
 // every window frame, so overlay-only changes never redraw the globe.
 //
-// The very first draw is single-sampled and the next frame draws the scene again multisampled: a
-// software rasteriser takes several times as long for four samples and compiles its resolve on
-// first use, and the first picture should not wait for either.
+// The very first draw goes single-sampled straight into the window's framebuffer and the next
+// frame draws the scene again multisampled into its own image: a software rasteriser takes several
+// times as long for four samples, compiles its resolve on first use and fills every new image with
+// zeros, and the first picture should not wait for any of it.
 
 #include "gfx/Gfx.h"
 
