@@ -96,6 +96,13 @@ Window {
         id: panelsLoader
         objectName: "panelsLoader"
         anchors.fill: parent
+        // They are part of the program: one that cannot be made is a broken build, not a state to
+        // run on without panels (the engine has logged why).
+        onStatusChanged: {
+            if (status !== Loader.Error) return
+            console.error("vellora: the panels could not be made")
+            Qt.exit(1)
+        }
     }
     onPanelsDueChanged: {
         if (!panelsDue || panelsLoader.source != "") return
