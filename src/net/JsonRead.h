@@ -29,12 +29,20 @@ inline std::optional<std::string_view> text(simdjson::ondemand::value& v)
     return s;
 }
 
-// The value of a number token written as plain decimals ("-12.375", "1765432109876"), read
-// from the token's own text into `out`; false when it is written any other way (an exponent, more than 19
-// digits, a leading zero, not a number at all), for the general reader to decide. The result is
-// exact: a whole number below 2^53 divided by a power of ten up to 10^22 is one correctly
-// rounded division, the same double the general reader gives.
-[[gnu::always_inline]] inline bool plainDecimal(std::string_view token, double& out)
+// The two number readers below are inlined into every walk that calls them: a month body holds
+// tens of thousands of numbers, and a call for each shows in its parse.
+#if defined(_MSC_VER)
+#define VELLORA_JSON_INLINE __forceinline
+#else
+#define VELLORA_JSON_INLINE [[gnu::always_inline]] inline
+#endif
+
+// The value of a number token written as plain decimals ("-12.375", "1765432109876"), read from
+// the token's own text into `out`; false when it is written any other way (an exponent, more
+// than 19 digits, a leading zero, not a number at all), for the general reader to decide. The
+// result is exact: a whole number up to 2^53 divided by a power of ten up to 10^22 is one
+// correctly rounded division, the same double the general reader gives.
+VELLORA_JSON_INLINE bool plainDecimal(std::string_view token, double& out)
 {
     static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -77,7 +85,7 @@ inline std::optional<std::string_view> text(simdjson::ondemand::value& v)
 }
 
 // A finite number, or nothing for any other type or value.
-[[gnu::always_inline]] inline std::optional<double> finiteNumber(simdjson::ondemand::value& v)
+VELLORA_JSON_INLINE std::optional<double> finiteNumber(simdjson::ondemand::value& v)
 {
     double d = 0.0;
     if (plainDecimal(v.raw_json_token(), d)) return d;
