@@ -157,36 +157,35 @@ void SceneView::onBeforeRenderPassRecording()
     // The first picture goes straight into the window's own framebuffer, single-sampled, when it
     // is the scene's size: no image of its own to allocate and composite. The multisampled image
     // follows at the next frame.
-    const bool direct = m_sceneDraws == 0 && m_dirty && pixelRatio() == m_window->effectiveDevicePixelRatio();
-    if (direct) {
-        m_gl->renderer.pixelRatio = float(pixelRatio());
-        m_gl->renderer.render(*m_scene, *m_camera, size, GLuint(boundFbo));
-        // The overlay is drawn over it with the depth and stencil its pass began with.
-        f->glDepthMask(GL_TRUE);
-        f->glStencilMask(0xff);
-        f->glClearDepthf(1.0f);
-        f->glClearStencil(0);
-        f->glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        m_targetSamples = 1;
-        ++m_sceneDraws;
-        m_window->update();
-    } else {
-        const int samples = m_sceneDraws == 0 ? 1 : SCENE_SAMPLES;
+    const bool first = m_sceneDraws == 0;
+    const bool direct = first && m_dirty && pixelRatio() == m_window->effectiveDevicePixelRatio();
+    if (!direct) {
+        const int samples = first ? 1 : SCENE_SAMPLES;
         if (!m_gl->target.isValid() || m_gl->target.size() != size || m_targetSamples != samples) {
             m_gl->target.create(size, samples);
             m_targetSamples = samples;
             m_dirty = true;
         }
-        if (m_dirty && m_gl->target.isValid()) {
-            m_gl->renderer.pixelRatio = float(pixelRatio());
-            m_gl->renderer.render(*m_scene, *m_camera, size, m_gl->target.fbo());
+    }
+    if (m_dirty && (direct || m_gl->target.isValid())) {
+        m_gl->renderer.pixelRatio = float(pixelRatio());
+        m_gl->renderer.render(*m_scene, *m_camera, size, direct ? GLuint(boundFbo) : m_gl->target.fbo());
+        if (direct) {
+            // The overlay is drawn over it with the depth and stencil its pass began with.
+            f->glDepthMask(GL_TRUE);
+            f->glStencilMask(0xff);
+            f->glClearDepthf(1.0f);
+            f->glClearStencil(0);
+            f->glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            m_targetSamples = 1;
+        } else {
             m_gl->target.resolve();
-            m_dirty = false;
-            if (++m_sceneDraws == 1) {
-                // The multisampled picture follows at the next frame.
-                m_dirty = true;
-                m_window->update();
-            }
+        }
+        m_dirty = false;
+        if (++m_sceneDraws == 1) {
+            // The multisampled picture follows at the next frame.
+            m_dirty = true;
+            m_window->update();
         }
     }
 
