@@ -2,6 +2,7 @@
 
 #include "app/World.h"
 #include "geo/DepthScale.h"
+#include "geo/FlatMorph.h"
 #include "interact/Keyboard.h"
 #include "interact/Projection.h"
 #include "interact/ViewLayout.h"
@@ -248,7 +249,7 @@ void ViewControl::updateShiftEase(double deltaS)
     if (!m_shiftEase.running || !m_world.window) return;
     m_shiftEase.elapsedS += deltaS;
     const double t = std::min(1.0, m_shiftEase.elapsedS / SHIFT_EASE_S);
-    const double eased = 1 - std::pow(1 - t, 3);
+    const double eased = geo::easeMorph(t);
     const float target = interact::viewOffsetForShift(m_layout->viewShift(), m_world.window->height());
     gfx::PerspectiveCamera& camera = m_world.scene.camera;
     camera.viewOffsetY = t >= 1 ? target : float(m_shiftEase.from + (target - m_shiftEase.from) * eased);
