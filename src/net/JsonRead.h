@@ -40,13 +40,12 @@ inline std::optional<std::string_view> text(simdjson::ondemand::value& v)
 // The value of a number token written as plain decimals ("-12.375", "1765432109876"), read from
 // the token's own text into `out`; false when it is written any other way (an exponent, more
 // than 19 digits, a leading zero, not a number at all), for the general reader to decide. The
-// result is exact: a whole number up to 2^53 divided by a power of ten up to 10^22 is one
-// correctly rounded division, the same double the general reader gives.
+// result is exact: a whole number up to 2^53 divided by a power of ten up to 10^19 (both exact
+// doubles) is one correctly rounded division, the same double the general reader gives.
 VELLORA_JSON_INLINE bool plainDecimal(std::string_view token, double& out)
 {
-    static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                               1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
     constexpr std::uint64_t EXACT_LIMIT = std::uint64_t(1) << 53;
     const char* p = token.data();
     const char* const end = p + token.size();
@@ -78,7 +77,8 @@ VELLORA_JSON_INLINE bool plainDecimal(std::string_view token, double& out)
     // The token runs to the next structural character: only white space may follow the number.
     for (; p != end; ++p)
         if (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t') return false;
-    if (count > 19 || digits > EXACT_LIMIT || fraction > 22) return false;
+    // At most 19 digits in all, so the fraction's power of ten is in the table.
+    if (count > 19 || digits > EXACT_LIMIT) return false;
     const double value = double(digits) / POWERS_OF_TEN[fraction];
     out = negative ? -value : value;
     return true;
