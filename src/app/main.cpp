@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "gfx/DriverWarmUp.h"
 #include "gfx/SurfaceFormat.h"
 #include "host/HostConfig.h"
 #include "host/SingleInstance.h"
@@ -45,6 +46,9 @@ int main(int argc, char* argv[])
 
     // One thread runs the interface, the scene and all logic; the scene needs OpenGL 3.3 core.
     qputenv("QSG_RENDER_LOOP", "basic");
+    // With the render loop fixed, Qt's probe of whether this driver may render from a second
+    // thread (a throwaway context made on the UI thread) decides nothing.
+    qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QSurfaceFormat::setDefaultFormat(gfx::openGL33CoreFormat());
 
@@ -66,6 +70,8 @@ int main(int argc, char* argv[])
     const bool alone = !options.screenshotPath.isEmpty();
     if (!alone && instance.handOff(options.link)) return 0;
 
+    // The OpenGL driver loads on a worker while the interface is built.
+    const gfx::DriverWarmUp driverWarmUp;
     app::App vellora(options);
     QObject::connect(&vellora, &app::App::fatalError, &application, [](const QString& message) {
         std::fprintf(stderr, "vellora: %s\n", qPrintable(message));

@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     QSurfaceFormat::setDefaultFormat(gfx::openGL33CoreFormat());
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     qputenv("QSG_RENDER_LOOP", "basic");
+    qputenv("QT_OPENGL_NO_SANITY_CHECK", "1"); // as the application sets it
 
     // Every test process keeps its settings in a folder of its own, in which the onboarding tour
     // was already seen: a window test that is not about the tour finds the window uncovered.
