@@ -18,7 +18,7 @@ namespace gfx {
 
 class DriverWarmUp
 {
-public:
+  public:
     // Call on the UI thread once the application object exists.
     DriverWarmUp();
     // Waits for the worker; the application object must outlive the warm-up.
@@ -28,7 +28,7 @@ public:
 
     bool started() const { return m_worker.joinable(); }
 
-private:
+  private:
     std::jthread m_worker;
 };
 
