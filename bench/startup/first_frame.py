@@ -9,8 +9,10 @@ HOME and settings folder against the loopback fake of bench/idle/fake_feed.py, w
 timing of the category vellora.startup switched on, and ends it once its first frame is presented.
 Printed: for each step its median wall and CPU time (the CPU time of the whole process, worker and
 rasteriser threads included), then the first frame's median time after start, the process's CPU
-time, minor page faults and peak resident memory at that moment. With two binaries the runs
-alternate A, B, A, B ... so both see the same machine load, and each figure gets its median B/A.
+time, minor page faults and peak resident memory at that moment, and the wall time from the
+process's launch (its libraries' loading and the work before the application object included).
+With two binaries the runs alternate A, B, A, B ... so both see the same machine load, and each
+figure gets its median B/A.
 """
 import argparse, os, re, shutil, signal, socket, statistics, subprocess, sys, tempfile, time
 
@@ -60,8 +62,9 @@ def run_once(binary, display, url, size, extra):
                LIBGL_ALWAYS_SOFTWARE="1", QT_LOGGING_RULES="vellora.startup.debug=true")
     env.pop("WAYLAND_DISPLAY", None)
     args = [binary, "--usgs-url", url, "--emsc-url", url, "--eonet-url", url, "--size", size] + extra
+    launched = time.monotonic()
     app = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    steps, first, figures = {}, None, None
+    steps, first, figures, fromLaunch = {}, None, None, None
     try:
         deadline = time.monotonic() + 120
         for line in app.stderr:
@@ -69,6 +72,7 @@ def run_once(binary, display, url, size, extra):
                 steps[m.group(1)] = (int(m.group(2)), float(m.group(3)))
             if m := FIRST.search(line):
                 first = int(m.group(1))
+                fromLaunch = (time.monotonic() - launched) * 1000
                 figures = process_figures(app.pid)
                 break
             if time.monotonic() > deadline:
@@ -83,7 +87,7 @@ def run_once(binary, display, url, size, extra):
         shutil.rmtree(home, ignore_errors=True)
     if first is None:
         sys.exit(f"{binary}: no first frame within 120 s")
-    return steps, first, figures
+    return steps, first, figures, fromLaunch
 
 
 def main():
@@ -120,6 +124,7 @@ def main():
         rows = {name: (statistics.median(r[0][name][0] for r in runs if name in r[0]),
                        statistics.median(r[0][name][1] for r in runs if name in r[0])) for name in order}
         rows["= first frame"] = (statistics.median(r[1] for r in runs), statistics.median(r[2][0] for r in runs))
+        rows["  from the launch"] = (statistics.median(r[3] for r in runs), None)
         rows["  minor page faults"] = (statistics.median(r[2][1] for r in runs), None)
         rows["  peak resident MB"] = (statistics.median(r[2][2] for r in runs) / 1024, None)
         medians.append(rows)
