@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
 #include <QtQml/qqmlextensionplugin.h>
@@ -59,9 +61,14 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(host::VERSION));
     // The desktop entry's name, so the desktop matches the window to its entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vellora.Vellora"));
+    // Read as PNG only: left to guess, the reader loads every image plugin to ask each of them.
     QIcon icon;
-    for (const char* size : {"32x32", "64x64", "256x256"})
-        icon.addFile(QStringLiteral(":/icons/%1/apps/app.vellora.Vellora.png").arg(QLatin1String(size)));
+    for (const char* size : {"32x32", "64x64", "256x256"}) {
+        QImageReader reader(
+            QStringLiteral(":/icons/%1/apps/app.vellora.Vellora.png").arg(QLatin1String(size)), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     QApplication::setWindowIcon(icon);
 
     // One Vellora per settings store: a later start hands its link to the running one and ends.

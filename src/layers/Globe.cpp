@@ -6,8 +6,10 @@
 
 #include "host/EmbeddedFiles.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QImage>
+#include <QImageReader>
 
 namespace layers {
 
@@ -106,8 +108,13 @@ gfx::NodePtr makeSkin(gfx::TexturePtr texture, double opacity)
 
 gfx::TexturePtr decodeEarthTexture()
 {
-    const std::optional<QByteArray> bytes = host::readEmbeddedFile(EARTH_IMAGE_PATH);
-    QImage image = bytes ? QImage::fromData(*bytes) : QImage();
+    std::optional<QByteArray> bytes = host::readEmbeddedFile(EARTH_IMAGE_PATH);
+    if (!bytes) return nullptr;
+    // Read as JPEG only: left to guess, the reader loads every image plugin to ask each of them.
+    QBuffer buffer(&*bytes);
+    QImageReader reader(&buffer, "jpg");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
     if (image.isNull()) return nullptr;
     auto texture = gfx::makeTexture(std::move(image));
     // The image wraps around the sphere: its left and right edges meet at the seam.
