@@ -7,6 +7,8 @@
 // makes one context of the default format on a worker thread and deletes it; the driver stays
 // loaded for the display connection, so the window's own context finds it ready. Nothing it makes
 // is used afterwards, and if it fails the window's context reports the error as it always does.
+// While the driver loads, the worker holds the dynamic loader's lock: a thread started or a plugin
+// loaded on the UI thread meanwhile waits for it, so the gain is the UI thread's work without those.
 //
 // It runs only where the platform says contexts may live on other threads. On X11 Qt answers that
 // by making a throwaway context on the UI thread, which loads the driver there, unless

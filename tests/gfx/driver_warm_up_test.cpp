@@ -23,16 +23,15 @@ void expectWorkingContext()
     EXPECT_GE(context.format().version(), qMakePair(3, 3));
     EXPECT_EQ(context.format().profile(), QSurfaceFormat::CoreProfile);
 
-    QOpenGLFunctions* f = context.functions();
+    QOpenGLExtraFunctions* f = context.extraFunctions();
     GLuint framebuffer = 0, colour = 0;
-    auto* extra = context.extraFunctions();
-    extra->glGenFramebuffers(1, &framebuffer);
-    extra->glGenRenderbuffers(1, &colour);
-    extra->glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    extra->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
-    extra->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    extra->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    ASSERT_EQ(extra->glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    f->glGenFramebuffers(1, &framebuffer);
+    f->glGenRenderbuffers(1, &colour);
+    f->glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    ASSERT_EQ(f->glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
     f->glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
     f->glClear(GL_COLOR_BUFFER_BIT);
     unsigned char pixel[4] = {};
@@ -40,8 +39,8 @@ void expectWorkingContext()
     EXPECT_EQ(pixel[0], 255);
     EXPECT_NEAR(pixel[1], 128, 1);
     EXPECT_EQ(pixel[2], 0);
-    extra->glDeleteFramebuffers(1, &framebuffer);
-    extra->glDeleteRenderbuffers(1, &colour);
+    f->glDeleteFramebuffers(1, &framebuffer);
+    f->glDeleteRenderbuffers(1, &colour);
     context.doneCurrent();
 }
 
