@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/MainWindow.h"
 #include "app/ReducedMotion.h"
 #include "app/SceneView.h"
 #include "app/view/SceneInput.h"
@@ -8,7 +9,6 @@
 #include "ui/Shell.h"
 #include "ui/ViewLayoutModel.h"
 
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
 #include <cmath>
@@ -57,7 +57,7 @@ App::~App()
     m_tick.reset();
     m_headset.shutdown();
     m_sceneView.reset();
-    m_engine.reset();
+    m_window.reset();
 }
 
 bool App::start()
@@ -104,45 +104,24 @@ bool App::start()
 
 bool App::openWindow()
 {
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The shell applies the stored (or the system's) language as it is made.
     m_shell = std::make_unique<ui::Shell>(m_i18n, m_status, m_world.reducedMotion,
                                           ui::SettingsStore::openDefault());
     if (!m_options.lang.isEmpty()) m_shell->applyLanguage(m_options.lang);
+    m_shell->attachFeatureModels({m_startup->console(), &m_tour.model(), &m_quakeLayer.labels(),
+                                  &m_quakeLayer.tooltip(), &m_selection.infoBox(), &m_view.compass(),
+                                  &m_view.layout(), &m_aftershocks.bar(), &m_places.search(),
+                                  &m_places.labels(), &m_headset.model()});
     m_startup->mark(QStringLiteral("settings and language"));
-    QVariantMap properties = m_shell->initialProperties();
-    properties.insert(
-        {{QStringLiteral("bootConsole"), QVariant::fromValue(m_startup->console())},
-         {QStringLiteral("sceneInput"), QVariant::fromValue(m_sceneInput.get())},
-         {QStringLiteral("quakeLabels"), QVariant::fromValue<QObject*>(&m_quakeLayer.labels())},
-         {QStringLiteral("quakeTooltip"), QVariant::fromValue<QObject*>(&m_quakeLayer.tooltip())},
-         {QStringLiteral("infoBox"), QVariant::fromValue<QObject*>(&m_selection.infoBox())},
-         {QStringLiteral("compass"), QVariant::fromValue<QObject*>(&m_view.compass())},
-         {QStringLiteral("viewLayout"), QVariant::fromValue<QObject*>(&m_view.layout())},
-         {QStringLiteral("tour"), QVariant::fromValue(&m_tour.model())},
-         {QStringLiteral("aftershockBar"), QVariant::fromValue<QObject*>(&m_aftershocks.bar())},
-         {QStringLiteral("placeSearch"), QVariant::fromValue<QObject*>(&m_places.search())},
-         {QStringLiteral("placeLabels"), QVariant::fromValue<QObject*>(&m_places.labels())},
-         {QStringLiteral("headset"), QVariant::fromValue<QObject*>(&m_headset.model())}});
-    m_engine->setInitialProperties(properties);
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Main.qml")));
+    auto window = MainWindow::open(*m_shell, *m_sceneInput, m_i18n.t(QStringLiteral("title")),
+                                   m_options.windowSize.value_or(host::INITIAL_WINDOW_SIZE));
     m_startup->mark(QStringLiteral("interface created"));
-    if (m_engine->rootObjects().isEmpty()) {
-        writeError(QStringLiteral("the user interface could not be loaded"));
+    if (const auto* error = std::get_if<QString>(&window)) {
+        writeError(*error);
         return false;
     }
-    QQuickWindow* window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
-    if (!window) {
-        writeError(QStringLiteral("the user interface has no window"));
-        return false;
-    }
-    m_world.window = window;
-    window->setTitle(m_i18n.t(QStringLiteral("title")));
-    const QSize size = m_options.windowSize.value_or(host::INITIAL_WINDOW_SIZE);
-    // A size asked for on the command line (screenshots of the phone layout) may go below the minimum.
-    window->setMinimumSize(host::MINIMUM_WINDOW_SIZE.boundedTo(size));
-    window->resize(size);
+    m_window = std::move(std::get<std::unique_ptr<MainWindow>>(window));
+    m_world.window = m_window->window();
     return true;
 }
 
@@ -210,7 +189,7 @@ void App::wireUi()
     wireUsageCounter(shell, m_usage);
     wireSupport(shell, m_support);
     m_switches.connect(shell, this);
-    connect(&shell, &ui::Shell::languageApplied, this, [this] {
+    connect(shell.language(), &ui::LanguageModel::languageApplied, this, [this] {
         m_world.window->setTitle(m_i18n.t(QStringLiteral("title")));
         m_status.setStatus(QStringLiteral("status_default"));
     });

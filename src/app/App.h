@@ -35,7 +35,6 @@
 #include <memory>
 #include <optional>
 
-class QQmlApplicationEngine;
 class QQuickWindow;
 
 namespace ui {
@@ -44,6 +43,7 @@ class Shell;
 
 namespace app {
 
+class MainWindow;
 class SceneInput;
 class SceneView;
 
@@ -140,7 +140,7 @@ class App : public QObject
     std::unique_ptr<SceneInput> m_sceneInput;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<ui::Shell> m_shell;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<SceneView> m_sceneView;
     std::unique_ptr<TickDriver> m_tick;
     std::optional<XrHooks> m_xr;

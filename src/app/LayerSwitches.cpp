@@ -29,11 +29,11 @@ void LayerSwitches::opacityChanged(const QString& layerKey, double factor) const
 
 void LayerSwitches::connect(ui::Shell& shell, QObject* context)
 {
-    QObject::connect(&shell, &ui::Shell::layerSwitched, context,
-                     [this](const QString& switchId, bool on) { switched(switchId, on); });
-    QObject::connect(&shell, &ui::Shell::layerOpacityChanged, context,
-                     [this](const QString& layerKey, double factor) { opacityChanged(layerKey, factor); });
     const ui::LayersModel& layers = *shell.layers();
+    QObject::connect(&layers, &ui::LayersModel::layerSwitched, context,
+                     [this](const QString& switchId, bool on) { switched(switchId, on); });
+    QObject::connect(&layers, &ui::LayersModel::layerOpacityChanged, context,
+                     [this](const QString& layerKey, double factor) { opacityChanged(layerKey, factor); });
     for (auto it = m_switches.cbegin(); it != m_switches.cend(); ++it)
         it.value()(layers.isOn(it.key()));
     m_world.requestRedraw();

@@ -3,6 +3,7 @@
 // free area, the vertical shift that centres the globe between the panels, the start framing of
 // narrow portrait windows, and where the selected quake's info box goes.
 
+#include "geo/NarrowBreakpoint.h"
 #include "gfx/Camera.h"
 
 #include <QRectF>
@@ -31,14 +32,13 @@ constexpr double FREE_VIEW_MIN_WIDTH_PX = 120;
 std::optional<QVector3D> panFlatMapToReveal(const gfx::PerspectiveCamera& camera, QVector3D worldPoint,
                                             QRectF freeRect, QSizeF windowSize);
 
-inline constexpr double NARROW_BREAKPOINT_PX = 768;
 inline constexpr double MOBILE_FIT_MARGIN = 0.02; // share of the width left empty on each side
 inline constexpr double MOBILE_PULL_IN = 0.55;    // closer than the pure width fit
 inline constexpr double WIDE_TIMELINE_GAP_PX = 16;
 
 inline bool isNarrowWindow(double width)
 {
-    return width <= NARROW_BREAKPOINT_PX;
+    return geo::isNarrowWidth(width);
 }
 
 // Start framing of a window 768 px wide or less: the camera distance at which the globe's solid

@@ -1,5 +1,7 @@
 #include "render/QuakeLabels.h"
 
+#include "geo/NarrowBreakpoint.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QRegularExpression>
@@ -79,7 +81,7 @@ void updateQuakeLabels(LabelState& labels, const std::vector<MarkerRecord>& reco
         labels.pool.hideFrom(0);
         return;
     }
-    const bool narrow = frame.windowWidth <= NARROW_WINDOW_PX;
+    const bool narrow = geo::isNarrowWidth(frame.windowWidth);
     const int limit = narrow ? QUAKE_LABEL_MAX_MOBILE : QUAKE_LABEL_MAX;
 
     std::vector<int>& ranked = labels.rankScratch;

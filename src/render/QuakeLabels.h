@@ -20,7 +20,6 @@ inline constexpr int QUAKE_LABEL_MAX = 22;
 inline constexpr int QUAKE_LABEL_MAX_MOBILE = 8;
 inline constexpr double QUAKE_LABEL_OFFSET = 13;
 inline constexpr double QUAKE_LABEL_PAD = 4;
-inline constexpr double NARROW_WINDOW_PX = 768;
 inline constexpr double QUAKE_LABEL_MIN_FACING = 0.15;
 inline constexpr int SHORT_PLACE_MAX = 28;
 

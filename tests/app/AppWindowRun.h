@@ -8,7 +8,6 @@
 #include "interact/ViewLayout.h"
 #include "interact/ZoomRails.h"
 #include "ui/CompassModel.h"
-#include "ui/SettingsModel.h"
 #include "ui/Shell.h"
 #include "ui/ViewLayoutModel.h"
 
@@ -59,7 +58,7 @@ struct Window
                 WAIT_MS))
             return false;
         // The largest markers, so a click lands well inside the disc.
-        vellora->shell().settings()->setQuakeSizeNotch(10);
+        vellora->shell().quakeDisplay()->setQuakeSizeNotch(10);
         return QTest::qWaitFor([&] { return !vellora->view().flightRunning(); }, WAIT_MS);
     }
 

@@ -89,7 +89,7 @@ TEST(AftershockReplay, PlaysTheSequenceAndBackToLiveRestoresTheView)
     const QQuaternion globeBefore = run.vellora->world().scene.globe->quaternion;
     const QString statusBefore = run.vellora->status().key();
     // Markers back to their usual size for the picture of the replay.
-    run.vellora->shell().settings()->setQuakeSizeNotch(2);
+    run.vellora->shell().quakeDisplay()->setQuakeSizeNotch(2);
     QTest::mouseClick(run.window(), Qt::LeftButton, {}, run.centreOf("aftershock_btn"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.vellora->aftershocks().mode(); }, WAIT_MS));
 

@@ -3,7 +3,6 @@
 #include "app/App.h"
 #include "app/SceneView.h"
 #include "interact/ViewLayout.h"
-#include "ui/SettingsModel.h"
 #include "ui/Shell.h"
 #include "ui/ViewLayoutModel.h"
 
@@ -186,7 +185,7 @@ TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
         [&] { return vellora.startup().console()->stage() == ui::BootConsole::Stage::Removed; }, 30000));
 
     // The largest marker size, so the pointer lands well inside the disc.
-    vellora.shell().settings()->setQuakeSizeNotch(10);
+    vellora.shell().quakeDisplay()->setQuakeSizeNotch(10);
     // The Ridgecrest event faces the starting camera.
     const auto it = std::find_if(records.begin(), records.end(), [](const render::MarkerRecord& r) {
         return r.quake && r.quake->place().contains("Ridgecrest");
@@ -210,7 +209,7 @@ TEST(AppWithQuakes, HoveringAMarkerShowsItsTooltip)
 
     QTest::mouseMove(vellora.window(), QPoint(300, 880));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !vellora.quakeLayer().tooltip().shown(); }, 15000));
-    vellora.shell().settings()->setQuakeSizeNotch(1);
+    vellora.shell().quakeDisplay()->setQuakeSizeNotch(1);
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // that stops one, the camera tool and the compass.
 #include "AppWindowRun.h"
 #include "interact/ZoomRails.h"
-#include "ui/SettingsModel.h"
+#include "ui/Shell.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ TEST(Flights, CameraToolDivesAt45DegreesAndFliesBackOnRotate)
     run.vellora->animate();
     ASSERT_GT(camera.position.length(), interact::computeMaxZoomOutDistance(camera, 0) + 1);
     EXPECT_NEAR(run.vellora->quakeLayer().visualScale(),
-                run.vellora->shell().settings()->quakeSizeScale() *
+                run.vellora->shell().quakeDisplay()->quakeSizeScale() *
                     interact::computeMaxZoomOutDistance(camera, 0) / interact::BASE_MIN_DISTANCE,
                 1e-6);
 

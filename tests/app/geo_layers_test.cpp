@@ -5,7 +5,6 @@
 #include "QuickItems.h"
 #include "app/App.h"
 #include "app/SceneView.h"
-#include "ui/SettingsModel.h"
 #include "ui/Shell.h"
 
 #include <QQuickItem>
@@ -277,7 +276,7 @@ TEST_F(GeoLayersWindow, SlabsThatCannotBeReadLeaveTheSwitchOffAndFollowTheDepthS
     };
     const bool real = vellora->world().depthScale.mode == geo::DepthScaleMode::Real;
     const float before = firstVertexRadius();
-    vellora->shell().settings()->setDepthScaleMode(real ? "exaggerated" : "real");
+    vellora->shell().globe()->setDepthScaleMode(real ? "exaggerated" : "real");
     EXPECT_EQ(geo().slabs().group->children.size(), 27u);
     EXPECT_GT(std::abs(firstVertexRadius() - before), 0.01f) << "the sheets moved to their new depths";
 
@@ -315,7 +314,7 @@ TEST_F(GeoLayersWindow, VolcanoConesFollowTheMarkerSizeOnScreen)
     const layers::VolcanoLayer& volcanoes = geo().volcanoes();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !volcanoes.dormantRecords.empty(); }, 30000));
     dismissConsole();
-    vellora->shell().settings()->setQuakeSizeNotch(10);
+    vellora->shell().quakeDisplay()->setQuakeSizeNotch(10);
     ASSERT_TRUE(QTest::qWaitFor([&] { return volcanoes.lastScale > 1; }, 5000));
     QTest::qWait(400); // the next drawn frame
 

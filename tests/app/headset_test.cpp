@@ -85,7 +85,8 @@ struct MainView
     static MainView of(app::App& a)
     {
         const gfx::PerspectiveCamera& c = a.world().scene.camera;
-        const ui::SettingsModel& s = *a.shell().settings();
+        const ui::GlobeSettings& s = *a.shell().globe();
+        const ui::TimeSettings& time = *a.shell().time();
         return {c.position,
                 c.quaternion,
                 c.fov,
@@ -97,8 +98,8 @@ struct MainView
                 s.depthScaleMode(),
                 s.earthTexOpacity(),
                 s.backDarken(),
-                s.dayTrailLength(),
-                s.dayTrailMax(),
+                time.dayTrailLength(),
+                time.dayTrailMax(),
                 a.shell().layers()->isOn(QStringLiteral("volcanoesToggle")),
                 a.world().scene.globe->position};
     }
@@ -192,8 +193,9 @@ TEST_F(Headset, WithoutARuntimeTheButtonOpensTheNoticeWithAnEmptyErrorLine)
 
 TEST_F(Headset, ASessionChangesTheMainViewAndGivesItBackExactly)
 {
-    ui::SettingsModel& settings = *app().shell().settings();
-    settings.setDayTrailLength(60);
+    ui::GlobeSettings& globe = *app().shell().globe();
+    ui::TimeSettings& time = *app().shell().time();
+    time.setDayTrailLength(60);
     app().shell().layers()->setOn(QStringLiteral("volcanoesToggle"), true);
     const MainView before = MainView::of(app());
 
@@ -207,10 +209,10 @@ TEST_F(Headset, ASessionChangesTheMainViewAndGivesItBackExactly)
     EXPECT_TRUE(model().active());
     // The headset defaults.
     EXPECT_EQ(app().shell().feedChoice()->currentValue(), QStringLiteral("2.5_day"));
-    EXPECT_EQ(settings.depthScaleMode(), QStringLiteral("exaggerated"));
-    EXPECT_DOUBLE_EQ(settings.earthTexOpacity(), 0.4);
-    EXPECT_EQ(settings.dayTrailLength(), 30);
-    EXPECT_EQ(settings.dayTrailMax(), 30);
+    EXPECT_EQ(globe.depthScaleMode(), QStringLiteral("exaggerated"));
+    EXPECT_DOUBLE_EQ(globe.earthTexOpacity(), 0.4);
+    EXPECT_EQ(time.dayTrailLength(), 30);
+    EXPECT_EQ(time.dayTrailMax(), 30);
     EXPECT_FALSE(app().shell().layers()->isOn(QStringLiteral("volcanoesToggle")));
     EXPECT_FALSE(app().view().camera().controls.enabled);
     // The globe at table-top size in front of the viewer, the frame buffer 1.2 times the eye.

@@ -111,9 +111,9 @@ TEST(KeysOnControls, TheFocusedControlGetsItsKeysAndTheGlobeTheRest)
     QQuickItem* handle = run.item("magFilterMin");
     ASSERT_TRUE(handle);
     handle->forceActiveFocus();
-    const double minBefore = run.vellora->shell().settings()->minMagnitude();
+    const double minBefore = run.vellora->shell().quakeDisplay()->minMagnitude();
     QTest::keyClick(window, Qt::Key_Right);
-    EXPECT_NEAR(run.vellora->shell().settings()->minMagnitude(), minBefore + 0.1, 1e-9);
+    EXPECT_NEAR(run.vellora->shell().quakeDisplay()->minMagnitude(), minBefore + 0.1, 1e-9);
     EXPECT_EQ(globeTurn(), 0);
 
     // Space on a focused button presses the button and starts no playback.
@@ -223,7 +223,7 @@ TEST(Layout, NoPanelsOverlapAtAnySizeAndADialogIsCarriedAcrossTheBreakpoint)
     const QPoint globe = run.emptyGlobePoint();
     ASSERT_GE(globe.x(), 0);
     QTest::mouseClick(window, Qt::LeftButton, {}, globe);
-    const bool flatBefore = run.vellora->shell().settings()->flatMode();
+    const bool flatBefore = run.vellora->shell().globe()->flatMode();
     QTest::keyClick(window, Qt::Key_F);
-    EXPECT_NE(run.vellora->shell().settings()->flatMode(), flatBefore);
+    EXPECT_NE(run.vellora->shell().globe()->flatMode(), flatBefore);
 }

@@ -106,17 +106,17 @@ TEST(HistoricalView, EnteringAndLeavingThroughThePicker)
     EXPECT_EQ(run.vellora->selection().selected()->place(), run.lists().historicalQuakes()[2].place());
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.box().dotShown(); }, WAIT_MS));
     // The markers at their usual size and the pointer off the list for the picture.
-    run.vellora->shell().settings()->setQuakeSizeNotch(1);
+    run.vellora->shell().quakeDisplay()->setQuakeSizeNotch(1);
     QTest::mouseMove(run.window(), QPoint(run.window()->width() - 20, run.window()->height() / 2));
     QTest::qWait(300);
     run.grab("historical-view.png");
 
     // The minimum magnitude at 9.0 leaves the five great ones on the globe and the list whole.
-    run.vellora->shell().settings()->setMinMagnitude(9.0);
+    run.vellora->shell().quakeDisplay()->setMinMagnitude(9.0);
     EXPECT_EQ(run.records().size(), 5u);
     EXPECT_GE(run.smallestDrawnMag(), 9.0);
     EXPECT_EQ(run.lists().historicalQuakeRows().size(), 200);
-    run.vellora->shell().settings()->setMinMagnitude(0);
+    run.vellora->shell().quakeDisplay()->setMinMagnitude(0);
     EXPECT_EQ(run.records().size(), 200u);
 
     // Back to the recent list: the live quakes and the status line word for word.

@@ -5,7 +5,6 @@
 #include "QuickItems.h"
 #include "app/App.h"
 #include "quakes/IsoDates.h"
-#include "ui/SettingsModel.h"
 #include "ui/Shell.h"
 
 #include "QtPrint.h"
@@ -194,7 +193,7 @@ TEST_F(TimelineWindow, AFailedRangeKeepsTheMarkersAndSaysSo)
 TEST_F(TimelineWindow, TheWholeYearKeepsTheFilterInItsLabelButFetchesEveryMagnitude)
 {
     chooseYear(2024);
-    vellora->shell().settings()->setMinMagnitude(4.5);
+    vellora->shell().quakeDisplay()->setMinMagnitude(4.5);
     click("yearLabelBtn");
     EXPECT_TRUE(model().yearActive());
     EXPECT_TRUE(model().monthActive(11));
@@ -237,7 +236,7 @@ TEST_F(TimelineWindow, LiveFeedsHighlightTheirTrailingWindow)
 
     vellora->shell().feedChoice()->choose(int(vellora->shell().feedChoice()->values().indexOf("all_day")));
     EXPECT_EQ(period(), "Last 1 days");
-    EXPECT_EQ(vellora->shell().settings()->dayTrailLength(), 1);
+    EXPECT_EQ(vellora->shell().time()->dayTrailLength(), 1);
     EXPECT_EQ(model().weekMark(today.month() - 1, boxOf(today)), ui::TimelineModel::Active);
     const QDate old = today.addDays(-20);
     if (old.year() == today.year()) {
@@ -312,7 +311,7 @@ TEST_F(TimelineWindow, SpacePlaysWhenTheGlobeHasTheKeyboard)
 
 TEST_F(TimelineWindow, TheDayRangeReleaseLoadsTheTrailingDays)
 {
-    ui::SettingsModel& settings = *vellora->shell().settings();
+    ui::TimeSettings& settings = *vellora->shell().time();
     settings.setDayTrailLength(3);
     settings.commitDayTrailLength();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.requests(Service::UsgsQuery).isEmpty() && idle(); }));

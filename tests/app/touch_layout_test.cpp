@@ -75,14 +75,14 @@ TEST(Touch, TapsPinTheTooltipWithinReachAndCloseOnEmptySpace)
     EXPECT_FALSE(run.vellora->quakeLayer().tooltip().shown());
 
     // 25 px off the marker: the fallback radius finds it.
-    run.vellora->shell().settings()->setQuakeSizeNotch(1);
+    run.vellora->shell().quakeDisplay()->setQuakeSizeNotch(1);
     QTest::qWait(50);
     const QPointF near = run.screenPointOf(quake) + QPointF(0, 25);
     EXPECT_TRUE(tapUntil(near, [&] { return run.vellora->quakeLayer().tooltip().shown(); }));
     EXPECT_TRUE(run.vellora->quakeLayer().tooltip().html().contains("Ridgecrest"));
 
     // A mouse click opens the box; a tap on empty space closes the pin and the box.
-    run.vellora->shell().settings()->setQuakeSizeNotch(10);
+    run.vellora->shell().quakeDisplay()->setQuakeSizeNotch(10);
     QTest::qWait(50);
     QTest::mouseClick(run.window(), Qt::LeftButton, {}, run.screenPointOf(quake).toPoint());
     ASSERT_TRUE(run.vellora->selection().hasSelection());

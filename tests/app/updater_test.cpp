@@ -310,7 +310,7 @@ TEST_F(UpdaterTest, TheSettingsButtonShowsTheVersionAndADoublePressChecksOnce)
     ui::Shell shell(i18n, status, false, ui::SettingsStore::openFile(storeDir.filePath("store.ini")));
     auto updater = makeUpdater();
     app::wireUpdater(shell, *updater);
-    ui::SettingsModel* settings = shell.settings();
+    ui::UpdateSettings* settings = shell.updates();
     EXPECT_TRUE(settings->updateCheckOffered());
     EXPECT_TRUE(settings->appVersionHint().contains("1.1.0"));
 

@@ -1,6 +1,7 @@
 // vellora_ui_preview: the interface shell alone over a dark background, with a few sample quakes,
 // for looking at the layouts and languages.
 //   --lang CODE  --size WxH  --open-settings  --loading  --screenshot FILE
+#include "geo/NarrowBreakpoint.h"
 #include "ui/I18n.h"
 #include "ui/Shell.h"
 #include "ui/StatusLine.h"
@@ -74,7 +75,7 @@ int main(int argc, char* argv[])
     QQuickView view;
     view.setColor(QColor("#05070d"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setInitialProperties(shell.initialProperties());
+    view.setInitialProperties({{"models", QVariant::fromValue(&shell)}});
     view.resize(size.captured(1).toInt(), size.captured(2).toInt());
     view.setSource(QUrl("qrc:/qt/qml/Vellora/Ui/UiShell.qml"));
     if (view.status() != QQuickView::Ready) return 1;
@@ -82,7 +83,7 @@ int main(int argc, char* argv[])
     view.show();
 
     if (parser.isSet("open-settings")) {
-        const bool narrow = view.width() <= 768;
+        const bool narrow = geo::isNarrowWidth(view.width());
         if (narrow)
             shell.panels()->toggleNarrowPanel("settingsPanel");
         else

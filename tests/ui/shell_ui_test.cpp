@@ -31,7 +31,7 @@ struct ShellRun
         : shell(i18n, status, false, ui::SettingsStore::openFile(storePath))
     {
         view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setInitialProperties(shell.initialProperties());
+        view.setInitialProperties({{"models", QVariant::fromValue(&shell)}});
         view.resize(size);
         view.setSource(QUrl("qrc:/qt/qml/Vellora/Ui/UiShell.qml"));
         view.show();
@@ -130,8 +130,8 @@ TEST_F(ShellUi, MagnitudeMinimumDraggedToTheTopStopsAtTheGap)
     QTest::mouseRelease(&run->view, Qt::LeftButton, {}, sceneAt(9.9));
     QTest::qWait(20);
 
-    EXPECT_DOUBLE_EQ(run->shell.settings()->minMagnitude(), 9.8);
-    EXPECT_DOUBLE_EQ(run->shell.settings()->maxMagnitude(), 10.0);
+    EXPECT_DOUBLE_EQ(run->shell.quakeDisplay()->minMagnitude(), 9.8);
+    EXPECT_DOUBLE_EQ(run->shell.quakeDisplay()->maxMagnitude(), 10.0);
     EXPECT_EQ(run->text("magVal"), QString("9.8 – 10.0"));
     EXPECT_NEAR(minHandle->x(), 0.98 * track, 0.5);
     QQuickItem* fill = run->item("magRangeFill");
@@ -220,17 +220,17 @@ TEST_F(ShellUi, SwitchingLanguageKeepsStateAndRetranslatesTheDayRange)
     QQuickItem* trail = run->item("trailLength");
     QTest::mouseClick(&run->view, Qt::LeftButton, {},
                       trail->mapToScene(QPointF(trail->width() * 0.1, trail->height() / 2)).toPoint());
-    const int days = run->shell.settings()->dayTrailLength();
+    const int days = run->shell.time()->dayTrailLength();
     EXPECT_GT(days, 7);
     run->click("depthScaleExaggerated");
-    EXPECT_EQ(run->shell.settings()->depthScaleMode(), QString("exaggerated"));
+    EXPECT_EQ(run->shell.globe()->depthScaleMode(), QString("exaggerated"));
 
     run->click("langBtn_fr");
     EXPECT_EQ(run->shell.language()->currentLang(), QString("fr"));
     EXPECT_EQ(run->text("trailLengthVal"), QString("%1 %2").arg(days).arg(run->i18n.t("unit_days")));
     EXPECT_NE(run->i18n.t("unit_days"), QString("days"));
     EXPECT_EQ(run->text("depthScaleHint"), run->i18n.t("settings_depthscale_hint_exaggerated"));
-    EXPECT_EQ(run->shell.settings()->dayTrailLength(), days);
+    EXPECT_EQ(run->shell.time()->dayTrailLength(), days);
     EXPECT_EQ(run->item("trailLength")->property("value").toInt(), days);
     EXPECT_TRUE(run->item("settingsPanel")->property("expanded").toBool());
     EXPECT_FALSE(run->item("langBtn_fr")->isVisible());
@@ -249,8 +249,8 @@ TEST_F(ShellUi, AfterARestartTheLanguagePersistsAndEverySliderShowsItsDefault)
             opacity->mapToScene(QPointF(opacity->width() * 0.9, opacity->height() / 2)).toPoint());
         run->click("magFilterMin");
         run->key(Qt::Key_End);
-        EXPECT_NE(run->shell.settings()->globeOpacity(), ui::DEFAULT_GLOBE_OPACITY);
-        EXPECT_NE(run->shell.settings()->minMagnitude(), 0.0);
+        EXPECT_NE(run->shell.globe()->globeOpacity(), ui::DEFAULT_GLOBE_OPACITY);
+        EXPECT_NE(run->shell.quakeDisplay()->minMagnitude(), 0.0);
     }
 
     auto run = start(WIDE);
@@ -273,7 +273,7 @@ TEST_F(ShellUi, FlatMapPinsTheGlobeOnlyRowsAndKeepsTheUsersValues)
     auto run = start(WIDE);
     run->shell.applyLanguage("en");
     run->click("settingsPanelCollapse");
-    ui::SettingsModel& settings = *run->shell.settings();
+    ui::GlobeSettings& settings = *run->shell.globe();
     settings.setRotationSpeed(0.12);
     settings.setBackDarken(0.3);
 

@@ -272,7 +272,8 @@ void wireAftershocks(ui::Shell& shell, AftershockReplay& replay, Selection& sele
                      [&replay] { replay.replay(); });
     QObject::connect(&replay.bar(), &ui::AftershockBarModel::exitRequested, &shell,
                      [&replay] { replay.exit(); });
-    QObject::connect(&shell, &ui::Shell::languageApplied, &shell, [&replay] { replay.refreshText(); });
+    QObject::connect(shell.language(), &ui::LanguageModel::languageApplied, &shell,
+                     [&replay] { replay.refreshText(); });
     replay.setDragModeSwitch([&input](interact::DragMode mode) { input.setDragMode(mode); });
     replay.setPivotClickKeepsDistance([&input](bool keep) { input.setPivotClickKeepsDistance(keep); });
     replay.setStopPlayback([&timeline] { timeline.stopPlayback(); });

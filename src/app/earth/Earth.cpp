@@ -125,14 +125,15 @@ void Earth::setBackDarken(double minBrightness)
 
 void wireEarth(ui::Shell& shell, Earth& earth, LayerSwitches& switches)
 {
-    QObject::connect(&shell, &ui::Shell::globeOpacityChanged, &shell,
-                     [&earth](double opacity) { earth.setGlobeOpacity(opacity); });
-    QObject::connect(&shell, &ui::Shell::earthTextureChanged, &shell,
-                     [&earth](double opacity) { earth.setEarthTexture(opacity); });
-    QObject::connect(&shell, &ui::Shell::backDarkenChanged, &shell,
-                     [&earth](double minBrightness) { earth.setBackDarken(minBrightness); });
-    QObject::connect(&shell, &ui::Shell::depthScaleModeChanged, &shell, [&earth](const QString& mode) {
-        earth.setDepthScaleMode(geo::depthScaleModeFromString(mode));
+    const ui::GlobeSettings* settings = shell.globe();
+    QObject::connect(settings, &ui::GlobeSettings::globeOpacityChanged, &shell,
+                     [&earth, settings] { earth.setGlobeOpacity(settings->globeOpacity()); });
+    QObject::connect(settings, &ui::GlobeSettings::earthTexOpacityChanged, &shell,
+                     [&earth, settings] { earth.setEarthTexture(settings->earthTexOpacity()); });
+    QObject::connect(settings, &ui::GlobeSettings::backDarkenChanged, &shell,
+                     [&earth, settings] { earth.setBackDarken(settings->backDarken()); });
+    QObject::connect(settings, &ui::GlobeSettings::depthScaleModeChanged, &shell, [&earth, settings] {
+        earth.setDepthScaleMode(geo::depthScaleModeFromString(settings->depthScaleMode()));
     });
 
     layers::Globe& globe = earth.globe();
@@ -144,11 +145,10 @@ void wireEarth(ui::Shell& shell, Earth& earth, LayerSwitches& switches)
                         [&globe](bool on) { globe.plates.group->visible = on; });
 
     // The current values, stored or default, take effect as the user's changes would.
-    const ui::SettingsModel& settings = *shell.settings();
-    earth.setGlobeOpacity(settings.globeOpacity());
-    earth.setEarthTexture(settings.earthTexOpacity());
-    earth.setBackDarken(settings.backDarken());
-    earth.setDepthScaleMode(geo::depthScaleModeFromString(settings.depthScaleMode()));
+    earth.setGlobeOpacity(settings->globeOpacity());
+    earth.setEarthTexture(settings->earthTexOpacity());
+    earth.setBackDarken(settings->backDarken());
+    earth.setDepthScaleMode(geo::depthScaleModeFromString(settings->depthScaleMode()));
 }
 
 } // namespace app

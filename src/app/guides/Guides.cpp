@@ -131,7 +131,8 @@ void wireGuides(ui::Shell& shell, Guides& guides)
                      [&guides](const QString& query) { guides.showMapView(query); });
     QObject::connect(shell.panels(), &ui::PanelState::modalChanged, model,
                      [&guides] { guides.viewerToggled(); });
-    QObject::connect(&shell, &ui::Shell::languageApplied, model, [&guides] { guides.reload(); });
+    QObject::connect(shell.language(), &ui::LanguageModel::languageApplied, model,
+                     [&guides] { guides.reload(); });
     guides.reload();
 }
 

@@ -117,13 +117,14 @@ xr::PageSettings HeadsetMode::pageSettings() const
 {
     xr::PageSettings p;
     if (!m_shell) return p;
-    const ui::SettingsModel& s = *m_shell->settings();
+    const ui::GlobeSettings& s = *m_shell->globe();
+    const ui::TimeSettings& time = *m_shell->time();
     p.backDarken = s.backDarken();
     p.feed = m_shell->feedChoice()->currentValue();
     p.exaggerated = s.depthScaleMode() == u"exaggerated";
     p.earthTex = s.earthTexOpacity();
-    p.trailMax = s.dayTrailMax();
-    p.trailValue = s.dayTrailLength();
+    p.trailMax = time.dayTrailMax();
+    p.trailValue = time.dayTrailLength();
     p.volcanoes = m_shell->layers()->isOn(VOLCANOES);
     return p;
 }
@@ -132,7 +133,8 @@ void HeadsetMode::applyPageSettings(const xr::PageSettings& target)
 {
     if (!m_shell) return;
     // Through the controls, as the user would: each setter does nothing when the value stands.
-    ui::SettingsModel& s = *m_shell->settings();
+    ui::GlobeSettings& s = *m_shell->globe();
+    ui::TimeSettings& time = *m_shell->time();
     s.setDepthScaleMode(target.exaggerated ? QStringLiteral("exaggerated") : QStringLiteral("real"));
     s.setEarthTexture(target.earthTex);
     s.setBackDarken(target.backDarken);
@@ -141,8 +143,8 @@ void HeadsetMode::applyPageSettings(const xr::PageSettings& target)
     ui::ChoiceList& feeds = *m_shell->feedChoice();
     const int feed = int(feeds.values().indexOf(target.feed));
     if (feed >= 0) feeds.choose(feed);
-    s.setDayTrailMax(target.trailMax);
-    s.setDayTrailLength(target.trailValue);
+    time.setDayTrailMax(target.trailMax);
+    time.setDayTrailLength(target.trailValue);
 }
 
 std::optional<QString> HeadsetMode::storedValue(const QString& key) const

@@ -134,7 +134,7 @@ void wireLists(ui::Shell& shell, Lists& lists, Timeline& timeline, GeoLayers& ge
     replay.setLeaveOtherViews([&lists] { lists.exitHistoricalQuakeView(); });
     lists.attach(shell);
     ui::ListsModel& model = *shell.stats()->lists();
-    QObject::connect(&shell, &ui::Shell::listChosen, &shell,
+    QObject::connect(shell.stats()->listChoice(), &ui::ChoiceList::chosen, &shell,
                      [&lists](const QString& listId) { lists.listChosen(listId); });
     QObject::connect(&timeline, &Timeline::periodActionStarted, &shell,
                      [&lists] { lists.exitHistoricalQuakeView(); });

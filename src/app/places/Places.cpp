@@ -126,7 +126,8 @@ void wirePlaces(ui::Shell& shell, Places& places, ViewControl& view)
 {
     QObject::connect(&view, &ViewControl::searchKeyPressed, &shell,
                      [&places] { places.search().openSearch(); });
-    QObject::connect(&shell, &ui::Shell::languageApplied, &shell, [&places] { places.search().refresh(); });
+    QObject::connect(shell.language(), &ui::LanguageModel::languageApplied, &shell,
+                     [&places] { places.search().refresh(); });
 }
 
 } // namespace app

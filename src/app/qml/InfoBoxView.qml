@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Shapes
+import Vellora.Ui
 
 // The selected quake's info box, hanging on a pointer tail over the quake, and the target dot on
 // the quake itself. The application places both every frame; the dot's layer takes no input.
 Item {
     id: view
 
-    required property QtObject infoBox
+    required property InfoBoxModel infoBox
     // The window's text table (close button, aftershock button).
     required property var texts
 

@@ -7,29 +7,10 @@ import Vellora.Ui
 Window {
     id: root
 
-    required property BootConsole bootConsole
-    required property LanguageModel language
-    required property SettingsModel settings
-    required property LayersModel layers
-    required property StatsModel stats
-    required property PanelState panels
-    required property ChoiceList feedChoice
-    required property ChoiceList yearChoice
-    required property TimelineModel timeline
-    required property LicenseModel license
-    required property GuideModel guides
-    required property SupportModel support
-    required property TourModel tour
-    required property SceneInput sceneInput
-    required property QtObject quakeLabels
-    required property QtObject quakeTooltip
-    required property QtObject infoBox
-    required property QtObject compass
-    required property QtObject viewLayout
-    required property QtObject aftershockBar
-    required property QtObject placeSearch
-    required property QtObject placeLabels
-    required property QtObject headset
+    // The one door: the interface's view-models (models.shell) and the scene's pointer input.
+    required property WindowModels models
+    readonly property Shell ui: models.shell
+    readonly property SceneInput sceneInput: models.sceneInput
     // Set by the application once the first frame is on screen.
     property bool panelsDue: false
 
@@ -43,7 +24,7 @@ Window {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton | Qt.MiddleButton
         hoverEnabled: true
-        cursorShape: root.quakeTooltip.pointerCursor ? Qt.PointingHandCursor : Qt.ArrowCursor
+        cursorShape: root.ui.quakeTooltip.pointerCursor ? Qt.PointingHandCursor : Qt.ArrowCursor
         onExited: root.sceneInput.left()
         onPressed: (mouse) => {
             // A click on the globe takes the keyboard away from the panels' controls.
@@ -81,12 +62,12 @@ Window {
 
     QuakeLabelsView {
         anchors.fill: parent
-        model: root.quakeLabels
+        model: root.ui.quakeLabels
     }
 
     PlaceLabelsView {
         anchors.fill: parent
-        model: root.placeLabels
+        model: root.ui.placeLabels
     }
 
     // The panels, the tooltip, the information box and the tour (Panels.qml), made once the first
@@ -106,18 +87,11 @@ Window {
     }
     onPanelsDueChanged: {
         if (!panelsDue || panelsLoader.source != "") return
-        panelsLoader.setSource("Panels.qml", {
-            language: root.language, settings: root.settings, layers: root.layers, stats: root.stats,
-            panels: root.panels, feedChoice: root.feedChoice, yearChoice: root.yearChoice,
-            timeline: root.timeline, license: root.license, guides: root.guides, support: root.support,
-            tour: root.tour, sceneInput: root.sceneInput, quakeTooltip: root.quakeTooltip,
-            infoBox: root.infoBox, compass: root.compass, viewLayout: root.viewLayout,
-            aftershockBar: root.aftershockBar, placeSearch: root.placeSearch, headset: root.headset
-        })
+        panelsLoader.setSource("Panels.qml", { models: root.models })
     }
 
     BootConsoleView {
-        console: root.bootConsole
-        narrow: root.width <= 768
+        console: root.ui.bootConsole
+        narrow: Theme.isNarrow(root.width)
     }
 }

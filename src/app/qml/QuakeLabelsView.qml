@@ -1,4 +1,5 @@
 import QtQuick
+import Vellora.Ui
 
 // Place names of the freshest quakes, placed by the application each frame.
 Item {
@@ -6,7 +7,7 @@ Item {
 
     objectName: "quakeLabels"
     property alias model: repeater.model
-    readonly property bool narrow: width <= 768
+    readonly property bool narrow: Theme.isNarrow(width)
 
     Repeater {
         id: repeater

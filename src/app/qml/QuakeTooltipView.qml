@@ -6,7 +6,7 @@ import Vellora.Ui
 Rectangle {
     id: box
 
-    required property QtObject tooltip
+    required property TooltipModel tooltip
 
     objectName: "tooltip"
     enabled: false

@@ -341,23 +341,24 @@ void QuakeLayer::addMotion(FrameMotion& motion) const
 
 void wireQuakeLayer(ui::Shell& shell, QuakeLayer& layer, LayerSwitches& switches, SceneInput& input)
 {
-    ui::SettingsModel& settings = *shell.settings();
+    const ui::QuakeDisplaySettings* settings = shell.quakeDisplay();
+    const ui::GlobeSettings* globe = shell.globe();
+    const ui::TimeSettings* time = shell.time();
     layer.setDrawnHandler([&shell](const quakes::FeatureList& drawn) { shell.updateStats(drawn); });
 
-    QObject::connect(&shell, &ui::Shell::magnitudeFilterChanged, &shell,
-                     [&layer](double minMagnitude, double maxMagnitude) {
-                         layer.setMagnitudeFilter({minMagnitude, maxMagnitude});
-                     });
-    QObject::connect(&shell, &ui::Shell::quakeSizeScaleChanged, &shell,
-                     [&layer, &settings](double) { layer.setSizeNotch(settings.quakeSizeNotch()); });
-    QObject::connect(&shell, &ui::Shell::quakeSizeAutoZoomChanged, &shell,
-                     [&layer](bool on) { layer.setSizeAuto(on); });
-    QObject::connect(&shell, &ui::Shell::backDarkenChanged, &shell,
-                     [&layer](double minBrightness) { layer.backDarken = minBrightness; });
-    QObject::connect(&shell, &ui::Shell::feedChosen, &shell,
+    QObject::connect(settings, &ui::QuakeDisplaySettings::magnitudeRangeChanged, &shell, [&layer, settings] {
+        layer.setMagnitudeFilter({settings->minMagnitude(), settings->maxMagnitude()});
+    });
+    QObject::connect(settings, &ui::QuakeDisplaySettings::quakeSizeChanged, &shell,
+                     [&layer, settings] { layer.setSizeNotch(settings->quakeSizeNotch()); });
+    QObject::connect(settings, &ui::QuakeDisplaySettings::quakeSizeAutoZoomChanged, &shell,
+                     [&layer, settings] { layer.setSizeAuto(settings->quakeSizeAutoZoom()); });
+    QObject::connect(globe, &ui::GlobeSettings::backDarkenChanged, &shell,
+                     [&layer, globe] { layer.backDarken = globe->backDarken(); });
+    QObject::connect(shell.feedChoice(), &ui::ChoiceList::chosen, &shell,
                      [&layer](const QString& key) { layer.loadFeed(key); });
-    QObject::connect(&shell, &ui::Shell::dayTrailLengthChanged, &shell,
-                     [&layer](int days) { layer.setTrailLength(days); });
+    QObject::connect(time, &ui::TimeSettings::dayTrailLengthChanged, &shell,
+                     [&layer, time] { layer.setTrailLength(time->dayTrailLength()); });
     QObject::connect(&input, &SceneInput::pointerMoved, &shell,
                      [&layer](double x, double y) { layer.pointerMoved(QPointF(x, y)); });
     QObject::connect(&input, &SceneInput::pointerLeft, &shell, [&layer] { layer.pointerLeft(); });
@@ -378,11 +379,11 @@ void wireQuakeLayer(ui::Shell& shell, QuakeLayer& layer, LayerSwitches& switches
     switches.bindOpacity(QStringLiteral("pulses"), [&layer](double factor) { layer.pulsesOpacity = factor; });
 
     // The current values, stored or default, take effect as the user's changes would.
-    layer.setMagnitudeFilter({settings.minMagnitude(), settings.maxMagnitude()});
-    layer.setSizeNotch(settings.quakeSizeNotch());
-    layer.setSizeAuto(settings.quakeSizeAutoZoom());
-    layer.backDarken = settings.backDarken();
-    layer.setTrailLength(settings.dayTrailLength());
+    layer.setMagnitudeFilter({settings->minMagnitude(), settings->maxMagnitude()});
+    layer.setSizeNotch(settings->quakeSizeNotch());
+    layer.setSizeAuto(settings->quakeSizeAutoZoom());
+    layer.backDarken = globe->backDarken();
+    layer.setTrailLength(time->dayTrailLength());
 }
 
 } // namespace app

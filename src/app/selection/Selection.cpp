@@ -156,11 +156,12 @@ void Selection::updateCalloutLine()
 void wireSelection(ui::Shell& shell, Selection& selection, QuakeLayer& quakes, SceneInput& input)
 {
     quakes.setDismissHandler([&selection] { selection.close(); });
-    QObject::connect(&shell, &ui::Shell::focusQuake, &shell,
-                     [&selection](const quakes::QuakeRecord& event) { selection.focusOnQuake(event); });
+    QObject::connect(shell.stats(), &ui::StatsModel::focusQuake, &shell,
+                     [&selection, &shell](int index) { selection.focusOnQuake(shell.recentRecord(index)); });
     QObject::connect(&selection.infoBox(), &ui::InfoBoxModel::closeRequested, &shell,
                      [&quakes] { quakes.dismissPinnedQuake(); });
-    QObject::connect(&shell, &ui::Shell::languageApplied, &shell, [&selection] { selection.refreshText(); });
+    QObject::connect(shell.language(), &ui::LanguageModel::languageApplied, &shell,
+                     [&selection] { selection.refreshText(); });
     input.setPickHandlers([&selection](QPointF point) { return selection.clickAt(point); },
                           [&quakes](QPointF point) { return quakes.tapAt(point); });
 }

@@ -351,22 +351,23 @@ void wireTimeline(ui::Shell& shell, Timeline& feature, ViewControl& view)
     QObject::connect(&model, &ui::TimelineModel::weekChosen, &feature, &Timeline::selectSingleWeek);
     QObject::connect(&model, &ui::TimelineModel::monthChosen, &feature, &Timeline::selectWholeMonth);
     QObject::connect(&model, &ui::TimelineModel::wholeYearChosen, &feature, &Timeline::selectWholeYear);
-    QObject::connect(&shell, &ui::Shell::yearChosen, &feature, [&feature](int year) {
+    QObject::connect(shell.yearChoice(), &ui::ChoiceList::chosen, &feature, [&feature](const QString& year) {
         feature.stopPlayback();
-        feature.buildTimeline(year);
+        feature.buildTimeline(year.toInt());
     });
-    QObject::connect(&shell, &ui::Shell::feedChosen, &feature, &Timeline::feedChosen);
-    QObject::connect(&shell, &ui::Shell::trailingWindowRequested, &feature, &Timeline::showTrailingDays);
+    QObject::connect(shell.feedChoice(), &ui::ChoiceList::chosen, &feature, &Timeline::feedChosen);
+    QObject::connect(shell.time(), &ui::TimeSettings::trailingWindowRequested, &feature,
+                     &Timeline::showTrailingDays);
 
     QObject::connect(&model, &ui::TimelineModel::playRequested, &playback, &timeline::Playback::play);
     QObject::connect(&model, &ui::TimelineModel::pauseRequested, &playback, &timeline::Playback::stop);
     QObject::connect(&model, &ui::TimelineModel::speedRequested, &playback, &timeline::Playback::setSpeed);
     QObject::connect(&model, &ui::TimelineModel::latestRequested, &feature,
-                     [&feature, &shell] { feature.showTrailingDays(shell.settings()->dayTrailLength()); });
+                     [&feature, &shell] { feature.showTrailingDays(shell.time()->dayTrailLength()); });
     QObject::connect(&view, &ViewControl::playKeyPressed, &playback, [&playback] { playback.play(1); });
     QObject::connect(&playback, &timeline::Playback::stateChanged, &model, [&model, &playback, &shell] {
         model.setPlayState(playback.direction(), playback.speed());
-        shell.settings()->setPlaybackRunning(playback.running());
+        shell.time()->setPlaybackRunning(playback.running());
     });
 }
 

@@ -193,7 +193,7 @@ void wireTour(ui::Shell& shell, Tour& tour, ViewControl& view)
     QObject::connect(&model, &ui::TourModel::closeRequested, &tour, &Tour::end);
     QObject::connect(&model, &ui::TourModel::restartRequested, &tour, &Tour::start);
     QObject::connect(&model, &ui::TourModel::cardHeightChanged, &tour, &Tour::render);
-    QObject::connect(&shell, &ui::Shell::languageApplied, &tour, &Tour::render);
+    QObject::connect(shell.language(), &ui::LanguageModel::languageApplied, &tour, &Tour::render);
     QObject::connect(&tour, &Tour::activeChanged, &view, [&view](bool on) { view.setTourActive(on); });
 }
 

@@ -146,9 +146,9 @@ void Updater::installFailed(const QString& error)
 
 void wireUpdater(ui::Shell& shell, Updater& updater)
 {
-    QPointer<ui::SettingsModel> settings = shell.settings();
+    QPointer<ui::UpdateSettings> settings = shell.updates();
     settings->setUpdateCheck(true, updater.installedVersion());
-    QObject::connect(&shell, &ui::Shell::updateCheckRequested, &updater, [settings, &updater] {
+    QObject::connect(settings, &ui::UpdateSettings::updateCheckRequested, &updater, [settings, &updater] {
         if (!settings || settings->updateCheckBusy()) return;
         settings->setUpdateCheckBusy(true);
         updater.checkUpdateManual([settings] {

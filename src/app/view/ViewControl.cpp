@@ -373,13 +373,14 @@ void ViewControl::flyToArea(double lat, double lon, double radiusKm)
 
 void wireView(ui::Shell& shell, ViewControl& view)
 {
-    QObject::connect(&shell, &ui::Shell::rotationSpeedChanged, &view,
-                     [&view](double speed) { view.camera().userRotationSpeed = speed; });
-    QObject::connect(&shell, &ui::Shell::modalOpenChanged, &view,
-                     [&view](bool open) { view.setModalOpen(open); });
+    const ui::GlobeSettings* settings = shell.globe();
+    QObject::connect(settings, &ui::GlobeSettings::rotationSpeedChanged, &view,
+                     [&view, settings] { view.camera().userRotationSpeed = settings->rotationSpeed(); });
+    QObject::connect(shell.panels(), &ui::PanelState::modalChanged, &view,
+                     [&view, &shell] { view.setModalOpen(shell.modalOpen()); });
     QObject::connect(&view, &ViewControl::projectionChanged, &shell,
-                     [&shell](bool flat) { shell.settings()->setFlatMode(flat); });
-    view.camera().userRotationSpeed = shell.settings()->rotationSpeed();
+                     [&shell](bool flat) { shell.globe()->setFlatMode(flat); });
+    view.camera().userRotationSpeed = settings->rotationSpeed();
 }
 
 } // namespace app

@@ -8,7 +8,7 @@ Rectangle {
     id: bar
 
     // The application's AftershockBarModel.
-    required property QtObject model
+    required property AftershockBarModel model
     required property LanguageModel language
     readonly property var tx: language.texts
     property real maxWidth: 600

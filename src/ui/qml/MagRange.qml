@@ -8,7 +8,7 @@ import Vellora.Ui
 Item {
     id: range
 
-    required property SettingsModel settings
+    required property QuakeDisplaySettings settings
     property string minAccessibleName
     property string maxAccessibleName
     readonly property real handleSize: 16

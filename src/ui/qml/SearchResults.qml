@@ -9,7 +9,7 @@ PanelCard {
     id: results
 
     // The application's PlaceSearchModel.
-    required property QtObject search
+    required property PlaceSearchModel search
     required property LanguageModel language
     readonly property var tx: language.texts
     readonly property int rowHeight: 30

@@ -6,7 +6,11 @@ import Vellora.Ui
 Column {
     id: content
 
-    required property SettingsModel settings
+    // The panel's sections, each its own view-model; every control calls its setting's one setter.
+    required property QuakeDisplaySettings quakeDisplay
+    required property GlobeSettings globe
+    required property TimeSettings time
+    required property UpdateSettings updates
     required property LanguageModel language
     readonly property var tx: language.texts
 
@@ -72,7 +76,7 @@ Column {
                 id: magReadout
                 objectName: "magVal"
                 anchors.right: parent.right
-                text: content.settings.magVal
+                text: content.quakeDisplay.magVal
                 color: Theme.accent
                 font.pixelSize: Theme.bodyPixelSize
             }
@@ -80,7 +84,7 @@ Column {
         MagRange {
             objectName: "magRange"
             width: parent.width
-            settings: content.settings
+            settings: content.quakeDisplay
             minAccessibleName: content.tx.settings_mag_min_aria
             maxAccessibleName: content.tx.settings_mag_max_aria
         }
@@ -88,35 +92,35 @@ Column {
 
     SettingRow {
         label: content.tx.settings_traillength_label
-        readout: content.settings.trailLengthVal
+        readout: content.time.trailLengthVal
         sliderName: "trailLength"
         readoutName: "trailLengthVal"
         from: 1
-        to: content.settings.dayTrailMax
+        to: content.time.dayTrailMax
         stepSize: 1
-        value: content.settings.dayTrailLength
-        onMoved: v => content.settings.setDayTrailLength(Math.round(v))
-        onReleased: content.settings.commitDayTrailLength()
+        value: content.time.dayTrailLength
+        onMoved: v => content.time.setDayTrailLength(Math.round(v))
+        onReleased: content.time.commitDayTrailLength()
     }
 
     SettingRow {
         label: content.tx.settings_quakesize_label
-        readout: content.settings.quakeSizeNotch
+        readout: content.quakeDisplay.quakeSizeNotch
         sliderName: "quakeSize"
         readoutName: "quakeSizeVal"
         from: 1
         to: 10
         stepSize: 1
-        value: content.settings.quakeSizeNotch
-        onMoved: v => content.settings.setQuakeSizeNotch(Math.round(v))
+        value: content.quakeDisplay.quakeSizeNotch
+        onMoved: v => content.quakeDisplay.setQuakeSizeNotch(Math.round(v))
         leading: CheckBox {
             id: autoBox
             objectName: "quakeSizeAutoToggle"
             text: content.tx.settings_quakesize_auto_label
-            checked: content.settings.quakeSizeAutoZoom
+            checked: content.quakeDisplay.quakeSizeAutoZoom
             onToggled: {
-                content.settings.setQuakeSizeAuto(checked)
-                checked = Qt.binding(() => content.settings.quakeSizeAutoZoom)
+                content.quakeDisplay.setQuakeSizeAuto(checked)
+                checked = Qt.binding(() => content.quakeDisplay.quakeSizeAutoZoom)
             }
             padding: 0
             spacing: 5
@@ -152,54 +156,54 @@ Column {
 
     SettingRow {
         objectName: "rowRotSpeed"
-        enabled: !content.settings.flatMode
+        enabled: !content.globe.flatMode
         label: content.tx.settings_rotspeed_label
-        readout: content.settings.rotShownVal
+        readout: content.globe.rotShownVal
         sliderName: "rotSpeed"
         readoutName: "rotVal"
         from: 0
         to: 0.3
         stepSize: 0.01
-        value: content.settings.rotShown
-        onMoved: v => content.settings.setRotationSpeed(v)
+        value: content.globe.rotShown
+        onMoved: v => content.globe.setRotationSpeed(v)
     }
 
     SettingRow {
         label: content.tx.settings_opacity_label
-        readout: content.settings.opacityVal
+        readout: content.globe.opacityVal
         sliderName: "globeOpacityRange"
         readoutName: "opacityVal"
         from: 0.05
         to: 1
         stepSize: 0.05
-        value: content.settings.globeOpacity
-        onMoved: v => content.settings.setGlobeOpacity(v)
+        value: content.globe.globeOpacity
+        onMoved: v => content.globe.setGlobeOpacity(v)
     }
 
     SettingRow {
         label: content.tx.settings_earth_texture
-        readout: content.settings.earthTexVal
+        readout: content.globe.earthTexVal
         sliderName: "earthTexRange"
         readoutName: "earthTexVal"
         from: 0
         to: 1
         stepSize: 0.02
-        value: content.settings.earthTexOpacity
-        onMoved: v => content.settings.setEarthTexture(v)
+        value: content.globe.earthTexOpacity
+        onMoved: v => content.globe.setEarthTexture(v)
     }
 
     SettingRow {
         objectName: "rowBackDarken"
-        enabled: !content.settings.flatMode
+        enabled: !content.globe.flatMode
         label: content.tx.settings_backdarken_label
-        readout: content.settings.backDarkenShownVal
+        readout: content.globe.backDarkenShownVal
         sliderName: "backDarken"
         readoutName: "backDarkenVal"
         from: 0
         to: 1
         stepSize: 0.02
-        value: content.settings.backDarkenShown
-        onMoved: v => content.settings.setBackDarken(v)
+        value: content.globe.backDarkenShown
+        onMoved: v => content.globe.setBackDarken(v)
     }
 
     Column {
@@ -224,10 +228,10 @@ Column {
                     required property var modelData
                     objectName: modelData.name
                     text: content.tx[modelData.key]
-                    checked: content.settings.depthScaleMode === modelData.mode
+                    checked: content.globe.depthScaleMode === modelData.mode
                     onClicked: {
-                        content.settings.setDepthScaleMode(modelData.mode)
-                        checked = Qt.binding(() => content.settings.depthScaleMode === radio.modelData.mode)
+                        content.globe.setDepthScaleMode(modelData.mode)
+                        checked = Qt.binding(() => content.globe.depthScaleMode === radio.modelData.mode)
                     }
                     padding: 0
                     spacing: 6
@@ -265,7 +269,7 @@ Column {
         Text {
             objectName: "depthScaleHint"
             width: parent.width
-            text: content.settings.depthScaleHint
+            text: content.globe.depthScaleHint
             color: Theme.mutedText
             font.pixelSize: Theme.smallPixelSize
             wrapMode: Text.Wrap
@@ -274,19 +278,19 @@ Column {
 
     Row {
         objectName: "rowUpdateCheck"
-        visible: content.settings.updateCheckOffered
+        visible: content.updates.updateCheckOffered
         width: parent.width
         spacing: 8
         Button {
             objectName: "updateCheckBtn"
             text: content.tx.update_check_btn
-            enabled: !content.settings.updateCheckBusy
-            onClicked: content.settings.updateCheckRequested()
+            enabled: !content.updates.updateCheckBusy
+            onClicked: content.updates.requestCheck()
         }
         Text {
             objectName: "appVersionHint"
             anchors.verticalCenter: parent.verticalCenter
-            text: content.settings.appVersionHint
+            text: content.updates.appVersionHint
             color: Theme.mutedText
             font.pixelSize: Theme.smallPixelSize
         }

@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Vellora.Ui
 
 // Colours, sizes and the narrow-screen breakpoint shared by every panel.
 QtObject {
@@ -19,7 +20,7 @@ QtObject {
     readonly property color selectBackdrop: Qt.rgba(0, 0, 0, 0.8)
     readonly property color plateKey: Qt.rgba(1, 138 / 255, 74 / 255, 0.5)
 
-    readonly property int narrowBreakpoint: 768
+    readonly property int narrowBreakpoint: Breakpoints.narrowWidth
     readonly property int margin: 16
     readonly property int panelRadius: 12
     readonly property int panelPadding: 12

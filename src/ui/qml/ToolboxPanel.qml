@@ -14,9 +14,9 @@ PanelCard {
     property bool flatMode: false
     property bool narrow: false
     // The compass readout (CompassModel); the dial stands still without one.
-    property QtObject compass: null
+    property CompassModel compass: null
     // The headset button's model (HeadsetModel); the button shows only with one.
-    property QtObject headset: null
+    property HeadsetModel headset: null
     readonly property int buttonSize: narrow ? 36 : 30
 
     signal toolActivated(string name)

@@ -8,30 +8,23 @@ import Vellora.Ui
 Item {
     id: shell
 
-    required property LanguageModel language
-    required property SettingsModel settings
-    required property LayersModel layers
-    required property StatsModel stats
-    required property PanelState panels
-    required property ChoiceList feedChoice
-    required property ChoiceList yearChoice
-    required property TimelineModel timeline
-    required property LicenseModel license
-    required property GuideModel guides
-    required property SupportModel support
+    // Every view-model, from the one door (ui::Shell); the names below are short hands for it.
+    required property Shell models
+    readonly property LanguageModel language: models.language
+    readonly property LayersModel layers: models.layers
+    readonly property StatsModel stats: models.stats
+    readonly property PanelState panels: models.panels
+    readonly property TimelineModel timeline: models.timeline
+    readonly property GuideModel guides: models.guides
+    // The features' own: the compass readout for the toolbox, the layout object that moves the 3D
+    // view so the globe sits in the space the panels leave, the headset button and notice, the
+    // place search and the aftershock replay's bar. Null in previews without the application; the
+    // blocks that use them then stay hidden or inert.
+    readonly property ViewLayoutModel viewLayout: models.viewLayout
+    readonly property PlaceSearchModel placeSearch: models.placeSearch
     // The 3D view's drag mode, shown on the toolbox; a toolbox button asks the view to act.
     property string dragMode: "rotate"
     signal toolActivated(string name)
-    // The compass readout for the toolbox, and the layout object that moves the 3D view so the
-    // globe sits in the space the panels leave (both the application's; optional in previews).
-    property QtObject compass: null
-    property QtObject viewLayout: null
-    // The headset button and notice (HeadsetModel); without it the button stays hidden.
-    property QtObject headset: null
-    // The place search (PlaceSearchModel) and the aftershock replay's bar (AftershockBarModel);
-    // optional in previews.
-    property QtObject placeSearch: null
-    property QtObject aftershockBar: null
 
     readonly property bool narrow: Theme.isNarrow(width)
     readonly property var tx: language.texts
@@ -170,10 +163,10 @@ Item {
         objectName: "toolboxPanel"
         language: shell.language
         dragMode: shell.dragMode
-        flatMode: shell.settings.flatMode
+        flatMode: shell.models.globe.flatMode
         narrow: shell.narrow
-        compass: shell.compass
-        headset: shell.headset
+        compass: shell.models.compass
+        headset: shell.models.headset
         onToolActivated: (name) => shell.toolActivated(name)
         x: shell.narrow ? 8 : shell.centreX(width, width * scale)
         y: shell.narrow ? playInfo.y - height - 6 : Theme.margin
@@ -183,52 +176,15 @@ Item {
         transformOrigin: Item.Top
     }
 
-    PanelCard {
+    SearchField {
         id: searchPanel
         objectName: "searchPanel"
+        search: shell.placeSearch
+        language: shell.language
         x: shell.narrow ? legendToggle.x + legendToggle.width + 8 : shell.centreX(width, width)
         y: shell.narrow ? toolbox.y - height - 8 : toolbox.y + toolbox.height * toolbox.scale + 8
         width: shell.narrow ? shell.width - x - Theme.margin : Math.min(320, shell.centreWidth)
         height: 40
-        TextField {
-            id: searchField
-            objectName: "searchInput"
-            anchors.fill: parent
-            anchors.margins: 4
-            placeholderText: shell.tx.search_placeholder
-            placeholderTextColor: Theme.mutedText
-            color: Theme.text
-            font.pixelSize: Theme.bodyPixelSize
-            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-            Accessible.name: shell.tx.search_aria
-            background: Rectangle {
-                radius: 8
-                color: Theme.controlFill
-                border.color: searchField.activeFocus ? Theme.accent : Theme.border
-            }
-            onTextEdited: if (shell.placeSearch) shell.placeSearch.edit(text)
-            onActiveFocusChanged: {
-                if (!shell.placeSearch) return
-                if (activeFocus) shell.placeSearch.fieldFocused(text)
-                else shell.placeSearch.fieldBlurred()
-            }
-            Keys.onDownPressed: if (shell.placeSearch) shell.placeSearch.move(1)
-            Keys.onUpPressed: if (shell.placeSearch) shell.placeSearch.move(-1)
-            Keys.onReturnPressed: if (shell.placeSearch) shell.placeSearch.accept()
-            Keys.onEnterPressed: if (shell.placeSearch) shell.placeSearch.accept()
-            Keys.onEscapePressed: if (shell.placeSearch) shell.placeSearch.close()
-            Connections {
-                target: shell.placeSearch
-                function onFocusRequested() {
-                    searchField.text = ""
-                    searchField.forceActiveFocus()
-                }
-                function onClosed() {
-                    searchField.text = ""
-                    searchField.focus = false
-                }
-            }
-        }
     }
 
     SearchResults {
@@ -247,7 +203,7 @@ Item {
 
     AftershockBar {
         objectName: "aftershockBar"
-        model: shell.aftershockBar
+        model: shell.models.aftershockBar
         language: shell.language
         // Wide windows: in the centre space between the side columns, like the toolbox.
         maxWidth: shell.narrow ? shell.width - 32 : shell.centreWidth
@@ -347,51 +303,9 @@ Item {
         objectName: "guidesPanel"
         parent: guidesWideSlot
         title: shell.tx.guides_heading
-        Text {
-            width: parent.width
-            text: shell.tx.guides_note
-            color: Theme.mutedText
-            font.pixelSize: Theme.smallPixelSize
-            wrapMode: Text.Wrap
-        }
-        Column {
-            objectName: "guidesList"
-            width: parent.width
-            spacing: 6
-            Repeater {
-                model: shell.guides.cards
-                delegate: AbstractButton {
-                    id: guideLink
-                    required property var modelData
-                    objectName: "guideLink_" + modelData.slug
-                    width: parent.width
-                    implicitHeight: guideLinkText.implicitHeight + 6
-                    focusPolicy: Qt.StrongFocus
-                    hoverEnabled: true
-                    onClicked: shell.guides.openGuide(modelData.slug)
-                    contentItem: Column {
-                        id: guideLinkText
-                        Text {
-                            width: guideLink.width
-                            text: guideLink.modelData.title
-                            textFormat: Text.PlainText
-                            color: Theme.accent
-                            font.pixelSize: Theme.bodyPixelSize
-                            font.underline: guideLink.hovered
-                            wrapMode: Text.Wrap
-                        }
-                        Text {
-                            width: guideLink.width
-                            text: guideLink.modelData.summary
-                            textFormat: Text.PlainText
-                            color: Theme.mutedText
-                            font.pixelSize: Theme.smallPixelSize
-                            wrapMode: Text.Wrap
-                        }
-                    }
-                    FocusRing { shown: guideLink.visualFocus; targetRadius: 3 }
-                }
-            }
+        GuidesContent {
+            guides: shell.guides
+            language: shell.language
         }
     }
     RightPanel {
@@ -401,7 +315,10 @@ Item {
         closeName: "settingsClose"
         title: shell.tx.settings_heading
         SettingsContent {
-            settings: shell.settings
+            quakeDisplay: shell.models.quakeDisplay
+            globe: shell.models.globe
+            time: shell.models.time
+            updates: shell.models.updates
             language: shell.language
         }
     }
@@ -429,7 +346,7 @@ Item {
         closeName: "supportClose"
         title: shell.tx.support_heading
         SupportContent {
-            model: shell.support
+            model: shell.models.support
             language: shell.language
         }
     }
@@ -449,8 +366,8 @@ Item {
         width: shell.width
         height: implicitHeight
         narrow: shell.narrow
-        feedChoice: shell.feedChoice
-        yearChoice: shell.yearChoice
+        feedChoice: shell.models.feedChoice
+        yearChoice: shell.models.yearChoice
         timeline: shell.timeline
         language: shell.language
         menuLayer: menuLayer
@@ -577,37 +494,12 @@ Item {
         bodyName: "helpModalBody"
         onCloseRequested: shell.panels.closeModal()
     }
-    ModalDialog {
+    HeadsetNotice {
         objectName: "xrModal"
         open: shell.panels.modal === "xrModal"
-        title: shell.tx.xr_notice_title
-        closeName: "xrCloseBtn"
-        closeText: shell.tx.help_close
+        headset: shell.models.headset
+        language: shell.language
         onCloseRequested: shell.panels.closeModal()
-        Repeater {
-            model: ["xr_notice_body", "xr_notice_how", "xr_notice_links"]
-            delegate: Text {
-                required property string modelData
-                width: parent.width
-                text: shell.tx[modelData]
-                textFormat: Text.StyledText
-                color: Theme.text
-                font.pixelSize: 12
-                wrapMode: Text.Wrap
-            }
-        }
-        // Why the last start failed, as the runtime said it (plain text); empty without an error.
-        Text {
-            objectName: "xrErr"
-            width: parent.width
-            text: shell.headset ? shell.headset.errorLine : ""
-            visible: text.length > 0
-            textFormat: Text.PlainText
-            color: Theme.mutedText
-            opacity: 0.8
-            font.pixelSize: 10
-            wrapMode: Text.Wrap
-        }
     }
     ModalDialog {
         id: guideModal
@@ -637,7 +529,7 @@ Item {
         id: licenseModal
         objectName: "licenseModal"
         open: shell.panels.modal === "licenseModal"
-        title: shell.license.title
+        title: shell.models.license.title
         titleName: "licenseTitle"
         closeName: "licenseCloseBtn"
         closeText: shell.tx.license_close
@@ -648,11 +540,11 @@ Item {
             width: parent ? parent.width : 0
             active: licenseModal.everOpened
             sourceComponent: LicenseContent {
-                license: shell.license
+                license: shell.models.license
             }
         }
         Connections {
-            target: shell.license
+            target: shell.models.license
             function onOpened() { licenseModal.scrollToTop() }
             function onLangChanged() { licenseModal.scrollToTop() }
         }
