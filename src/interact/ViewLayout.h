@@ -41,8 +41,8 @@ inline bool isNarrowWindow(double width)
     return geo::isNarrowWidth(width);
 }
 
-// Start framing of a window 768 px wide or less: the camera distance at which the globe's solid
-// surface fills the width but for the margins, pulled in by MOBILE_PULL_IN, at the wide start's
+// Start framing of a narrow window (geo::NARROW_BREAKPOINT_PX wide or less): the camera distance at which the
+// globe's solid surface fills the width but for the margins, pulled in by MOBILE_PULL_IN, at the wide start's
 // viewing angle (height = 0.25 × distance).
 QVector3D fitCameraMobile(QSizeF windowSize, double fovDeg);
 

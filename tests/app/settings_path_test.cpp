@@ -59,7 +59,8 @@ struct Case
 
 bool matches(const QVariant& got, const QVariant& want)
 {
-    if (want.typeId() == QMetaType::Double) return got.isValid() && std::abs(got.toDouble() - want.toDouble()) < 1e-6;
+    if (want.typeId() == QMetaType::Double)
+        return got.isValid() && std::abs(got.toDouble() - want.toDouble()) < 1e-6;
     return got.toString() == want.toString();
 }
 
@@ -122,37 +123,45 @@ TEST_F(SettingsPath, EverySettingOfTheSettingsPanelFollowsItsSetter)
          QStringLiteral("fr"), "langBtn_fr", "visible", false, "langBtn_en", "visible", true,
          [](app::App& a) { return QVariant(a.window()->title()); }, french.t(QStringLiteral("title"))},
         {"minimum magnitude", [](ui::Shell& s) { s.quakeDisplay()->setMinMagnitude(3.04); },
-         [](ui::Shell& s) { return QVariant(s.quakeDisplay()->minMagnitude()); }, 3.0, "magFilterMin", "value",
-         3.0, "magVal", "text", QStringLiteral("3.0 – 10.0"),
+         [](ui::Shell& s) { return QVariant(s.quakeDisplay()->minMagnitude()); }, 3.0, "magFilterMin",
+         "value", 3.0, "magVal", "text", QStringLiteral("3.0 – 10.0"),
          [](app::App& a) { return QVariant(a.quakeLayer().magnitudeFilter().first); }, 3.0},
         {"maximum magnitude", [](ui::Shell& s) { s.quakeDisplay()->setMaxMagnitude(8.0); },
-         [](ui::Shell& s) { return QVariant(s.quakeDisplay()->maxMagnitude()); }, 8.0, "magFilterMax", "value",
-         8.0, "magVal", "text", QStringLiteral("3.0 – 8.0"),
+         [](ui::Shell& s) { return QVariant(s.quakeDisplay()->maxMagnitude()); }, 8.0, "magFilterMax",
+         "value", 8.0, "magVal", "text", QStringLiteral("3.0 – 8.0"),
          [](app::App& a) { return QVariant(a.quakeLayer().magnitudeFilter().second); }, 8.0},
         {"day range", [](ui::Shell& s) { s.time()->setDayTrailLength(12); },
          [](ui::Shell& s) { return QVariant(s.time()->dayTrailLength()); }, 12, "trailLength", "value", 12.0,
          "trailLengthVal", "text", QStringLiteral("12 jours"),
          [](app::App& a) { return QVariant(a.quakeLayer().trail().dayTrailLength); }, 12},
         // Without Auto the marker scale is the size level's own (the run starts at level 10).
-        {"size Auto", [](ui::Shell& s) { s.quakeDisplay()->setQuakeSizeAuto(false); },
-         [](ui::Shell& s) { return QVariant(s.quakeDisplay()->quakeSizeAutoZoom()); }, false,
-         "quakeSizeAutoToggle", "checked", false, nullptr, nullptr, {},
-         [](app::App& a) { return QVariant(a.quakeLayer().visualScale()); }, 1.0},
+        {"size Auto",
+         [](ui::Shell& s) { s.quakeDisplay()->setQuakeSizeAuto(false); },
+         [](ui::Shell& s) { return QVariant(s.quakeDisplay()->quakeSizeAutoZoom()); },
+         false,
+         "quakeSizeAutoToggle",
+         "checked",
+         false,
+         nullptr,
+         nullptr,
+         {},
+         [](app::App& a) { return QVariant(a.quakeLayer().visualScale()); },
+         1.0},
         {"size", [](ui::Shell& s) { s.quakeDisplay()->setQuakeSizeNotch(4); },
-         [](ui::Shell& s) { return QVariant(s.quakeDisplay()->quakeSizeNotch()); }, 4, "quakeSize", "value", 4.0,
-         "quakeSizeVal", "text", QStringLiteral("4"),
+         [](ui::Shell& s) { return QVariant(s.quakeDisplay()->quakeSizeNotch()); }, 4, "quakeSize", "value",
+         4.0, "quakeSizeVal", "text", QStringLiteral("4"),
          [](app::App& a) { return QVariant(a.quakeLayer().visualScale()); }, 0.4},
         {"rotation speed", [](ui::Shell& s) { s.globe()->setRotationSpeed(0.12); },
          [](ui::Shell& s) { return QVariant(s.globe()->rotationSpeed()); }, 0.12, "rotSpeed", "value", 0.12,
          "rotVal", "text", QStringLiteral("0.12"),
          [](app::App& a) { return QVariant(a.view().camera().userRotationSpeed); }, 0.12},
         {"globe opacity", [](ui::Shell& s) { s.globe()->setGlobeOpacity(0.5); },
-         [](ui::Shell& s) { return QVariant(s.globe()->globeOpacity()); }, 0.5, "globeOpacityRange", "value", 0.5,
-         "opacityVal", "text", QStringLiteral("0.50"),
+         [](ui::Shell& s) { return QVariant(s.globe()->globeOpacity()); }, 0.5, "globeOpacityRange", "value",
+         0.5, "opacityVal", "text", QStringLiteral("0.50"),
          [](app::App& a) { return QVariant(a.earth().globe().globeOpacity); }, 0.5},
         {"Earth image", [](ui::Shell& s) { s.globe()->setEarthTexture(0.4); },
-         [](ui::Shell& s) { return QVariant(s.globe()->earthTexOpacity()); }, 0.4, "earthTexRange", "value", 0.4,
-         "earthTexVal", "text", QStringLiteral("0.40"),
+         [](ui::Shell& s) { return QVariant(s.globe()->earthTexOpacity()); }, 0.4, "earthTexRange", "value",
+         0.4, "earthTexVal", "text", QStringLiteral("0.40"),
          [](app::App& a) { return QVariant(a.earth().globe().earthTexOpacity); }, 0.4},
         {"far-side darkening", [](ui::Shell& s) { s.globe()->setBackDarken(0.3); },
          [](ui::Shell& s) { return QVariant(s.globe()->backDarken()); }, 0.3, "backDarken", "value", 0.3,
@@ -236,18 +245,19 @@ TEST_F(SettingsPath, EveryRowOfTheLayersPanelFollowsItsSetter)
     };
     for (const auto& [key, factor] : opacities) {
         const std::string slider = std::string(key) + "Opacity";
-        Case row{slider,
-                 [key](ui::Shell& s) { s.layers()->setOpacityPercent(QString::fromLatin1(key), 50); },
-                 [key](ui::Shell& s) { return QVariant(s.layers()->opacityPercent(QString::fromLatin1(key))); },
-                 50,
-                 slider.c_str(),
-                 "value",
-                 50.0,
-                 nullptr,
-                 nullptr,
-                 {},
-                 [&factor](app::App&) { return QVariant(factor()); },
-                 0.5};
+        Case row{
+            slider,
+            [key](ui::Shell& s) { s.layers()->setOpacityPercent(QString::fromLatin1(key), 50); },
+            [key](ui::Shell& s) { return QVariant(s.layers()->opacityPercent(QString::fromLatin1(key))); },
+            50,
+            slider.c_str(),
+            "value",
+            50.0,
+            nullptr,
+            nullptr,
+            {},
+            [&factor](app::App&) { return QVariant(factor()); },
+            0.5};
         run(row);
     }
 
@@ -255,8 +265,8 @@ TEST_F(SettingsPath, EveryRowOfTheLayersPanelFollowsItsSetter)
     ASSERT_GT(shell().layers()->graceYearCount(), 1);
     const int firstYear = geo.grace().frames->years.front();
     run({"water-storage year", [](ui::Shell& s) { s.layers()->setGraceYearIndex(0); },
-         [](ui::Shell& s) { return QVariant(s.layers()->graceYearIndex()); }, 0, "graceYearSlider", "value", 0.0,
-         "graceYearValue", "text", QString::number(firstYear),
+         [](ui::Shell& s) { return QVariant(s.layers()->graceYearIndex()); }, 0, "graceYearSlider", "value",
+         0.0, "graceYearValue", "text", QString::number(firstYear),
          [](app::App& app) { return QVariant(app.geoLayers().grace().drawnIndex); }, 0});
 }
 

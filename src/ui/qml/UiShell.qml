@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vellora.Ui
 
-// The interface over the 3D view: every panel, in the wide layout or, in a window 768 pixels
-// wide or less, the narrow one. Both layouts arrange the same items; resizing across the
-// breakpoint moves them.
+// The interface over the 3D view: every panel, in the wide layout or, in a window no wider than
+// the narrow breakpoint (Theme.narrowBreakpoint), the narrow one. Both layouts arrange the same
+// items; resizing across the breakpoint moves them.
 Item {
     id: shell
 
