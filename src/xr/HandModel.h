@@ -25,7 +25,11 @@ struct HandMesh
     std::vector<QMatrix4x4> inverseBind; // per skin joint
 };
 
-// Reads a hand model; an error text when the file is not a usable skinned glTF hand.
+// Hand and controller models are a few hundred KB; a runtime that hands over more is refused.
+inline constexpr qsizetype MAX_HAND_MODEL_BYTES = 64 * 1024 * 1024;
+
+// Reads a hand model (also one from the runtime: nothing in it is trusted); an error text when the file is
+// not a usable skinned glTF hand.
 std::optional<HandMesh> parseHandModel(const QByteArray& glb, QString& error);
 // The skinned positions and normals for the tracked joints (a joint not reported keeps its bind pose).
 void skinHand(const HandMesh& mesh, const HandJoints& hand, std::vector<float>& positions,
