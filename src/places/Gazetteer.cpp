@@ -28,8 +28,10 @@ std::optional<QStringList> readNames(od::value value, int langCount)
         names.push_back(text ? QString::fromUtf8(text->data(), qsizetype(text->size())).trimmed()
                              : QString());
     }
-    while (names.size() < langCount)
-        names.push_back(QString());
+    // Missing trailing names stay missing (placeName falls back to English): an entry holds no
+    // more names than the file gave it.
+    while (!names.isEmpty() && names.back().isEmpty() && names.size() > 1)
+        names.pop_back();
     if (names.isEmpty()) return std::nullopt;
     if (names[0].isEmpty()) {
         // No English name: the first name there is stands in for it, so no label is ever empty.
@@ -182,6 +184,10 @@ GazetteerParse parseGazetteer(const QByteArray& body)
             for (auto element : array) {
                 od::value v;
                 if (element.get(v)) break;
+                if (gazetteer.langs.size() >= MAX_GAZETTEER_LANGS) {
+                    result.error = QStringLiteral("more than %1 languages").arg(MAX_GAZETTEER_LANGS);
+                    return result;
+                }
                 const auto text = net::json::text(v);
                 gazetteer.langs.push_back(text ? QString::fromUtf8(text->data(), qsizetype(text->size()))
                                                : QString());

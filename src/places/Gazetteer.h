@@ -19,10 +19,13 @@ namespace places {
 
 inline constexpr const char* PLACES_PATH = "/data/places.json";
 inline constexpr double UNKNOWN_POPULATION = -99;
+// The interface speaks eight languages; a file with far more is not one of ours.
+inline constexpr qsizetype MAX_GAZETTEER_LANGS = 64;
 
 struct PlaceEntry
 {
-    QStringList names;         // by the gazetteer's langs; an empty name is the English one
+    QStringList names;         // by the gazetteer's langs (trailing ones may be missing); an empty
+                               // or missing name is the English one
     std::vector<QString> keys; // every distinct name folded by searchNorm
     double lon = 0;
     double lat = 0;

@@ -102,6 +102,31 @@ TEST(Gazetteer, MissingNamesFallBackToEnglishAndBrokenEntriesAreSkipped)
         EXPECT_FALSE(parseGazetteer(body).gazetteer) << body.left(40).toStdString();
 }
 
+// What a gazetteer holds is bounded by what the file says: no more languages than a sane count,
+// and an entry keeps only the names it was given, not one per language.
+TEST(Gazetteer, ItsSizeIsBoundedByTheFile)
+{
+    const auto withLangs = [](qsizetype count) {
+        QByteArray langs;
+        for (qsizetype i = 0; i < count; ++i)
+            langs += (i ? ",\"l" : "\"l") + QByteArray::number(i) + '"';
+        return R"({"langs":[)" + langs +
+               R"(],"countries":[[10,0,[9,-1,11,1],["Westland"]]],"places":[[10,0,5,0,["Capital",0,"Capitale"]]]})";
+    };
+    const GazetteerParse most = parseGazetteer(withLangs(MAX_GAZETTEER_LANGS));
+    ASSERT_TRUE(most.gazetteer) << most.error.toStdString();
+    EXPECT_EQ(most.gazetteer->langs.size(), MAX_GAZETTEER_LANGS);
+    for (const PlaceEntry& e : most.gazetteer->all)
+        EXPECT_LE(e.names.size(), 3) << e.names[0].toStdString() << ": names padded to every language";
+    const PlaceEntry& capital = most.gazetteer->all[1];
+    EXPECT_EQ(placeName(*most.gazetteer, capital, "l2"), "Capitale");
+    EXPECT_EQ(placeName(*most.gazetteer, capital, "l40"), "Capital") << "a language it has no name in";
+
+    const GazetteerParse tooMany = parseGazetteer(withLangs(MAX_GAZETTEER_LANGS + 1));
+    EXPECT_FALSE(tooMany.gazetteer);
+    EXPECT_TRUE(tooMany.error.contains("languages")) << tooMany.error.toStdString();
+}
+
 TEST(PlaceSearch, FoldingIgnoresCaseWithTurkishRulesAndAccents)
 {
     const std::pair<const char*, const char*> table[] = {
