@@ -19,7 +19,8 @@ void appendWord(QByteArray& out, std::uint32_t v)
 const QByteArray& shippedBinaryChunk()
 {
     static const QByteArray chunk = [] {
-        const QByteArray glb = host::readEmbeddedFile(QStringLiteral("/vendor/hands/left.glb")).value_or(QByteArray());
+        const QByteArray glb =
+            host::readEmbeddedFile(QStringLiteral("/vendor/hands/left.glb")).value_or(QByteArray());
         fuzz::check(glb.size() > 28, "the shipped hand is there");
         std::uint32_t jsonLength = 0;
         std::memcpy(&jsonLength, glb.constData() + 12, 4);

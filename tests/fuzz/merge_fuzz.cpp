@@ -13,7 +13,8 @@ constexpr std::size_t PAIRWISE_CHECK_LIMIT = 4'000'000;
 
 bool sameRecord(const quakes::QuakeRecord& a, const quakes::QuakeRecord& b)
 {
-    return a.id() == b.id() && a.timeMs == b.timeMs && (a.lon == b.lon || (a.lon != a.lon && b.lon != b.lon)) &&
+    return a.id() == b.id() && a.timeMs == b.timeMs &&
+           (a.lon == b.lon || (a.lon != a.lon && b.lon != b.lon)) &&
            (a.lat == b.lat || (a.lat != a.lat && b.lat != b.lat));
 }
 
@@ -36,14 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         emsc.ok() ? quakes::makeFeatureList(std::move(emsc.records)) : quakes::emptyFeatureList();
     const quakes::FetchResult merged = quakes::mergeWithSupplement(primary, secondary);
     if (!primary.ok()) {
-        fuzz::check(!merged.ok() && merged.features == primary.features, "a USGS failure is handed on as it is");
+        fuzz::check(!merged.ok() && merged.features == primary.features,
+                    "a USGS failure is handed on as it is");
         return 0;
     }
     fuzz::check(merged.ok(), "a merge of two readable answers succeeds");
     const auto& p = *primary.features;
     const auto& s = *secondary;
     const auto& m = *merged.features;
-    fuzz::check(m.size() >= p.size() && m.size() <= p.size() + s.size(), "the merge neither loses nor invents records");
+    fuzz::check(m.size() >= p.size() && m.size() <= p.size() + s.size(),
+                "the merge neither loses nor invents records");
     for (std::size_t i = 0; i < p.size(); ++i)
         fuzz::check(sameRecord(m[i], p[i]), "every USGS record first, in its order");
 
@@ -64,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    quakes::quakeDistanceKm(q.lon, q.lat, r.lon, r.lat) <= quakes::DUP_DISTANCE_KM;
         });
         if (duplicate) continue;
-        fuzz::check(next < m.size() && sameRecord(m[next], r), "a record that duplicates none is kept in order");
+        fuzz::check(next < m.size() && sameRecord(m[next], r),
+                    "a record that duplicates none is kept in order");
         ++next;
     }
     fuzz::check(next == m.size(), "no other record is kept");
