@@ -103,8 +103,10 @@ class PrimaryIndex
                 farthest += reach * reach;
             }
             if (nearest > SURELY_BEYOND) continue;
-            if (farthest < SURELY_WITHIN && withinTime(node.minTimeMs, s.key.timeMs) &&
-                withinTime(node.maxTimeMs, s.key.timeMs))
+            // All of the box is near enough: the record at either end of its time range is a
+            // duplicate when that end is within the window.
+            if (farthest < SURELY_WITHIN &&
+                (withinTime(node.minTimeMs, s.key.timeMs) || withinTime(node.maxTimeMs, s.key.timeMs)))
                 return true;
             if (node.leaf) {
                 for (std::size_t i = node.begin; i < node.end; ++i)

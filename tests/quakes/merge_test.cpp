@@ -141,11 +141,16 @@ TEST(DedupeMerge, TheIndexDecidesAsThePairwiseRule)
         const char* what;
         double centreLon, centreLat, spreadDegrees;
         qint64 spreadMs;
+        double limitSpreadKm; // every other secondary record lies 100 km ± this from a primary one
     };
     const Scene scenes[] = {
-        {"one instant, one region", 20, 40, 3, 0},        {"one instant, the whole globe", 0, 0, 180, 0},
-        {"a swarm within minutes", 142, 38, 1.5, 600000}, {"around the north pole", 0, 89.5, 2, 240000},
-        {"across the date line", 180, -15, 2, 240000},
+        {"one instant, one region", 20, 40, 3, 0, 5},
+        {"one instant, the whole globe", 0, 0, 180, 0, 5},
+        {"a swarm within minutes", 142, 38, 1.5, 600000, 5},
+        {"around the north pole", 0, 89.5, 2, 240000, 5},
+        {"across the date line", 180, -15, 2, 240000, 5},
+        {"a crowd within 20 m at one instant, ringed at 100 km ± 50 m", 30, 10, 0.0002, 0, 0.05},
+        {"the same crowd over ten minutes", 30, 10, 0.0002, 600000, 0.05},
     };
     for (const Scene& scene : scenes) {
         std::vector<QuakeRecord> usgs, emsc;
@@ -160,9 +165,10 @@ TEST(DedupeMerge, TheIndexDecidesAsThePairwiseRule)
                                  scene.centreLat + uniform(-scene.spreadDegrees, scene.spreadDegrees)));
         for (int i = 0; i < 600; ++i) {
             if (i % 2) {
-                // Near the limits of a primary record: 95 to 105 km away, 110 to 130 s apart.
+                // Near the limits of a primary record: about 100 km away, 110 to 130 s apart.
                 const QuakeRecord& p = usgs[std::size_t(i) % usgs.size()];
-                const double km = uniform(95, 105), bearing = uniform(0, 2 * 3.14159265358979323846);
+                const double km = 100 + uniform(-scene.limitSpreadKm, scene.limitSpreadKm);
+                const double bearing = uniform(0, 2 * 3.14159265358979323846);
                 const qint64 dt = qint64(uniform(-130000, 130000));
                 emsc.push_back(
                     place("e-limit", *p.timeMs + dt,
