@@ -111,7 +111,8 @@ std::optional<CatalogueFormat> detectCatalogueFormat(QByteArrayView head)
     head = head.sliced(start);
     if (head.isEmpty()) return std::nullopt;
     if (head.front() == '<') {
-        if (QByteArray::fromRawData(head.data(), head.size()).contains("quakeml")) return CatalogueFormat::QuakeMl;
+        if (QByteArray::fromRawData(head.data(), head.size()).contains("quakeml"))
+            return CatalogueFormat::QuakeMl;
         return std::nullopt;
     }
     if (head.front() == '{') return CatalogueFormat::GeoJson;
@@ -125,12 +126,14 @@ std::optional<CatalogueFormat> detectCatalogueFormat(QByteArrayView head)
 std::vector<CatalogueFormat> formatsOfFileName(const QString& fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == QLatin1String("xml") || suffix == QLatin1String("quakeml") || suffix == QLatin1String("qml"))
+    if (suffix == QLatin1String("xml") || suffix == QLatin1String("quakeml") ||
+        suffix == QLatin1String("qml"))
         return {CatalogueFormat::QuakeMl};
     if (suffix == QLatin1String("csv")) return {CatalogueFormat::Csv};
     if (suffix == QLatin1String("txt") || suffix == QLatin1String("text"))
         return {CatalogueFormat::FdsnText, CatalogueFormat::Csv};
-    if (suffix == QLatin1String("json") || suffix == QLatin1String("geojson")) return {CatalogueFormat::GeoJson};
+    if (suffix == QLatin1String("json") || suffix == QLatin1String("geojson"))
+        return {CatalogueFormat::GeoJson};
     return {std::begin(CATALOGUE_FORMATS), std::end(CATALOGUE_FORMATS)};
 }
 
@@ -168,12 +171,14 @@ namespace {
 
 // Why a file of `size` bytes whose content begins with `head` is refused before its reader runs;
 // empty when it is not, with `format` set.
-QString refusal(QByteArrayView head, qint64 size, const QString& fileName, std::optional<CatalogueFormat>& format)
+QString refusal(QByteArrayView head, qint64 size, const QString& fileName,
+                std::optional<CatalogueFormat>& format)
 {
     const QString name = shownName(fileName);
     format = detectCatalogueFormat(head);
     if (!format)
-        return QStringLiteral("%1 is not an earthquake catalogue in QuakeML, FDSN text, CSV or GeoJSON").arg(name);
+        return QStringLiteral("%1 is not an earthquake catalogue in QuakeML, FDSN text, CSV or GeoJSON")
+            .arg(name);
     const std::vector<CatalogueFormat> promised = formatsOfFileName(fileName);
     if (std::find(promised.begin(), promised.end(), *format) == promised.end())
         return QStringLiteral("%1 is named as %2 but holds %3")

@@ -71,6 +71,7 @@ CatalogueImport importCatalogueFile(const QString& path);
 
 // Writes the records to `path` in `format` in one atomic step (a failed write leaves any earlier
 // file as it was); the reason on failure, empty on success.
-QString exportCatalogueFile(const QString& path, std::span<const QuakeRecord> records, CatalogueFormat format);
+QString exportCatalogueFile(const QString& path, std::span<const QuakeRecord> records,
+                            CatalogueFormat format);
 
 } // namespace quakes

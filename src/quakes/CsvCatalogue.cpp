@@ -15,9 +15,10 @@ namespace {
 
 using namespace catalogue;
 
-constexpr std::string_view COMCAT_HEADER = "time,latitude,longitude,depth,mag,magType,nst,gap,dmin,rms,net,id,"
-                                           "updated,place,type,horizontalError,depthError,magError,magNst,"
-                                           "status,locationSource,magSource";
+constexpr std::string_view COMCAT_HEADER =
+    "time,latitude,longitude,depth,mag,magType,nst,gap,dmin,rms,net,id,"
+    "updated,place,type,horizontalError,depthError,magError,magNst,"
+    "status,locationSource,magSource";
 
 enum Column { TIME, LATITUDE, LONGITUDE, DEPTH, MAGNITUDE, ID, PLACE, UPDATED, COLUMN_COUNT };
 constexpr int REQUIRED_COLUMNS = 5; // TIME to MAGNITUDE
@@ -61,7 +62,7 @@ class RowReader
     }
 
     bool atEnd() const { return m_pos >= m_text.size(); }
-    qsizetype line() const { return m_line; }       // where the row read last starts
+    qsizetype line() const { return m_line; }           // where the row read last starts
     qsizetype unclosedAt() const { return m_unclosed; } // the line of a quote never closed; 0: none
 
     // The next row's fields; false at the end or at a quoted field that is never closed.
@@ -152,11 +153,12 @@ void appendField(QByteArray& out, std::string_view text)
         return;
     }
     out.append('"');
-    for (const char c : text) {
-        if (c == '"') out.append('"');
-        out.append(c);
+    std::size_t plain = 0;
+    for (std::size_t at = text.find('"'); at != std::string_view::npos; at = text.find('"', at + 1)) {
+        out.append(text.data() + plain, qsizetype(at + 1 - plain)).append('"'); // doubled
+        plain = at + 1;
     }
-    out.append('"');
+    out.append(text.data() + plain, qsizetype(text.size() - plain)).append('"');
 }
 
 } // namespace

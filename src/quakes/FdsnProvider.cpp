@@ -82,11 +82,13 @@ FdsnAnswer classifyFdsnAnswer(int status, QByteArrayView errorBody)
     return FdsnAnswer::Failed;
 }
 
-FetchResult readFdsnAnswer(const net::HttpResponse& response, CatalogueFormat format, std::optional<int> limit)
+FetchResult readFdsnAnswer(const net::HttpResponse& response, CatalogueFormat format,
+                           std::optional<int> limit)
 {
     const auto tooMany = [] {
-        FetchResult result{emptyFeatureList(), QStringLiteral("the provider holds more events in this range than "
-                                                              "it answers at once")};
+        FetchResult result{emptyFeatureList(),
+                           QStringLiteral("the provider holds more events in this range than "
+                                          "it answers at once")};
         result.overLimit = true;
         return result;
     };
@@ -96,8 +98,9 @@ FetchResult readFdsnAnswer(const net::HttpResponse& response, CatalogueFormat fo
     case FdsnAnswer::TooMany:
         return tooMany();
     case FdsnAnswer::Failed:
-        return FetchResult{emptyFeatureList(),
-                           response.error.isEmpty() ? QStringLiteral("HTTP %1").arg(response.status) : response.error};
+        return FetchResult{emptyFeatureList(), response.error.isEmpty()
+                                                   ? QStringLiteral("HTTP %1").arg(response.status)
+                                                   : response.error};
     case FdsnAnswer::Events:
         break;
     }

@@ -63,6 +63,7 @@ FdsnAnswer classifyFdsnAnswer(int status, QByteArrayView errorBody);
 // The answer as a FetchResult: records; none for 204; overLimit (with an error) for too many, or
 // when the answer holds `limit` events, since then the range may hold more; an error for a failed
 // request and for a body that is not in the format asked for.
-FetchResult readFdsnAnswer(const net::HttpResponse& response, CatalogueFormat format, std::optional<int> limit);
+FetchResult readFdsnAnswer(const net::HttpResponse& response, CatalogueFormat format,
+                           std::optional<int> limit);
 
 } // namespace quakes

@@ -33,7 +33,8 @@ void splitFields(std::string_view line, std::vector<std::string_view>& fields)
     std::size_t start = 0;
     while (true) {
         const std::size_t bar = line.find('|', start);
-        fields.push_back(trimmed(line.substr(start, bar == std::string_view::npos ? line.npos : bar - start)));
+        fields.push_back(
+            trimmed(line.substr(start, bar == std::string_view::npos ? line.npos : bar - start)));
         if (bar == std::string_view::npos) return;
         start = bar + 1;
     }
@@ -66,7 +67,8 @@ std::optional<Layout> headerLayout(const std::vector<std::string_view>& names, Q
         for (std::size_t i = 0; i < names.size() && layout.at[column] < 0; ++i) {
             std::string_view name = names[i];
             if (i == 0 && name.starts_with('#')) name = trimmed(name.substr(1));
-            if (sameName(name, NAMES[column][0]) || sameName(name, NAMES[column][1])) layout.at[column] = int(i);
+            if (sameName(name, NAMES[column][0]) || sameName(name, NAMES[column][1]))
+                layout.at[column] = int(i);
         }
     for (const int required : {TIME, LATITUDE, LONGITUDE})
         if (layout.at[required] < 0) {
@@ -92,8 +94,10 @@ bool optionalNumber(std::string_view text, OptionalNumber<double>& out)
 
 void appendField(QByteArray& out, std::string_view text)
 {
-    for (const char c : text)
-        out.append(c == '|' || c == '\n' || c == '\r' ? ' ' : c);
+    const qsizetype start = out.size();
+    out.append(text.data(), qsizetype(text.size()));
+    for (qsizetype i = start; i < out.size(); ++i)
+        if (out[i] == '|' || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
 }
 
 } // namespace
@@ -120,7 +124,9 @@ ParseResult parseFdsnText(QByteArrayView text)
             QString missing;
             layout = headerLayout(fields, missing);
             if (!layout) {
-                result.error = QStringLiteral("FDSN text line %1: the header has no %2 column").arg(lineNumber).arg(missing);
+                result.error = QStringLiteral("FDSN text line %1: the header has no %2 column")
+                                   .arg(lineNumber)
+                                   .arg(missing);
                 result.records.clear();
                 return result;
             }
@@ -135,7 +141,8 @@ ParseResult parseFdsnText(QByteArrayView text)
         const auto lat = readNumber(field(fields, *layout, LATITUDE));
         const auto lon = readNumber(field(fields, *layout, LONGITUDE));
         record.timeMs = readTimeMs(field(fields, *layout, TIME));
-        if (!isPosition(lon, lat) || !record.timeMs || !optionalNumber(field(fields, *layout, DEPTH), record.depthKm) ||
+        if (!isPosition(lon, lat) || !record.timeMs ||
+            !optionalNumber(field(fields, *layout, DEPTH), record.depthKm) ||
             !optionalNumber(field(fields, *layout, MAGNITUDE), record.mag)) {
             ++result.skipped;
             continue;

@@ -11,21 +11,27 @@ namespace {
 using catalogue::appendNumber;
 
 // A JSON string: quotes, backslashes and control characters escaped (the texts are valid UTF-8).
+// Runs of plain bytes are appended whole.
 void appendString(QByteArray& out, std::string_view text)
 {
     static constexpr char HEX[] = "0123456789abcdef";
     out.append('"');
-    for (const char c : text) {
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.append('\\').append(c);
-        } else if (u < 0x20) {
-            out.append("\\u00").append(HEX[u >> 4]).append(HEX[u & 15]);
+        if (c != '"' && c != '\\' && u >= 0x20) continue;
+        out.append(text.data() + plain, qsizetype(i - plain));
+        plain = i + 1;
+        if (u < 0x20) {
+            const char escape[] = {'\\', 'u', '0', '0', HEX[u >> 4], HEX[u & 15]};
+            out.append(escape, 6);
         } else {
-            out.append(c);
+            const char escape[] = {'\\', c};
+            out.append(escape, 2);
         }
     }
-    out.append('"');
+    out.append(text.data() + plain, qsizetype(text.size() - plain)).append('"');
 }
 
 void appendOptional(QByteArray& out, const OptionalNumber<double>& v)
@@ -49,7 +55,7 @@ void appendOptional(QByteArray& out, const OptionalNumber<qint64>& v)
 QByteArray writeGeoJson(std::span<const QuakeRecord> records)
 {
     QByteArray out;
-    out.reserve(qsizetype(records.size()) * 260 + 128);
+    out.reserve(qsizetype(records.size()) * 330 + 128);
     out.append(R"({"type":"FeatureCollection","metadata":{"count":)")
         .append(QByteArray::number(qsizetype(records.size())))
         .append(R"(},"features":[)");

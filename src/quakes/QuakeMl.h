@@ -15,6 +15,10 @@
 // not <quakeml>, and any document type declaration. Entities are never resolved or expanded, so an
 // external entity cannot read a file and an entity expansion cannot blow up: real QuakeML has no
 // DTD, and a document that declares one is refused before anything in it is used.
+//
+// A document of more than 16 MB is read in pieces of whole events on up to eight threads, joined
+// before parseQuakeMl returns (QuakeMl.cpp says how a piece is cut); the records come in document
+// order either way.
 
 #include "quakes/QuakeParse.h"
 #include "quakes/QuakeRecord.h"
@@ -32,6 +36,7 @@ ParseResult parseQuakeMl(const QByteArray& document);
 
 // A QuakeML 1.2 document of `records`: one event each, with one origin, one magnitude (when the
 // record has one), its place as the region name and its update time as the event's creation time.
+// The event's type is not written: a record does not say whether it was an earthquake.
 // The id is kept percent-encoded in the publicIDs, so parseQuakeMl gives back every record field
 // except the page address, which QuakeML has no place for.
 QByteArray writeQuakeMl(std::span<const QuakeRecord> records);

@@ -38,8 +38,8 @@ struct Expected
     const char* updated = nullptr; // nullptr: missing
 };
 
-void expectRecords(const quakes::ParseResult& result, std::initializer_list<Expected> expected, qsizetype skipped,
-                   const char* what)
+void expectRecords(const quakes::ParseResult& result, std::initializer_list<Expected> expected,
+                   qsizetype skipped, const char* what)
 {
     ASSERT_TRUE(result.ok()) << what << ": " << result.error.toStdString();
     EXPECT_EQ(result.skipped, skipped) << what;
@@ -105,17 +105,28 @@ TEST(QuakeMlRead, NamespacesAndFallbacks)
         double lat;
         qsizetype records;
     };
-    const QByteArray twoOrigins = "<origin publicID=\"o1\"><time><value>2024-01-01T00:00:00Z</value></time>"
-                                  "<latitude><value>1</value></latitude><longitude><value>2</value></longitude>"
-                                  "</origin><origin publicID=\"o2\"><time><value>2024-01-01T00:00:00Z</value>"
-                                  "</time><latitude><value>3</value></latitude><longitude><value>4</value>"
-                                  "</longitude></origin>";
+    const QByteArray twoOrigins =
+        "<origin publicID=\"o1\"><time><value>2024-01-01T00:00:00Z</value></time>"
+        "<latitude><value>1</value></latitude><longitude><value>2</value></longitude>"
+        "</origin><origin publicID=\"o2\"><time><value>2024-01-01T00:00:00Z</value>"
+        "</time><latitude><value>3</value></latitude><longitude><value>4</value>"
+        "</longitude></origin>";
     const QByteArray twoMags = "<magnitude publicID=\"m1\"><mag><value>5.1</value></mag></magnitude>"
                                "<magnitude publicID=\"m2\"><mag><value>5.6</value></mag></magnitude>";
     const Case cases[] = {
-        {"no preferred ids: the first origin and magnitude", quakeMl("<event publicID=\"smi:x/e\">" + twoOrigins + twoMags + "</event>"), 5.1, 1, 1},
-        {"preferred ids that match nothing: the first", quakeMl("<event publicID=\"smi:x/e\"><preferredOriginID>o9</preferredOriginID><preferredMagnitudeID>m9</preferredMagnitudeID>" + twoOrigins + twoMags + "</event>"), 5.1, 1, 1},
-        {"preferred ids before their elements", quakeMl("<event publicID=\"smi:x/e\"><preferredOriginID> o2 </preferredOriginID><preferredMagnitudeID>m2</preferredMagnitudeID>" + twoOrigins + twoMags + "</event>"), 5.6, 3, 1},
+        {"no preferred ids: the first origin and magnitude",
+         quakeMl("<event publicID=\"smi:x/e\">" + twoOrigins + twoMags + "</event>"), 5.1, 1, 1},
+        {"preferred ids that match nothing: the first",
+         quakeMl("<event "
+                 "publicID=\"smi:x/e\"><preferredOriginID>o9</preferredOriginID><preferredMagnitudeID>m9</"
+                 "preferredMagnitudeID>" +
+                 twoOrigins + twoMags + "</event>"),
+         5.1, 1, 1},
+        {"preferred ids before their elements",
+         quakeMl("<event publicID=\"smi:x/e\"><preferredOriginID> o2 "
+                 "</preferredOriginID><preferredMagnitudeID>m2</preferredMagnitudeID>" +
+                 twoOrigins + twoMags + "</event>"),
+         5.6, 3, 1},
         {"BED elements under a prefix",
          R"(<q:quakeml xmlns:q="http://quakeml.org/xmlns/quakeml/1.2" xmlns:bed="http://quakeml.org/xmlns/bed/1.2"><bed:eventParameters><bed:event publicID="smi:x/e"><bed:origin><bed:latitude><bed:value>3</bed:value></bed:latitude><bed:longitude><bed:value>4</bed:value></bed:longitude></bed:origin></bed:event></bed:eventParameters></q:quakeml>)",
          std::nullopt, 3, 1},
@@ -125,8 +136,12 @@ TEST(QuakeMlRead, NamespacesAndFallbacks)
         {"elements of another namespace are not the BED's",
          R"(<q:quakeml xmlns:q="http://quakeml.org/xmlns/quakeml/1.2" xmlns="http://example.org/other"><eventParameters><event><origin><latitude><value>3</value></latitude><longitude><value>4</value></longitude></origin></event></eventParameters></q:quakeml>)",
          std::nullopt, 0, 0},
-        {"an event without an origin is skipped", quakeMl("<event>" + twoMags + "</event>"), std::nullopt, 0, 0},
-        {"a longitude out of range is skipped", quakeMl("<event><origin><latitude><value>3</value></latitude><longitude><value>181</value></longitude></origin></event>"), std::nullopt, 0, 0},
+        {"an event without an origin is skipped", quakeMl("<event>" + twoMags + "</event>"), std::nullopt, 0,
+         0},
+        {"a longitude out of range is skipped",
+         quakeMl("<event><origin><latitude><value>3</value></latitude><longitude><value>181</value></"
+                 "longitude></origin></event>"),
+         std::nullopt, 0, 0},
     };
     for (const Case& c : cases) {
         const auto result = quakes::parseQuakeMl(c.document);
@@ -156,7 +171,8 @@ TEST(QuakeMlRead, RefusedDocuments)
                                 secretPath.toUtf8() + "\">]>" + quakeMl(event).mid(21);
     QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE q:quakeml [<!ENTITY l0 \"ha\">";
     for (int i = 1; i <= 9; ++i)
-        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" + QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" +
+                  QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
     laughs += "]>" + quakeMl(QByteArray(event).replace("&e;", "&l9;")).mid(21);
 
     struct Case
@@ -179,7 +195,8 @@ TEST(QuakeMlRead, RefusedDocuments)
         const auto result = quakes::parseQuakeMl(c.document);
         EXPECT_FALSE(result.ok()) << c.why;
         EXPECT_TRUE(result.records.empty()) << c.why;
-        EXPECT_TRUE(result.error.contains(QLatin1String(c.error))) << c.why << ": " << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(QLatin1String(c.error)))
+            << c.why << ": " << result.error.toStdString();
         EXPECT_FALSE(result.error.contains(QLatin1String("TOPSECRET"))) << c.why;
     }
 }
@@ -188,25 +205,28 @@ TEST(QuakeMlRead, RefusedDocuments)
 // latitude that is no number and one cut short (both skipped).
 TEST(FdsnTextRead, ProviderAnswer)
 {
-    expectRecords(quakes::parseFdsnText(catalogueFixture("emsc_text.txt")),
-                  {{"20240105_0000101", "2024-01-05T09:30:12.300Z", 42.83, 13.11, 10.0, 2.4, "CENTRAL ITALY"},
-                   {"20240105_0000102", "2024-01-05T10:01:02Z", 38.12, 22.05, std::nullopt, std::nullopt, "GREECE"},
-                   {"20240105_0000103", "2024-01-05T10:15:00.500Z", -33.4, -71.9, 35.5, 3.1, ""},
-                   {"20240105_0000106", "2024-01-05T10:30:00Z", 36.5, 27.3, 7.0, 2.0,
-                    "DODECANESE IS.-TURKEY BORDER REG"}},
-                  2, "EMSC text");
+    expectRecords(
+        quakes::parseFdsnText(catalogueFixture("emsc_text.txt")),
+        {{"20240105_0000101", "2024-01-05T09:30:12.300Z", 42.83, 13.11, 10.0, 2.4, "CENTRAL ITALY"},
+         {"20240105_0000102", "2024-01-05T10:01:02Z", 38.12, 22.05, std::nullopt, std::nullopt, "GREECE"},
+         {"20240105_0000103", "2024-01-05T10:15:00.500Z", -33.4, -71.9, 35.5, 3.1, ""},
+         {"20240105_0000106", "2024-01-05T10:30:00Z", 36.5, 27.3, 7.0, 2.0,
+          "DODECANESE IS.-TURKEY BORDER REG"}},
+        2, "EMSC text");
 }
 
 TEST(FdsnTextRead, HeadersAndRefusals)
 {
     // INGV's header spells Depth/Km and adds EventType; a provider's own order is followed.
-    const auto ingv = quakes::parseFdsnText(
-        "#EventID|Time|Latitude|Longitude|Depth/Km|Author|Catalog|Contributor|ContributorID|MagType|Magnitude|"
-        "MagAuthor|EventLocationName|EventType\r\n"
-        "37281111|2024-01-05T09:30:12.340000|42.8315|13.1118|9.6|SURVEY-INGV||||ML|2.4|--|2 km SE Norcia (PG)|"
-        "earthquake\r\n");
-    expectRecords(ingv, {{"37281111", "2024-01-05T09:30:12.340Z", 42.8315, 13.1118, 9.6, 2.4, "2 km SE Norcia (PG)"}},
-                  0, "INGV text");
+    const auto ingv = quakes::parseFdsnText("#EventID|Time|Latitude|Longitude|Depth/"
+                                            "Km|Author|Catalog|Contributor|ContributorID|MagType|Magnitude|"
+                                            "MagAuthor|EventLocationName|EventType\r\n"
+                                            "37281111|2024-01-05T09:30:12.340000|42.8315|13.1118|9.6|SURVEY-"
+                                            "INGV||||ML|2.4|--|2 km SE Norcia (PG)|"
+                                            "earthquake\r\n");
+    expectRecords(
+        ingv, {{"37281111", "2024-01-05T09:30:12.340Z", 42.8315, 13.1118, 9.6, 2.4, "2 km SE Norcia (PG)"}},
+        0, "INGV text");
     const auto reordered = quakes::parseFdsnText("# Time | Latitude | Longitude | Magnitude\n"
                                                  "2024-01-05T09:30:00|1.5|2.5|3.5\n");
     expectRecords(reordered, {{"", "2024-01-05T09:30:00Z", 1.5, 2.5, std::nullopt, 3.5, ""}}, 0, "reordered");
@@ -214,7 +234,8 @@ TEST(FdsnTextRead, HeadersAndRefusals)
     const auto bare = quakes::parseFdsnText("e1|2024-01-05T09:30:00|1|2|3||||||4||Here\n");
     expectRecords(bare, {{"e1", "2024-01-05T09:30:00Z", 1, 2, 3.0, 4.0, "Here"}}, 0, "no header");
 
-    const auto noLatitude = quakes::parseFdsnText("\n#EventID|Time|Lat|Longitude\ne|2024-01-05T09:30:00|1|2\n");
+    const auto noLatitude =
+        quakes::parseFdsnText("\n#EventID|Time|Lat|Longitude\ne|2024-01-05T09:30:00|1|2\n");
     EXPECT_FALSE(noLatitude.ok());
     EXPECT_EQ(noLatitude.error, QStringLiteral("FDSN text line 2: the header has no Latitude column"));
 }
@@ -224,8 +245,8 @@ TEST(FdsnTextRead, HeadersAndRefusals)
 TEST(CatalogueCsvRead, ComCatAnswer)
 {
     expectRecords(quakes::parseCatalogueCsv(catalogueFixture("comcat.csv")),
-                  {{"us7000lm5m", "2024-01-01T07:10:09.476Z", 37.4874, 137.2703, 10.0, 7.5, "Noto Peninsula, Japan",
-                    "2024-03-15T21:04:10.811Z"},
+                  {{"us7000lm5m", "2024-01-01T07:10:09.476Z", 37.4874, 137.2703, 10.0, 7.5,
+                    "Noto Peninsula, Japan", "2024-03-15T21:04:10.811Z"},
                    {"ak024001abc", "2024-01-01T23:45:12.120Z", 61.2261, -149.9128, 36.4, std::nullopt,
                     "12 km NNW of Anchorage, Alaska", "2024-01-02T00:10:00Z"},
                    {"ci40612345", "2024-01-02T03:03:03.030Z", 35.7, -117.6, std::nullopt, 1.12,
@@ -235,10 +256,11 @@ TEST(CatalogueCsvRead, ComCatAnswer)
 
 TEST(CatalogueCsvRead, OtherHeadersAndRefusals)
 {
-    const auto other = quakes::parseCatalogueCsv("Magnitude,Lat,Lon,Depth_km,Origin_Time,Region\r\n"
-                                                 "4.1,-20.5,-70.25,33,2023-12-31 23:59:59.5,\"Tarapaca, Chile\"\r\n"
-                                                 "\r\n"
-                                                 "4.2,-21,-70,abc,2024-01-01 00:00:00,Chile\r\n");
+    const auto other =
+        quakes::parseCatalogueCsv("Magnitude,Lat,Lon,Depth_km,Origin_Time,Region\r\n"
+                                  "4.1,-20.5,-70.25,33,2023-12-31 23:59:59.5,\"Tarapaca, Chile\"\r\n"
+                                  "\r\n"
+                                  "4.2,-21,-70,abc,2024-01-01 00:00:00,Chile\r\n");
     expectRecords(other, {{"", "2023-12-31T23:59:59.500Z", -20.5, -70.25, 33.0, 4.1, "Tarapaca, Chile"}}, 1,
                   "other header (a depth that is no number skipped)");
     const auto multiline = quakes::parseCatalogueCsv("time,latitude,longitude,depth,mag,place\n"
@@ -259,8 +281,9 @@ TEST(CatalogueCsvRead, OtherHeadersAndRefusals)
          "CSV line 1: the header names no latitude column"},
         {"no depth column, after blank lines", "\n\ntime,latitude,longitude,mag\n",
          "CSV line 3: the header names no depth column"},
-        {"a quote never closed", "time,latitude,longitude,depth,mag,place\n2024-01-01T00:00:00Z,1,2,3,4,x\n"
-                                 "2024-01-01T00:00:00Z,1,2,3,4,\"open\n",
+        {"a quote never closed",
+         "time,latitude,longitude,depth,mag,place\n2024-01-01T00:00:00Z,1,2,3,4,x\n"
+         "2024-01-01T00:00:00Z,1,2,3,4,\"open\n",
          "CSV line 3: a quoted field is never closed"},
         {"empty", "", "CSV: no header line"},
     };
@@ -286,8 +309,9 @@ std::vector<QuakeRecord> roundTripRecords()
         const char* updated;
     };
     const Row rows[] = {
-        {"us7000lm5m", "Noto Peninsula, Japan", "https://earthquake.usgs.gov/earthquakes/eventpage/us7000lm5m",
-         "2024-01-01T07:10:09.476Z", 37.4874, 137.2703, 10.0, 7.5, "2024-03-15T21:04:10.811Z"},
+        {"us7000lm5m", "Noto Peninsula, Japan",
+         "https://earthquake.usgs.gov/earthquakes/eventpage/us7000lm5m", "2024-01-01T07:10:09.476Z", 37.4874,
+         137.2703, 10.0, 7.5, "2024-03-15T21:04:10.811Z"},
         {"emsc:1625301", "\"Quoted\" <b>&amp; Ñuñoa, Chile", "", "2024-01-05T09:30:12.001Z", -33.456789012345,
          -70.6, 0.123456789, -0.4, nullptr},
         {"ci/40?6=1", "Zürich 北京 Ελλάδα", "https://example.org/e/1", "1906-04-18T13:12:21Z", 37.75, -122.55,
@@ -371,6 +395,42 @@ TEST(CatalogueRoundTrip, QuakeMlDepthsExact)
         EXPECT_EQ(read.records[i].depthKm, records[i].depthKm) << *records[i].depthKm;
 }
 
+// A large document is read in pieces at once; the records are the same, in the same order, as
+// read whole, and a piece cut inside a comment or a broken event near the end still gives what the
+// whole document does.
+TEST(QuakeMlRead, LargeDocumentsInPieces)
+{
+    std::vector<QuakeRecord> records(40000);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].setTexts(QStringLiteral("e%1").arg(i), QStringLiteral("place %1").arg(i), QString());
+        records[i].timeMs = qint64(i) * 1000;
+        records[i].lat = double(i % 180) - 89.5;
+        records[i].mag = double(i % 90) / 10.0;
+    }
+    quakes::packTexts(records);
+    const QByteArray written = quakes::writeQuakeMl(records);
+    ASSERT_GT(written.size(), 20 << 20);
+    QByteArray commented = written;
+    commented.replace("</event>\n", "</event><!-- a stray </event> --><other>event></other>\n");
+    QByteArray broken = written;
+    broken.insert(broken.lastIndexOf("<origin"), "<broken>");
+
+    for (const QByteArray& document : {written, commented}) {
+        const auto read = quakes::parseQuakeMl(document);
+        ASSERT_TRUE(read.ok()) << read.error.toStdString();
+        ASSERT_EQ(read.records.size(), records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            ASSERT_EQ(read.records[i].id(), records[i].id()) << i;
+            ASSERT_EQ(read.records[i].place(), records[i].place()) << i;
+            ASSERT_EQ(read.records[i].timeMs, records[i].timeMs) << i;
+        }
+    }
+    const auto failed = quakes::parseQuakeMl(broken);
+    EXPECT_TRUE(failed.records.empty());
+    EXPECT_TRUE(failed.error.startsWith(QStringLiteral("QuakeML line %1,").arg(records.size() + 3)))
+        << failed.error.toStdString();
+}
+
 TEST(CatalogueFormats, DetectionFromContent)
 {
     struct Case
@@ -380,8 +440,8 @@ TEST(CatalogueFormats, DetectionFromContent)
         std::optional<CatalogueFormat> format;
     };
     const Case cases[] = {
-        {"QuakeML after a BOM, prolog and comment", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- x -->\n<q:quakeml",
-         CatalogueFormat::QuakeMl},
+        {"QuakeML after a BOM, prolog and comment",
+         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- x -->\n<q:quakeml", CatalogueFormat::QuakeMl},
         {"other XML", "<?xml version=\"1.0\"?><kml>", std::nullopt},
         {"GeoJSON", "  \n{\"type\":\"FeatureCollection\"", CatalogueFormat::GeoJson},
         {"FDSN text", "#EventID|Time|Latitude\n", CatalogueFormat::FdsnText},
@@ -456,7 +516,8 @@ TEST(CatalogueFormats, HugeFileRefusedUnread)
         ASSERT_TRUE(file.resize(qint64(2) << 30));
         file.close();
         const auto imported = quakes::importCatalogueFile(path);
-        EXPECT_TRUE(imported.result.error.startsWith(QLatin1String(name) + QStringLiteral(" is 2.0 GB, more than")))
+        EXPECT_TRUE(
+            imported.result.error.startsWith(QLatin1String(name) + QStringLiteral(" is 2.0 GB, more than")))
             << imported.result.error.toStdString();
         EXPECT_TRUE(imported.result.records.empty());
     }
@@ -484,8 +545,8 @@ TEST(CatalogueFormats, FileExport)
         EXPECT_EQ(imported.format, format);
         EXPECT_EQ(imported.result.records.size(), records.size());
     }
-    const QString error =
-        quakes::exportCatalogueFile(dir.filePath(QStringLiteral("no/such/dir/e.csv")), records, CatalogueFormat::Csv);
+    const QString error = quakes::exportCatalogueFile(dir.filePath(QStringLiteral("no/such/dir/e.csv")),
+                                                      records, CatalogueFormat::Csv);
     EXPECT_TRUE(error.startsWith(QLatin1String("cannot write e.csv"))) << error.toStdString();
 }
 

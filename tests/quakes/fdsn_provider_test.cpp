@@ -22,15 +22,16 @@ TEST(FdsnProvider, AcceptedAddresses)
     };
     const Case cases[] = {
         {"https://webservices.ingv.it", "https://webservices.ingv.it"},
-        {" https://www.seismicportal.eu/fdsnws/event/1?x=1#top ", "https://www.seismicportal.eu/fdsnws/event/1"},
+        {" https://www.seismicportal.eu/fdsnws/event/1?x=1#top ",
+         "https://www.seismicportal.eu/fdsnws/event/1"},
         {"HTTPS://geofon.gfz-potsdam.de", "https://geofon.gfz-potsdam.de"},
         {"http://127.0.0.1:8080", "http://127.0.0.1:8080"}, // this machine: nothing on the way
         {"http://127.1.2.3", "http://127.1.2.3"},
         {"http://localhost:9000/fdsn", "http://localhost:9000/fdsn"},
         {"http://[::1]:8080", "http://[::1]:8080"},
-        {"http://webservices.ingv.it", nullptr},    // plain http over the network
-        {"http://127.0.0.1.example.org", nullptr},  // only looks local
-        {"http://10.0.0.5", nullptr},               // a private network is still a network
+        {"http://webservices.ingv.it", nullptr},      // plain http over the network
+        {"http://127.0.0.1.example.org", nullptr},    // only looks local
+        {"http://10.0.0.5", nullptr},                 // a private network is still a network
         {"https://user:secret@example.org", nullptr}, // a password in the address
         {"ftp://example.org", nullptr},
         {"file:///etc/passwd", nullptr},
@@ -60,25 +61,31 @@ TEST(FdsnProvider, EventQueryUrl)
     const Case cases[] = {
         {"https://webservices.ingv.it",
          {"2024-01-01", "2024-01-26", 2.5, 10000, CatalogueFormat::QuakeMl, false},
-         "https://webservices.ingv.it/fdsnws/event/1/query?starttime=2024-01-01&endtime=2024-01-26&minmagnitude=2.5"
+         "https://webservices.ingv.it/fdsnws/event/1/"
+         "query?starttime=2024-01-01&endtime=2024-01-26&minmagnitude=2.5"
          "&limit=10000&format=xml&orderby=time"},
         {"https://www.seismicportal.eu/fdsnws/event/1/",
-         {"2024-01-05T00:00:00", "2024-01-06T00:00:00", std::nullopt, std::nullopt, CatalogueFormat::FdsnText, true},
-         "https://www.seismicportal.eu/fdsnws/event/1/query?starttime=2024-01-05T00:00:00&endtime=2024-01-06T00:00:00"
+         {"2024-01-05T00:00:00", "2024-01-06T00:00:00", std::nullopt, std::nullopt, CatalogueFormat::FdsnText,
+          true},
+         "https://www.seismicportal.eu/fdsnws/event/1/"
+         "query?starttime=2024-01-05T00:00:00&endtime=2024-01-06T00:00:00"
          "&format=text&orderby=time-asc"},
         {"http://127.0.0.1:8080/mirror/fdsnws/event/1/query",
          {"2024-01-01", "2024-01-02", 0.0, 1, CatalogueFormat::GeoJson, false},
-         "http://127.0.0.1:8080/mirror/fdsnws/event/1/query?starttime=2024-01-01&endtime=2024-01-02&minmagnitude=0"
+         "http://127.0.0.1:8080/mirror/fdsnws/event/1/"
+         "query?starttime=2024-01-01&endtime=2024-01-02&minmagnitude=0"
          "&limit=1&format=geojson&orderby=time"},
         // Text from the user is a query value, never more of the query.
         {"https://example.org",
          {"2024-01-01&format=xml", "2024", std::nullopt, std::nullopt, CatalogueFormat::Csv, false},
-         "https://example.org/fdsnws/event/1/query?starttime=2024-01-01%26format%3Dxml&endtime=2024&format=csv"
+         "https://example.org/fdsnws/event/1/"
+         "query?starttime=2024-01-01%26format%3Dxml&endtime=2024&format=csv"
          "&orderby=time"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(quakes::fdsnEventQueryUrl(QUrl(QLatin1String(c.base)), c.query).toString(QUrl::FullyEncoded),
-                  QLatin1String(c.url))
+        EXPECT_EQ(
+            quakes::fdsnEventQueryUrl(QUrl(QLatin1String(c.base)), c.query).toString(QUrl::FullyEncoded),
+            QLatin1String(c.url))
             << c.base;
 }
 
@@ -95,7 +102,8 @@ TEST(FdsnProvider, AnswerClasses)
         {204, "", FdsnAnswer::NoEvents},
         {413, "", FdsnAnswer::TooMany},
         // The USGS wording, and others' for their own limits.
-        {400, "Error 400: Bad Request\n\n20001 matching events exceeds search limit of 20000.", FdsnAnswer::TooMany},
+        {400, "Error 400: Bad Request\n\n20001 matching events exceeds search limit of 20000.",
+         FdsnAnswer::TooMany},
         {400, "Error 400: Too many events requested, please reduce the time window", FdsnAnswer::TooMany},
         {400, "Error 400: Bad Request\n\nInvalid starttime", FdsnAnswer::Failed}, // a malformed query
         {404, "Error 404: No data", FdsnAnswer::Failed},
@@ -103,7 +111,8 @@ TEST(FdsnProvider, AnswerClasses)
         {0, "", FdsnAnswer::Failed}, // no answer at all
     };
     for (const Case& c : cases)
-        EXPECT_EQ(quakes::classifyFdsnAnswer(c.status, c.errorBody), c.answer) << c.status << " " << c.errorBody;
+        EXPECT_EQ(quakes::classifyFdsnAnswer(c.status, c.errorBody), c.answer)
+            << c.status << " " << c.errorBody;
 }
 
 TEST(FdsnProvider, AnswersAsFetchResults)
@@ -133,19 +142,22 @@ TEST(FdsnProvider, AnswersAsFetchResults)
         {"no events", response(204, {}), 100, 0, false, ""},
         {"an empty 200", response(200, "\n"), std::nullopt, 0, false, ""},
         {"too many", response(413, {}, "HTTP 413"), std::nullopt, 0, true, "more events"},
-        {"over the search limit", response(400, {}, "HTTP 400", "exceeds search limit of 20000"), std::nullopt, 0, true,
-         "more events"},
+        {"over the search limit", response(400, {}, "HTTP 400", "exceeds search limit of 20000"),
+         std::nullopt, 0, true, "more events"},
         {"a bad request", response(400, {}, "HTTP 400", "Bad starttime"), std::nullopt, 0, false, "HTTP 400"},
-        {"an error page instead of text", response(200, "<html><body>Service down</body></html>"), std::nullopt, 0,
-         false, "the answer is not FDSN text"},
-        {"a broken transfer", response(0, {}, "connection refused"), std::nullopt, 0, false, "connection refused"},
+        {"an error page instead of text", response(200, "<html><body>Service down</body></html>"),
+         std::nullopt, 0, false, "the answer is not FDSN text"},
+        {"a broken transfer", response(0, {}, "connection refused"), std::nullopt, 0, false,
+         "connection refused"},
     };
     for (const Case& c : cases) {
-        const quakes::FetchResult result = quakes::readFdsnAnswer(c.response, CatalogueFormat::FdsnText, c.limit);
+        const quakes::FetchResult result =
+            quakes::readFdsnAnswer(c.response, CatalogueFormat::FdsnText, c.limit);
         EXPECT_EQ(result.features->size(), c.records) << c.why;
         EXPECT_EQ(result.overLimit, c.overLimit) << c.why;
         if (*c.error)
-            EXPECT_TRUE(result.error.contains(QLatin1String(c.error))) << c.why << ": " << result.error.toStdString();
+            EXPECT_TRUE(result.error.contains(QLatin1String(c.error)))
+                << c.why << ": " << result.error.toStdString();
         else
             EXPECT_TRUE(result.ok()) << c.why << ": " << result.error.toStdString();
     }
