@@ -4,7 +4,7 @@
 #include "quakes/FdsnProvider.h"
 
 #include "Fixtures.h"
-#include "QtPrint.h"
+#include "QuakeTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +161,59 @@ TEST(FdsnProvider, AnswersAsFetchResults)
         else
             EXPECT_TRUE(result.ok()) << c.why << ": " << result.error.toStdString();
     }
+}
+
+// A provider on loopback over real HTTP: the query arrives as built, and each kind of answer
+// comes back as the range loads expect it (the ordinary HTTP client, 204 included).
+TEST(FdsnProvider, AnswersOverHttp)
+{
+    FakeServices fake;
+    ASSERT_TRUE(fake.start());
+    const QByteArray text = readFixture(QStringLiteral("catalogues/emsc_text.txt"));
+    const QByteArray xml = readFixture(QStringLiteral("catalogues/ingv_quakeml.xml"));
+    fake.setHandler([&](const FakeServices::Request& request) -> std::optional<FakeServices::Reply> {
+        const QString start = request.queryValue(QStringLiteral("starttime"));
+        if (start == QLatin1String("2030-01-01")) return FakeServices::Reply{204, QByteArray()};
+        if (start == QLatin1String("1990-01-01")) return FakeServices::Reply{413, QByteArray("Request too large")};
+        FakeServices::Reply reply{200, request.queryValue(QStringLiteral("format")) == QLatin1String("text") ? text : xml};
+        reply.contentType = "text/plain";
+        return reply;
+    });
+    const auto base = quakes::parseProviderAddress(fake.baseUrl().toString() + QStringLiteral("/mirror"));
+    ASSERT_TRUE(base);
+
+    struct Case
+    {
+        const char* start;
+        CatalogueFormat format;
+        std::size_t records;
+        bool overLimit;
+    };
+    const Case cases[] = {
+        {"2024-01-05", CatalogueFormat::FdsnText, 4, false},
+        {"2024-01-05", CatalogueFormat::QuakeMl, 2, false},
+        {"2030-01-01", CatalogueFormat::QuakeMl, 0, false}, // 204: nothing matches
+        {"1990-01-01", CatalogueFormat::QuakeMl, 0, true},  // 413: ask for less
+    };
+    net::HttpClient http;
+    for (const Case& c : cases) {
+        const quakes::FdsnEventQuery query{QString::fromLatin1(c.start), QStringLiteral("2030-02-01"), 2.0, 500,
+                                           c.format, false};
+        std::optional<quakes::FetchResult> result;
+        http.get(quakes::fdsnEventQueryUrl(*base, query), [&](const net::HttpResponse& response) {
+            result = quakes::readFdsnAnswer(response, query.format, query.limit);
+        });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); })) << c.start;
+        EXPECT_EQ(result->features->size(), c.records) << c.start;
+        EXPECT_EQ(result->overLimit, c.overLimit) << c.start;
+        EXPECT_EQ(result->ok(), !c.overLimit) << c.start << " " << result->error.toStdString();
+    }
+    const auto requests = fake.requests();
+    ASSERT_EQ(requests.size(), 4);
+    EXPECT_EQ(requests[0].path, QStringLiteral("/mirror/fdsnws/event/1/query"));
+    EXPECT_EQ(requests[0].queryKeys(), (QStringList{"starttime", "endtime", "minmagnitude", "limit", "format", "orderby"}));
+    EXPECT_EQ(requests[0].queryValue(QStringLiteral("format")), QStringLiteral("text"));
+    EXPECT_EQ(requests[1].queryValue(QStringLiteral("format")), QStringLiteral("xml"));
 }
 
 } // namespace
