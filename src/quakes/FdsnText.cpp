@@ -43,8 +43,9 @@ void splitFields(std::string_view line, std::vector<std::string_view>& fields)
 bool sameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
     for (std::size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+        if (lower(a[i]) != lower(b[i])) return false;
     return true;
 }
 
@@ -119,8 +120,10 @@ ParseResult parseFdsnText(QByteArrayView text)
         ++lineNumber;
         if (line.empty()) continue;
         splitFields(line, fields);
-        if (line.front() == '#') {
-            if (layout) continue; // a comment after the header
+        const bool header =
+            !layout && fields.size() > 1 && (line.front() == '#' || sameName(fields.front(), "EventID"));
+        if (line.front() == '#' && !header) continue; // a comment
+        if (header) {
             QString missing;
             layout = headerLayout(fields, missing);
             if (!layout) {

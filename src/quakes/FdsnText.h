@@ -3,8 +3,9 @@
 // after a header line naming the columns:
 //   #EventID|Time|Latitude|Longitude|Depth/km|Author|Catalog|Contributor|ContributorID|MagType|
 //   Magnitude|MagAuthor|EventLocationName
-// (one line; some providers add EventType). Columns are found by the header's names, so a
-// provider's order or extra columns do not matter; without a header the standard order is taken.
+// (one line; some providers add EventType, a few leave out the '#'). Columns are found by the
+// header's names, so a provider's order or extra columns do not matter; without a header the
+// standard order is taken. Other lines starting with '#' are comments.
 // Empty fields are missing values. A line with another number of fields than the header, or
 // without a usable time, latitude or longitude, or with a magnitude or depth that is not a number,
 // is skipped and counted. A header without Time, Latitude or Longitude is refused with its line.

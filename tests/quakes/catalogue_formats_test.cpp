@@ -227,9 +227,14 @@ TEST(FdsnTextRead, HeadersAndRefusals)
     expectRecords(
         ingv, {{"37281111", "2024-01-05T09:30:12.340Z", 42.8315, 13.1118, 9.6, 2.4, "2 km SE Norcia (PG)"}},
         0, "INGV text");
-    const auto reordered = quakes::parseFdsnText("# Time | Latitude | Longitude | Magnitude\n"
-                                                 "2024-01-05T09:30:00|1.5|2.5|3.5\n");
+    const auto reordered =
+        quakes::parseFdsnText("# A comment before the header\n# Time | Latitude | Longitude | Magnitude\n"
+                              "2024-01-05T09:30:00|1.5|2.5|3.5\n");
     expectRecords(reordered, {{"", "2024-01-05T09:30:00Z", 1.5, 2.5, std::nullopt, 3.5, ""}}, 0, "reordered");
+    const auto noHash =
+        quakes::parseFdsnText("EventID|Time|Latitude|Longitude\ne1|2024-01-05T09:30:00|1|2\n");
+    expectRecords(noHash, {{"e1", "2024-01-05T09:30:00Z", 1, 2, std::nullopt, std::nullopt, ""}}, 0,
+                  "no '#'");
     // Without a header, the standard columns.
     const auto bare = quakes::parseFdsnText("e1|2024-01-05T09:30:00|1|2|3||||||4||Here\n");
     expectRecords(bare, {{"e1", "2024-01-05T09:30:00Z", 1, 2, 3.0, 4.0, "Here"}}, 0, "no header");

@@ -174,8 +174,10 @@ TEST(FdsnProvider, AnswersOverHttp)
     fake.setHandler([&](const FakeServices::Request& request) -> std::optional<FakeServices::Reply> {
         const QString start = request.queryValue(QStringLiteral("starttime"));
         if (start == QLatin1String("2030-01-01")) return FakeServices::Reply{204, QByteArray()};
-        if (start == QLatin1String("1990-01-01")) return FakeServices::Reply{413, QByteArray("Request too large")};
-        FakeServices::Reply reply{200, request.queryValue(QStringLiteral("format")) == QLatin1String("text") ? text : xml};
+        if (start == QLatin1String("1990-01-01"))
+            return FakeServices::Reply{413, QByteArray("Request too large")};
+        FakeServices::Reply reply{
+            200, request.queryValue(QStringLiteral("format")) == QLatin1String("text") ? text : xml};
         reply.contentType = "text/plain";
         return reply;
     });
@@ -197,8 +199,8 @@ TEST(FdsnProvider, AnswersOverHttp)
     };
     net::HttpClient http;
     for (const Case& c : cases) {
-        const quakes::FdsnEventQuery query{QString::fromLatin1(c.start), QStringLiteral("2030-02-01"), 2.0, 500,
-                                           c.format, false};
+        const quakes::FdsnEventQuery query{
+            QString::fromLatin1(c.start), QStringLiteral("2030-02-01"), 2.0, 500, c.format, false};
         std::optional<quakes::FetchResult> result;
         http.get(quakes::fdsnEventQueryUrl(*base, query), [&](const net::HttpResponse& response) {
             result = quakes::readFdsnAnswer(response, query.format, query.limit);
@@ -211,7 +213,8 @@ TEST(FdsnProvider, AnswersOverHttp)
     const auto requests = fake.requests();
     ASSERT_EQ(requests.size(), 4);
     EXPECT_EQ(requests[0].path, QStringLiteral("/mirror/fdsnws/event/1/query"));
-    EXPECT_EQ(requests[0].queryKeys(), (QStringList{"starttime", "endtime", "minmagnitude", "limit", "format", "orderby"}));
+    EXPECT_EQ(requests[0].queryKeys(),
+              (QStringList{"starttime", "endtime", "minmagnitude", "limit", "format", "orderby"}));
     EXPECT_EQ(requests[0].queryValue(QStringLiteral("format")), QStringLiteral("text"));
     EXPECT_EQ(requests[1].queryValue(QStringLiteral("format")), QStringLiteral("xml"));
 }
