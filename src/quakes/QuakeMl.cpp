@@ -68,7 +68,12 @@ QByteArray idOfPublicId(QStringView publicId)
 class Reader
 {
   public:
-    explicit Reader(const QByteArray& document) : m_xml(document) {}
+    explicit Reader(const QByteArray& document) : m_xml(document)
+    {
+        // Entities declared in a DTD are never expanded, not even while the DTD itself is read
+        // (an attribute's default value may name one): the document is refused at its first.
+        m_xml.setEntityExpansionLimit(0);
+    }
 
     ParseResult read()
     {

@@ -14,7 +14,8 @@
 // Refused whole, with the line and column: a document that is not well-formed XML, a root that is
 // not <quakeml>, and any document type declaration. Entities are never resolved or expanded, so an
 // external entity cannot read a file and an entity expansion cannot blow up: real QuakeML has no
-// DTD, and a document that declares one is refused before anything in it is used.
+// DTD, a document that declares one is refused once its DTD is read, and an expansion the DTD
+// itself asks for (in an attribute's default value) is refused at once.
 //
 // A document of more than 16 MB is read in pieces of whole events on up to eight threads, joined
 // before parseQuakeMl returns (QuakeMl.cpp says how a piece is cut); the records come in document

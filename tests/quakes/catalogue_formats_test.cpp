@@ -174,6 +174,12 @@ TEST(QuakeMlRead, RefusedDocuments)
         laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" +
                   QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
     laughs += "]>" + quakeMl(QByteArray(event).replace("&e;", "&l9;")).mid(21);
+    // The same expansion asked for by an attribute's default value, and a parameter entity naming
+    // the file, both inside the DTD itself.
+    QByteArray defaults = laughs;
+    defaults.replace("]>", "<!ATTLIST event kind CDATA \"&l9;\">]>");
+    const QByteArray parameter = "<?xml version=\"1.0\"?><!DOCTYPE q:quakeml [<!ENTITY % p SYSTEM \"file://" +
+                                 secretPath.toUtf8() + "\"> %p;]>" + quakeMl(event).mid(21);
 
     struct Case
     {
@@ -184,6 +190,8 @@ TEST(QuakeMlRead, RefusedDocuments)
     const Case cases[] = {
         {"an external entity", external, "document type declaration"},
         {"a billion laughs", laughs, "document type declaration"},
+        {"a billion laughs in an attribute default", defaults, "entity expansion limit"},
+        {"a parameter entity", parameter, "document type declaration"},
         {"an undeclared entity", quakeMl(event), "line 1"},
         {"not well-formed", quakeMl("<event><origin></event>"), "line 1"},
         {"truncated", quakeMl(event).chopped(30), "line 1"},
