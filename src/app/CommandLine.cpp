@@ -84,13 +84,14 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return line;
     }
     if (!positional.isEmpty()) {
-        const auto query = timeline::queryFromLinkArgument(positional.first());
-        if (!query) {
+        const auto link = timeline::readLinkArgument(positional.first());
+        if (!link) {
             line.error = QStringLiteral("Unexpected argument '") + positional.first() +
                          QStringLiteral("' (a link is \"?days=30\" or \"vellora:?days=30\").");
             return line;
         }
-        line.link = *query;
+        line.link = link->query;
+        line.license = link->license;
     }
     line.showHelp = parser.isSet(QStringLiteral("help"));
     line.showVersion = parser.isSet(QStringLiteral("version"));
