@@ -51,7 +51,7 @@ class LinkLog
     void finish() const
     {
         if (m_held > 0)
-            qCWarning(lcLink).noquote() << "and" << m_held << "more problems in this link, not listed";
+            qCWarning(lcLink).noquote() << "and" << m_held << "more lines about this link, not written";
     }
 
   private:

@@ -359,7 +359,7 @@ QByteArray escapedIniText(QString text)
             result += char(ch);
             break;
         default:
-            if (ch <= 0x1f || ch == 0x7f) {
+            if (ch <= 0x1f) {
                 result += "\\x" + QByteArray::number(ch, 16);
                 escapeNextIfHexDigit = true;
             } else if (ch < 0x80) {

@@ -178,7 +178,7 @@ TEST(DeepLink, LogLinesPerLinkAreCapped)
     struct Case
     {
         QString query;
-        qsizetype problems;
+        qsizetype uncapped; // the lines it would write without the cap
     };
     QString names, repeats;
     for (int i = 0; i < 20001; ++i)
@@ -196,13 +196,13 @@ TEST(DeepLink, LogLinesPerLinkAreCapped)
         LogCapture::clear();
         const DeepLink link = timeline::parseDeepLink(c.query);
         const QStringList lines = LogCapture::lines();
-        const qsizetype held = c.problems - timeline::DEEP_LINK_MAX_LOG_LINES;
+        const qsizetype held = c.uncapped - timeline::DEEP_LINK_MAX_LOG_LINES;
         if (held <= 0) {
-            EXPECT_EQ(lines.size(), c.problems) << lines.join('\n').toStdString();
+            EXPECT_EQ(lines.size(), c.uncapped) << lines.join('\n').toStdString();
             continue;
         }
         ASSERT_EQ(lines.size(), timeline::DEEP_LINK_MAX_LOG_LINES + 1) << c.query.left(80).toStdString();
-        EXPECT_TRUE(lines.last().contains(QStringLiteral("and %1 more problems").arg(held)))
+        EXPECT_TRUE(lines.last().contains(QStringLiteral("and %1 more lines about this link").arg(held)))
             << lines.last().toStdString();
         for (const QString& line : lines)
             EXPECT_LT(line.size(), 200) << "a long value is cut in its line";
