@@ -21,7 +21,8 @@ void addOptions(QCommandLineParser& parser)
     parser.addPositionalArgument(
         QStringLiteral("link"),
         QStringLiteral(
-            "A view to open, e.g. \"?days=30&layers=plates\" or \"vellora:?at=-20,-70,1500&flat=1\". "
+            "A view to open, e.g. \"?days=30&layers=plates\" or \"vellora:?at=-20,-70,1500&flat=1\"; "
+            "ending in \"#license\", it opens the legal notice too. "
             "A running Vellora receives it and this start ends."),
         QStringLiteral("[link]"));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
