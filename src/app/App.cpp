@@ -5,6 +5,7 @@
 #include "app/SceneView.h"
 #include "app/view/SceneInput.h"
 #include "host/HostConfig.h"
+#include "timeline/DeepLink.h"
 #include "ui/CompassModel.h"
 #include "ui/Shell.h"
 #include "ui/ViewLayoutModel.h"
@@ -95,6 +96,10 @@ bool App::start()
     startup.phase(QStringLiteral("data"));
     m_world.window->show();
     m_startLinkApplied = m_timeline.applyDeepLink(std::nullopt);
+    if (m_options.license) {
+        m_legal.openLicense();
+        m_startLinkApplied = true;
+    }
     if (!m_startLinkApplied) m_tour.maybeAutoStart();
     m_usage.start();
     m_updater->checkAtStart();
@@ -208,9 +213,12 @@ void App::onGraphicsReady(bool ok, const QString& description)
         QStringLiteral("Vellora needs OpenGL 3.3 (core profile); this system offers %1.").arg(description));
 }
 
-void App::openLink(const QString& query)
+void App::openLink(const QString& text)
 {
-    if (!query.isEmpty()) m_timeline.applyDeepLink(query, 0);
+    // What a later start hands over: its link argument without the scheme, fragment included.
+    const timeline::LinkArgument link = timeline::readLinkArgument(text).value_or(timeline::LinkArgument{});
+    if (!link.query.isEmpty()) m_timeline.applyDeepLink(link.query, 0);
+    if (link.license) m_legal.openLicense();
     if (QQuickWindow* window = m_world.window) {
         if (window->windowState() & Qt::WindowMinimized)
             window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);

@@ -71,8 +71,9 @@ class App : public QObject
     // The frame tick: advances everything that moves, then draws if the redraw rule says so.
     // One frame tick; says whether anything still moves.
     TickPace animate();
-    // A link handed over by a later start: applied at once, and the window comes to the front.
-    void openLink(const QString& query);
+    // A link handed over by a later start ("?days=30", "?days=30#license", "#license" or empty):
+    // applied at once, and the window comes to the front.
+    void openLink(const QString& text);
 
     QQuickWindow* window() const { return m_world.window; }
     World& world() { return m_world; }

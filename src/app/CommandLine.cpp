@@ -21,7 +21,8 @@ void addOptions(QCommandLineParser& parser)
     parser.addPositionalArgument(
         QStringLiteral("link"),
         QStringLiteral(
-            "A view to open, e.g. \"?days=30&layers=plates\" or \"vellora:?at=-20,-70,1500&flat=1\". "
+            "A view to open, e.g. \"?days=30&layers=plates\" or \"vellora:?at=-20,-70,1500&flat=1\"; "
+            "ending in \"#license\", it opens the legal notice too. "
             "A running Vellora receives it and this start ends."),
         QStringLiteral("[link]"));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -84,13 +85,14 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return line;
     }
     if (!positional.isEmpty()) {
-        const auto query = timeline::queryFromLinkArgument(positional.first());
-        if (!query) {
+        const auto link = timeline::readLinkArgument(positional.first());
+        if (!link) {
             line.error = QStringLiteral("Unexpected argument '") + positional.first() +
                          QStringLiteral("' (a link is \"?days=30\" or \"vellora:?days=30\").");
             return line;
         }
-        line.link = *query;
+        line.link = link->query;
+        line.license = link->license;
     }
     line.showHelp = parser.isSet(QStringLiteral("help"));
     line.showVersion = parser.isSet(QStringLiteral("version"));

@@ -6,6 +6,7 @@
 #include "gfx/SurfaceFormat.h"
 #include "host/HostConfig.h"
 #include "host/SingleInstance.h"
+#include "timeline/DeepLink.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -75,7 +76,7 @@ int main(int argc, char* argv[])
     // A screenshot run is a batch job and always runs on its own.
     host::SingleInstance instance(host::SingleInstance::defaultServerName());
     const bool alone = !options.screenshotPath.isEmpty();
-    if (!alone && instance.handOff(options.link)) return 0;
+    if (!alone && instance.handOff(timeline::linkArgumentText({options.link, options.license}))) return 0;
 
     // The OpenGL driver loads on a worker while the interface is built.
     const gfx::DriverWarmUp driverWarmUp;
