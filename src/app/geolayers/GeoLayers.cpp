@@ -5,6 +5,7 @@
 #include "app/World.h"
 #include "app/earth/Earth.h"
 #include "app/quakelayer/QuakeLayer.h"
+#include "geo/LayerNames.h"
 #include "host/EmbeddedFiles.h"
 #include "quakes/QuakeData.h"
 #include "render/QuakeStyle.h"
@@ -21,9 +22,9 @@ namespace {
 const QString SLAB_TOGGLE = QStringLiteral("slabToggle");
 const QString GRACE_TOGGLE = QStringLiteral("graceToggle");
 const QString SLAB_KEY = QStringLiteral("slab");
-const std::array<QString, 6> STATIC_LAYER_KEYS{QStringLiteral("plates"),    QStringLiteral("continents"),
-                                               QStringLiteral("graticule"), QStringLiteral("volcanoes"),
-                                               QStringLiteral("heatFlow"),  QStringLiteral("grace")};
+const std::array<QString, 6> STATIC_LAYER_KEYS{
+    QStringLiteral("plates"),    QStringLiteral("continents"),      QStringLiteral("graticule"),
+    QStringLiteral("volcanoes"), QLatin1String(geo::HEAT_FLOW_KEY), QStringLiteral("grace")};
 
 QVector3D slabColor(double km)
 {
@@ -190,7 +191,7 @@ gfx::NodePtr GeoLayers::opacityRoot(const QString& layerKey) const
     if (layerKey == u"continents") return globe.coasts.group;
     if (layerKey == u"graticule") return globe.nodes.graticule;
     if (layerKey == u"volcanoes") return m_volcanoes.group;
-    if (layerKey == u"heatFlow") return m_heatFlowSkin.mesh;
+    if (layerKey == QLatin1String(geo::HEAT_FLOW_KEY)) return m_heatFlowSkin.mesh;
     if (layerKey == u"grace") return m_grace.mesh;
     return nullptr;
 }

@@ -14,8 +14,10 @@
 class QQuickWindow;
 
 namespace ui {
+class I18n;
+class Shell;
 class StatusLine;
-}
+} // namespace ui
 
 namespace app {
 
@@ -35,6 +37,12 @@ class Startup : public QObject, public Progress
     ui::BootConsole* console() const { return m_console.get(); }
 
     void phase(const QString& name);
+    // The interface phase's console lines: the renderer, the parts built into the program and the
+    // steps that the window's creation, the scene and the wiring finish.
+    void beginInterfacePhase();
+    // The window's graphics answered: the renderer's line is done, or failed (then false).
+    bool rendererChecked(bool ok);
+    void languageApplied(const ui::I18n& i18n);
     void stepStarted(const QString& label) override;
     void stepDone(const QString& label, const QString& detail = {}) override;
     void stepFailed(const QString& label) override;
@@ -59,11 +67,12 @@ class Startup : public QObject, public Progress
     // --screenshot: once the console settles (plus extraDelayMs) and the scene is still, save the
     // window to `path` and end the program.
     void requestScreenshot(const QString& path, int extraDelayMs);
-    bool screenshotDue(bool sceneStill) const;
-    void saveScreenshot(SceneView& view);
+    // Once per tick: when the screenshot is due and the scene still, saves it and says so.
+    bool takeScreenshotIfDue(bool sceneStill, SceneView& view);
 
   private:
     void onSettled();
+    void saveScreenshot(SceneView& view);
 
     World& m_world;
     ui::StatusLine& m_status;
@@ -72,9 +81,13 @@ class Startup : public QObject, public Progress
     qint64 m_markWallMs = 0;
     double m_markCpuMs = 0;
     int m_ticksUntilData = -1; // counts display refreshes after the first presented frame
+    QString m_rendererStep;
     QString m_screenshotPath;
     int m_screenshotDelayMs = 0;
     bool m_screenshotPending = false;
 };
+
+// A language change retitles the window and puts the status line back to its resting text.
+void wireStartup(ui::Shell& shell, Startup& startup, const ui::I18n& i18n);
 
 } // namespace app
