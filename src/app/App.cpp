@@ -59,11 +59,11 @@ bool App::start()
     // The Earth image decodes beside the interface's creation.
     m_earth.startImageDecode();
     auto updater = Updater::forThisProgram(m_quakes.endpoints.update, m_i18n);
-    if (const auto* error = std::get_if<QString>(&updater)) {
-        writeError(*error);
+    if (!updater) {
+        writeError(updater.error());
         return false;
     }
-    m_updater = std::move(std::get<std::unique_ptr<Updater>>(updater));
+    m_updater = std::move(updater).value();
     m_startup->mark(QStringLiteral("updater"));
 
     m_startup->beginInterfacePhase();

@@ -8,10 +8,14 @@ MarkerStep markerStep(MarkerHolders now, MarkerEvent event)
     switch (event) {
     case MarkerEvent::FeedLoaded:
         // Loaded underneath a view: the view stays on screen (a replay is drawn again over it).
-        step.draw = now.historical ? MarkerDraw::CountOnly : now.replay ? MarkerDraw::Replay : MarkerDraw::Loaded;
+        step.draw = now.historical ? MarkerDraw::CountOnly
+                    : now.replay   ? MarkerDraw::Replay
+                                   : MarkerDraw::Loaded;
         break;
     case MarkerEvent::Redraw:
-        step.draw = now.historical ? MarkerDraw::Historical : now.replay ? MarkerDraw::Replay : MarkerDraw::Loaded;
+        step.draw = now.historical ? MarkerDraw::Historical
+                    : now.replay   ? MarkerDraw::Replay
+                                   : MarkerDraw::Loaded;
         break;
     case MarkerEvent::LoadedSetDrawn:
         step.endReplay = now.replay;

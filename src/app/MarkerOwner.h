@@ -10,16 +10,14 @@
 
 namespace app {
 
-enum class MarkerSource
-{
+enum class MarkerSource {
     Loaded,
     Historical,
     Replay,
 };
 
 // What happens to the markers.
-enum class MarkerEvent
-{
+enum class MarkerEvent {
     FeedLoaded,        // a live feed finished loading into the active set
     Redraw,            // the filter, the depth scale or the size changed: draw what is on screen again
     LoadedSetDrawn,    // a range, or the return from a view, draws the active set
@@ -33,8 +31,7 @@ enum class MarkerEvent
 };
 
 // Who draws for an event.
-enum class MarkerDraw
-{
+enum class MarkerDraw {
     Nothing,
     Loaded,     // the quake layer draws the loaded data (set or trail, as the event says)
     Historical, // the historical catalogue
@@ -62,9 +59,10 @@ struct MarkerStep
 {
     MarkerHolders next;
     MarkerDraw draw = MarkerDraw::Nothing;
-    bool stopPlayback = false;    // day playback stops where it is
-    bool leaveHistorical = false; // the historical view goes: status line uncovered, picker on the recent list
-    bool endReplay = false;       // the replay ends where the camera is; whoever takes over draws
+    bool stopPlayback = false; // day playback stops where it is
+    bool leaveHistorical =
+        false;              // the historical view goes: status line uncovered, picker on the recent list
+    bool endReplay = false; // the replay ends where the camera is; whoever takes over draws
 };
 
 // The rule itself, without state.

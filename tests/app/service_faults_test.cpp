@@ -131,7 +131,7 @@ class ServiceFaults : public QuakeServiceTest
                  layers::fetchVolcanoEvents(
                      data->http, data->endpoints.eonet,
                      [done](const layers::VolcanoEventsResult& r) {
-                         done(Outcome{!r.ok(), r.error});
+                         done(Outcome{!r.ok(), r.error()});
                      },
                      1500 * TIME_SCALE);
              }},

@@ -36,12 +36,12 @@ TEST(DayBuckets, OneBucketPerLocalDayOldestFirst)
     quakes::QuakeRecord untimed;
     untimed.mag = 9;
     const std::vector<quakes::QuakeRecord> records{
-        at(first.addDays(1), QTime(23, 59, 59), 1), // the last second of a day stays on it
-        at(first, QTime(0, 0), 2),                  // the first second of the period
+        at(first.addDays(1), QTime(23, 59, 59), 1),  // the last second of a day stays on it
+        at(first, QTime(0, 0), 2),                   // the first second of the period
         at(first.addDays(-1), QTime(23, 59, 59), 3), // the day before: left out
-        at(first.addDays(4), QTime(0, 0), 4),       // the end is exclusive: left out
+        at(first.addDays(4), QTime(0, 0), 4),        // the end is exclusive: left out
         at(first.addDays(1), QTime(0, 0, 1), 5),
-        untimed,                                    // no time: left out
+        untimed, // no time: left out
         at(first.addDays(3), QTime(12, 0), 6),
     };
     const std::vector<DayBucket> buckets = bucketByDay(records, period);

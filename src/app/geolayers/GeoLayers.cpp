@@ -61,7 +61,7 @@ void GeoLayers::loadVolcanoes()
     layers::fetchVolcanoEvents(
         m_data.http, m_data.endpoints.eonet, [this](const layers::VolcanoEventsResult& result) {
             if (result.ok()) {
-                layers::setActiveVolcanoes(m_volcanoes, result.events);
+                layers::setActiveVolcanoes(m_volcanoes, result->events);
                 const auto count = qulonglong(m_volcanoes.volcanoRecords.size());
                 if (count == 0)
                     m_progress.status(QStringLiteral("status_volcanoes_empty"));
@@ -70,7 +70,7 @@ void GeoLayers::loadVolcanoes()
                 m_progress.stepDone(VOLCANO_STEP, QStringLiteral("%1 active").arg(count));
             } else {
                 qWarning().noquote()
-                    << QStringLiteral("Volcano load failed, layer stays empty: %1").arg(result.error);
+                    << QStringLiteral("Volcano load failed, layer stays empty: %1").arg(result.error());
                 m_progress.stepFailed(VOLCANO_STEP);
             }
             if (m_onVolcanoesLoaded) m_onVolcanoesLoaded();
@@ -115,10 +115,10 @@ void GeoLayers::setShowSlab(bool on)
 {
     m_showSlab = on;
     if (on && !m_slabs.bytes) {
-        const QString error = layers::loadSlabLayer(m_slabs, slabReader, m_world.depthScale,
-                                                    m_world.morphRegistry, m_world.easedMorph(), slabColor);
-        if (!error.isEmpty()) {
-            qWarning().noquote() << QStringLiteral("Slab2 data failed to load: %1").arg(error);
+        const base::Result<void> loaded = layers::loadSlabLayer(
+            m_slabs, slabReader, m_world.depthScale, m_world.morphRegistry, m_world.easedMorph(), slabColor);
+        if (!loaded) {
+            qWarning().noquote() << QStringLiteral("Slab2 data failed to load: %1").arg(loaded.error());
             m_showSlab = false;
             layers::showSlabs(m_slabs, false, m_world.easedMorph());
             untick(SLAB_TOGGLE);
@@ -148,9 +148,9 @@ void GeoLayers::setShowGrace(bool on)
 {
     m_showGrace = on;
     if (on && !m_grace.frames) {
-        const QString error = layers::loadGraceFrames(m_grace, graceReader);
-        if (!error.isEmpty()) {
-            qWarning().noquote() << QStringLiteral("GRACE data failed to load: %1").arg(error);
+        const base::Result<void> loaded = layers::loadGraceFrames(m_grace, graceReader);
+        if (!loaded) {
+            qWarning().noquote() << QStringLiteral("GRACE data failed to load: %1").arg(loaded.error());
             m_showGrace = false;
             updateGraceVisibility();
             untick(GRACE_TOGGLE);

@@ -35,17 +35,17 @@ const quakes::FeatureList& Lists::historicalQuakeFeatures()
     const std::optional<QByteArray> bytes =
         catalogueReader ? catalogueReader(quakes::HISTORICAL_CATALOGUE_PATH) : std::nullopt;
     quakes::HistoricalCatalogue catalogue =
-        bytes ? quakes::parseHistoricalCatalogue(*bytes)
-              : quakes::HistoricalCatalogue{{}, 0, QStringLiteral("not embedded")};
+        bytes ? quakes::parseHistoricalCatalogue(*bytes) : base::fail(QStringLiteral("not embedded"));
     if (!catalogue.ok())
         qWarning().noquote() << QStringLiteral("Historical earthquake catalogue failed to parse: ") +
-                                    catalogue.error;
-    else if (catalogue.skipped > 0)
+                                    catalogue.error();
+    else if (catalogue->skipped > 0)
         qWarning().noquote() << QStringLiteral(
                                     "Historical earthquake catalogue: %1 rows skipped for a missing or "
                                     "non-numeric value")
-                                    .arg(catalogue.skipped);
-    m_catalogue = quakes::makeFeatureList(std::move(catalogue.records));
+                                    .arg(catalogue->skipped);
+    m_catalogue = quakes::makeFeatureList(catalogue ? std::move(catalogue->records)
+                                                    : std::vector<quakes::QuakeRecord>{});
     return *m_catalogue;
 }
 

@@ -35,12 +35,11 @@ UpdaterProcess UpdaterProcess::current()
     return process;
 }
 
-std::variant<std::unique_ptr<Updater>, QString> Updater::forThisProgram(const QUrl& manifest,
-                                                                        const ui::I18n& i18n)
+base::Result<std::unique_ptr<Updater>> Updater::forThisProgram(const QUrl& manifest, const ui::I18n& i18n)
 {
     auto config = host::update::builtInConfig(manifest);
     if (const auto* error = std::get_if<QString>(&config))
-        return QStringLiteral("invalid updater configuration: ") + *error;
+        return base::fail(QStringLiteral("invalid updater configuration: ") + *error);
     return std::make_unique<Updater>(std::get<host::update::UpdateConfig>(std::move(config)),
                                      std::make_unique<MessageBoxDialogs>(), UpdaterProcess::current(), i18n);
 }

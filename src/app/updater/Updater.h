@@ -6,6 +6,7 @@
 // go to the error output only; the application always keeps running.
 
 #include "app/updater/UpdateDialogs.h"
+#include "base/Result.h"
 #include "host/update/UpdateService.h"
 
 #include <QObject>
@@ -46,8 +47,7 @@ class Updater : public QObject
     // This program's updater: the built-in configuration with `manifest` (the endpoints' update
     // address), message-box dialogs and this process. The error text when the configuration is
     // unusable (an updater that cannot verify what it would install must not run at all).
-    static std::variant<std::unique_ptr<Updater>, QString> forThisProgram(const QUrl& manifest,
-                                                                          const ui::I18n& i18n);
+    static base::Result<std::unique_ptr<Updater>> forThisProgram(const QUrl& manifest, const ui::I18n& i18n);
 
     const QString& installedVersion() const { return m_service.config().installedVersion; }
 
