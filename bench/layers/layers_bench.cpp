@@ -24,7 +24,7 @@ void decodeLevel(benchmark::State& state)
     std::size_t points = 0;
     for (auto _ : state) {
         const layers::TopologyRings rings = layers::decodeTopologyLand(bytes);
-        points = rings.rings.pointCount();
+        points = rings->rings.pointCount();
         benchmark::DoNotOptimize(points);
     }
     state.counters["points"] = double(points);

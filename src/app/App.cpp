@@ -6,9 +6,6 @@
 #include "app/view/SceneInput.h"
 #include "host/HostConfig.h"
 #include "timeline/DeepLink.h"
-#include "ui/CompassModel.h"
-#include "ui/Shell.h"
-#include "ui/ViewLayoutModel.h"
 
 #include <QQuickWindow>
 #include <cstdio>
@@ -17,10 +14,12 @@ namespace app {
 
 namespace {
 
-void writeError(const QString& message)
+// Start-up cannot go on: the reason on stderr, and false for start().
+bool failed(const QString& message)
 {
     std::fprintf(stderr, "vellora: %s\n", qPrintable(message));
     std::fflush(stderr);
+    return false;
 }
 
 } // namespace
@@ -38,15 +37,14 @@ App::App(CommandLine options, QObject* parent)
 {
     m_timeline.setStartLink(m_options.link);
     m_sceneInput = std::make_unique<SceneInput>(m_view);
-    if (!m_options.screenshotPath.isEmpty())
-        m_startup->requestScreenshot(m_options.screenshotPath, m_options.screenshotDelayMs);
+    m_startup->requestScreenshot(m_options.screenshotPath, m_options.screenshotDelayMs);
+    connect(m_startup.get(), &Startup::fatalError, this, &App::fatalError);
     m_startup->mark(QStringLiteral("features made"));
 }
 
 App::~App()
 {
-    // Nothing wakes the tick while the rest goes. The window (and with it the GL context) goes with
-    // the engine; the scene view first.
+    // Nothing wakes the tick while the rest goes; the scene view goes before the window and its GL context.
     m_world.wakeTick = nullptr;
     m_tick.reset();
     m_headset.shutdown();
@@ -59,10 +57,7 @@ bool App::start()
     // The Earth image decodes beside the interface's creation.
     m_earth.startImageDecode();
     auto updater = Updater::forThisProgram(m_quakes.endpoints.update, m_i18n);
-    if (!updater) {
-        writeError(updater.error());
-        return false;
-    }
+    if (!updater) return failed(updater.error());
     m_updater = std::move(updater).value();
     m_startup->mark(QStringLiteral("updater"));
 
@@ -77,10 +72,7 @@ bool App::start()
     m_startup->phase(QStringLiteral("data"));
     m_world.window->show();
     m_startLinkApplied = m_timeline.applyDeepLink(std::nullopt);
-    if (m_options.license) {
-        m_legal.openLicense();
-        m_startLinkApplied = true;
-    }
+    m_startLinkApplied = m_legal.openLicenseIf(m_options.license) || m_startLinkApplied;
     if (!m_startLinkApplied) m_tour.maybeAutoStart();
     m_usage.start();
     m_updater->checkAtStart();
@@ -102,11 +94,8 @@ bool App::openWindow()
     auto window = MainWindow::open(*m_shell, *m_sceneInput, m_i18n.t(QStringLiteral("title")),
                                    m_options.windowSize.value_or(host::INITIAL_WINDOW_SIZE));
     m_startup->mark(QStringLiteral("interface created"));
-    if (const auto* error = std::get_if<QString>(&window)) {
-        writeError(*error);
-        return false;
-    }
-    m_window = std::move(std::get<std::unique_ptr<MainWindow>>(window));
+    if (!window) return failed(window.error());
+    m_window = std::move(window).value();
     m_world.window = m_window->window();
     return true;
 }
@@ -128,13 +117,7 @@ void App::initScene()
     m_morphHooks.updateCoreVisuals = [this](double) { m_earth.updateCoreVisuals(); };
 
     m_sceneView = std::make_unique<SceneView>(window, &m_world.scene.scene, &m_world.scene.camera);
-    connect(m_sceneView.get(), &SceneView::graphicsReady, this, &App::onGraphicsReady, Qt::QueuedConnection);
-    connect(window, &QQuickWindow::sceneGraphError, this,
-            [this](QQuickWindow::SceneGraphError, const QString& message) {
-                emit fatalError(QStringLiteral("the window's graphics could not start: ") + message);
-            });
-    connect(window, &QQuickWindow::frameSwapped, m_startup.get(), &Startup::framePresented);
-    m_startup->markWindowSteps(*window);
+    m_startup->watchWindow(*window, *m_sceneView);
 
     m_headset.attach(*m_shell, *m_sceneView);
 
@@ -172,19 +155,11 @@ void App::wireUi()
     m_startup->mark(QStringLiteral("wiring"));
 }
 
-void App::onGraphicsReady(bool ok, const QString& description)
-{
-    if (m_startup->rendererChecked(ok)) return;
-    emit fatalError(
-        QStringLiteral("Vellora needs OpenGL 3.3 (core profile); this system offers %1.").arg(description));
-}
-
 void App::openLink(const QString& text)
 {
-    // What a later start hands over: its link argument without the scheme, fragment included.
     const timeline::LinkArgument link = timeline::readLinkArgument(text).value_or(timeline::LinkArgument{});
     if (!link.query.isEmpty()) m_timeline.applyDeepLink(link.query, 0);
-    if (link.license) m_legal.openLicense();
+    m_legal.openLicenseIf(link.license);
 }
 
 TickPace App::animate()
@@ -233,9 +208,7 @@ TickPace App::animate()
     }
     if (m_options.headset) m_headset.startOnceSettled(!m_startup->busy());
 
-    FrameMotion motion;
-    motion.morphMoving = m_world.morph.moving();
-    motion.flightRunning = m_view.flightRunning();
+    FrameMotion motion{m_world.morph.moving(), m_view.flightRunning()};
     m_quakeLayer.addMotion(motion);
     m_timeline.addMotion(motion);
     m_aftershocks.addMotion(motion);

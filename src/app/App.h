@@ -29,16 +29,13 @@
 #include "app/view/ViewControl.h"
 #include "quakes/QuakeData.h"
 #include "ui/I18n.h"
+#include "ui/Shell.h"
 #include "ui/StatusLine.h"
 
 #include <QObject>
 #include <memory>
 
 class QQuickWindow;
-
-namespace ui {
-class Shell;
-}
 
 namespace app {
 
@@ -65,6 +62,7 @@ class App : public QObject
     QQuickWindow* window() const { return m_world.window; }
     World& world() { return m_world; }
     Startup& startup() { return *m_startup; }
+    Earth& earth() { return m_earth; }
     QuakeLayer& quakeLayer() { return m_quakeLayer; }
     Timeline& timeline() { return m_timeline; }
     // Whether the start link asked for anything (then the tour does not start by itself).
@@ -95,7 +93,6 @@ class App : public QObject
     bool openWindow();
     void initScene();
     void wireUi();
-    void onGraphicsReady(bool ok, const QString& description);
 
     CommandLine m_options;
     World m_world;

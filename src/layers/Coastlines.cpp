@@ -69,8 +69,8 @@ CoastlineBuild buildCoastlineLevel(QByteArrayView topologyJson)
 {
     CoastlineLevel build;
     TopologyRings decoded = decodeTopologyLand(topologyJson);
-    if (!decoded.ok()) return base::fail(decoded.error);
-    const GeoLines& rings = decoded.rings;
+    if (!decoded.ok()) return base::fail(decoded.error());
+    const GeoLines& rings = decoded->rings;
     build.points.sphere.reserve(rings.pointCount() * 6);
     build.points.flat.reserve(rings.pointCount() * 6);
     for (std::size_t i = 0; i < rings.lineCount(); ++i) {

@@ -5,7 +5,6 @@
 // dormant; while the globe unrolls only the coarsest level is shown (and morphed).
 
 #include "base/Result.h"
-
 #include "layers/GeoLines.h"
 #include "layers/LineMaterial.h"
 

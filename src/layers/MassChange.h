@@ -5,7 +5,6 @@
 // the change is sign(u) × u² × 50 cm. A shorter file offers only the years whose frame is whole.
 
 #include "base/Result.h"
-
 #include "layers/SurfaceGrid.h"
 
 #include <QByteArray>

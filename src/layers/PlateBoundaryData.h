@@ -5,7 +5,6 @@
 // the parse with a reason; a line with a malformed position is skipped and counted.
 
 #include "base/Result.h"
-
 #include "layers/GeoLines.h"
 
 #include <QByteArrayView>

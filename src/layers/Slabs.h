@@ -9,7 +9,6 @@
 // a change of depth scale rebuilds the sheets without reading again.
 
 #include "base/Result.h"
-
 #include "geo/DepthScale.h"
 #include "geo/FlatMorph.h"
 #include "gfx/Node.h"

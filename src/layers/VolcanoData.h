@@ -9,7 +9,6 @@
 // deaths or null].
 
 #include "base/Result.h"
-
 #include "net/HttpClient.h"
 
 #include <QByteArrayView>

@@ -8,7 +8,6 @@
 // magnitude, place]. A row becomes a QuakeRecord with only the position, magnitude, place and time.
 
 #include "base/Result.h"
-
 #include "quakes/QuakeRecord.h"
 
 #include <QByteArrayView>

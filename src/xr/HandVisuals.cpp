@@ -40,12 +40,12 @@ HandVisuals::HandVisuals(gfx::Node& rig, const QByteArray& leftModel, const QByt
     ghost->side = gfx::Material::Double;
     for (std::size_t i = 0; i < 2; ++i) {
         SlotVisual& s = m_slots[i];
-        QString error;
-        s.mesh = parseHandModel(i == 0 ? leftModel : rightModel, error);
-        if (!s.mesh) {
-            qWarning().noquote() << "XR hand model" << (i == 0 ? "left:" : "right:") << error;
+        base::Result<HandMesh> parsed = parseHandModel(i == 0 ? leftModel : rightModel);
+        if (!parsed) {
+            qWarning().noquote() << "XR hand model" << (i == 0 ? "left:" : "right:") << parsed.error();
             continue;
         }
+        s.mesh = std::move(parsed).toOptional();
         auto geometry = std::make_shared<gfx::Geometry>();
         geometry->setAttribute("position", s.mesh->positions, 3);
         geometry->setAttribute("normal", s.mesh->normals, 3);

@@ -70,13 +70,26 @@ void Startup::languageApplied(const ui::I18n& i18n)
     m_status.setStatus(QStringLiteral("status_default"));
 }
 
-bool Startup::rendererChecked(bool ok)
+void Startup::watchWindow(QQuickWindow& window, SceneView& view)
 {
-    if (ok)
-        stepDone(m_rendererStep);
-    else
-        stepFailed(m_rendererStep);
-    return ok;
+    connect(&window, &QQuickWindow::frameSwapped, this, &Startup::framePresented);
+    connect(
+        &view, &SceneView::graphicsReady, this,
+        [this](bool ok, const QString& description) {
+            if (ok) {
+                stepDone(m_rendererStep);
+                return;
+            }
+            stepFailed(m_rendererStep);
+            emit fatalError(QStringLiteral("Vellora needs OpenGL 3.3 (core profile); this system offers %1.")
+                                .arg(description));
+        },
+        Qt::QueuedConnection);
+    connect(&window, &QQuickWindow::sceneGraphError, this,
+            [this](QQuickWindow::SceneGraphError, const QString& message) {
+                emit fatalError(QStringLiteral("the window's graphics could not start: ") + message);
+            });
+    markWindowSteps(window);
 }
 
 void Startup::stepStarted(const QString& label)
@@ -177,6 +190,7 @@ bool Startup::busy() const
 
 void Startup::requestScreenshot(const QString& path, int extraDelayMs)
 {
+    if (path.isEmpty()) return;
     m_screenshotPath = path;
     m_screenshotDelayMs = extraDelayMs;
 }

@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
 namespace ui {
 class I18n;
@@ -53,7 +52,7 @@ class Updater : public QObject
 
     // The check: nothing or the error text. A newer release opens the "Update available" dialog
     // in both modes; "no newer release" is said only when `manual`.
-    void checkForUpdates(bool manual, std::function<void(std::optional<QString> error)> done);
+    void checkForUpdates(bool manual, std::function<void(const base::Result<void>& checked)> done);
     // At start: a build without an endpoint does nothing; an error goes to the error output.
     void checkAtStart();
     // From the settings button: an error is shown in the "Check for updates" dialog. `done` runs
