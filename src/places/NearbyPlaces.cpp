@@ -69,11 +69,13 @@ const std::vector<NearbyPlace>& nearbyPlaces(const Gazetteer& gazetteer, double 
     return list;
 }
 
-QString placeText(const Gazetteer& gazetteer, const NearbyPlace& place, const QString& lang)
+QString placeText(const Gazetteer& gazetteer, const NearbyPlace& place, const QString& lang,
+                  const DistanceText& distance)
 {
     const QString name = placeName(gazetteer, gazetteer.all[std::size_t(place.entry)], lang);
     if (!place.near) return name;
-    return name + QStringLiteral(" · ") + QString::number(std::lround(place.km)) + QStringLiteral(" km");
+    return name + QStringLiteral(" · ") +
+           (distance ? distance(place.km) : QString::number(std::lround(place.km)) + QStringLiteral(" km"));
 }
 
 } // namespace places

@@ -4,6 +4,7 @@
 
 #include "places/Gazetteer.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,7 +48,11 @@ struct NearbyCache
 const std::vector<NearbyPlace>& nearbyPlaces(const Gazetteer& gazetteer, double lat, double lon,
                                              double radiusKm, bool withDistance, NearbyCache& cache);
 
-// The label's text: the name in `lang`; the `near` town adds " · " and the whole km and " km".
-QString placeText(const Gazetteer& gazetteer, const NearbyPlace& place, const QString& lang);
+// How a distance in km is written in the interface language ("12 км"); empty: "12 km".
+using DistanceText = std::function<QString(double km)>;
+
+// The label's text: the name in `lang`; the `near` town adds " · " and its distance in whole km.
+QString placeText(const Gazetteer& gazetteer, const NearbyPlace& place, const QString& lang,
+                  const DistanceText& distance = {});
 
 } // namespace places

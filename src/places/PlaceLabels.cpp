@@ -45,7 +45,6 @@ PlaceLabelMeasure fontPlaceLabelMeasure()
         if (country) {
             font.setPointSizeF(7.125);
             font.setWeight(QFont::DemiBold);
-            font.setCapitalization(QFont::AllUppercase);
             font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
         } else {
             font.setPointSizeF(7.5);
@@ -88,7 +87,8 @@ void layoutPlaceLabels(PlaceLabelPool& pool, const Gazetteer& gazetteer, const s
 
         if (pool.labels.size() <= placed) pool.labels.resize(placed + 1);
         PlaceLabelView& label = pool.labels[placed];
-        const QString text = placeText(gazetteer, candidate, frame.language);
+        QString text = placeText(gazetteer, candidate, frame.language, frame.distanceText);
+        if (candidate.country) text = frame.locale.toUpper(text);
         if (label.text != text || label.country != candidate.country || label.size.isEmpty()) {
             label.text = text;
             label.country = candidate.country;

@@ -7,6 +7,7 @@
 #include "gfx/Camera.h"
 #include "places/NearbyPlaces.h"
 
+#include <QLocale>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -71,6 +72,8 @@ struct PlaceLabelFrame
     QMatrix4x4 groupWorld;
     double windowWidth = 0, windowHeight = 0;
     QString language;
+    DistanceText distanceText; // the near town's distance in the interface language
+    QLocale locale;            // a country's name is written in its capitals (a dotted İ in Turkish)
     std::vector<QRectF> taken; // boxes already placed this frame (the quake labels)
 };
 

@@ -1,5 +1,7 @@
 #include "places/PlaceSearch.h"
 
+#include "places/ChineseVariants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -15,7 +17,7 @@ QString searchNorm(const QString& text)
         if (c == QChar(0x0130) || c == QChar(u'I') || c == QChar(0x0131))
             lowered.append(QChar(u'i'));
         else
-            lowered.append(c);
+            lowered.append(simplifiedVariant(c));
     }
     const QString decomposed = lowered.toLower().normalized(QString::NormalizationForm_D);
     QString folded;

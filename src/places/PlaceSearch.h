@@ -1,7 +1,7 @@
 #pragma once
 // Place search: what the user types is folded the way every name was (case with Turkish rules,
-// accents removed), matched against every name in every language and ranked; a chosen entry is
-// framed by a circle of the radius it deserves.
+// accents removed, traditional Chinese as simplified), matched against every name in every language and
+// ranked; a chosen entry is framed by a circle of the radius it deserves.
 
 #include "places/Gazetteer.h"
 
@@ -13,7 +13,8 @@ inline constexpr int SEARCH_MAX_HITS = 12;
 
 // Lower case with Turkish rules (İ → i, I → ı), ı → i, then canonical decomposition with the
 // combining marks U+0300..U+036F removed: "İstanbul", "ISTANBUL" and "istanbul" all give
-// "istanbul", "Zürich" gives "zurich".
+// "istanbul", "Zürich" gives "zurich"; traditional Chinese characters take their simplified form
+// (東京 gives 东京).
 QString searchNorm(const QString& text);
 
 // How well a folded key matches the folded query q: 4 equal, 3 prefix, 2 a later word (after a

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace render {
 
@@ -41,32 +42,19 @@ constexpr Phase PHASES[8] = {
 
 } // namespace
 
-QString localDateTimeText(qint64 ms, const QLocale& locale)
-{
-    QString date = locale.dateFormat(QLocale::ShortFormat);
-    // A two-letter year field ("yy", not part of "yyyy") becomes the four-digit one.
-    static const QRegularExpression shortYear(QStringLiteral("(?<!y)yy(?!y)"));
-    date.replace(shortYear, QStringLiteral("yyyy"));
-    QString time = locale.timeFormat(QLocale::ShortFormat);
-    if (!time.contains(QLatin1String("ss"))) {
-        const qsizetype minutes = time.indexOf(QLatin1String("mm"));
-        if (minutes >= 0) time.insert(minutes + 2, QStringLiteral(":ss"));
-    }
-    return locale.toString(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime(), date + u' ' + time);
-}
-
 QString tooltipHtmlFor(const quakes::QuakeRecord& e, const TextLookup& text, const QLocale& locale)
 {
-    const QString mag = e.mag && std::isfinite(*e.mag) ? QString::number(*e.mag, 'f', 1) : DASH;
+    const QString mag = e.mag && std::isfinite(*e.mag) ? magnitudeFigure(*e.mag, locale) : DASH;
     const QString place = e.place().isEmpty() ? lookup(text, "tooltip_unknown_place", "Unknown location")
                                               : e.place().toString();
-    const QString depth = e.depthKm && std::isfinite(*e.depthKm) ? QString::number(*e.depthKm, 'f', 1) : DASH;
-    const QString when = e.timeMs ? localDateTimeText(*e.timeMs, locale) : DASH;
+    const QString depth =
+        kmText(e.depthKm ? *e.depthKm : std::numeric_limits<double>::quiet_NaN(), 1, text, locale);
+    const QString when = e.timeMs ? dateTimeText(*e.timeMs, locale) : DASH;
     return QStringLiteral("<div style=\"font-size:16px;font-weight:bold;color:#4fd1ff\">M %1</div>"
                           "<div>%2</div>"
-                          "<div style=\"font-size:11px;color:#8593ad\">%3: %4 km<br>%5</div>")
-        .arg(mag, place.toHtmlEscaped(), lookup(text, "tooltip_depth", "Depth").toHtmlEscaped(), depth,
-             when.toHtmlEscaped());
+                          "<div style=\"font-size:11px;color:#8593ad\">%3: %4<br>%5</div>")
+        .arg(mag, place.toHtmlEscaped(), lookup(text, "tooltip_depth", "Depth").toHtmlEscaped(),
+             depth.toHtmlEscaped(), when.toHtmlEscaped());
 }
 
 namespace {
@@ -101,7 +89,7 @@ QString tooltipHtmlForVolcano(const VolcanoTooltip& v, const TextLookup& text, c
                lookup(text, "tooltip_volcano_label", "Active Volcano").toHtmlEscaped() +
                QStringLiteral("</div>");
         html += QStringLiteral("<div>") + name.toHtmlEscaped() + QStringLiteral("</div>");
-        const QString when = v.dateMs ? localDateTimeText(*v.dateMs, locale) : DASH;
+        const QString when = v.dateMs ? dateTimeText(*v.dateMs, locale) : DASH;
         html += QStringLiteral("<div style=\"font-size:11px;color:#8593ad\">") + where +
                 QStringLiteral("<br>") + when.toHtmlEscaped();
         if (!v.link.isEmpty())

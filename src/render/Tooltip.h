@@ -3,6 +3,7 @@
 // tooltip's state as the hover pass leaves it (the overlay's view-model mirrors it).
 
 #include "render/Markers.h"
+#include "render/Readouts.h"
 
 #include <QLocale>
 #include <QPointF>
@@ -14,19 +15,11 @@
 
 namespace render {
 
-// Interface text by key (tooltip_unknown_place, tooltip_depth, moon_phase, ...), from the caller's
-// text tables; the English text when the lookup is empty.
-using TextLookup = std::function<QString(const QString& key)>;
-
 inline constexpr double TOOLTIP_OFFSET_PX = 16;
 inline constexpr double TOOLTIP_MARGIN_PX = 10;
 inline constexpr double TOOLTIP_MAX_WIDTH_PX = 220;
 
-// Magnitude line, place line, then depth and local date-time; "—" for what is missing.
-// A moment as a local date and time in the locale's own short form, but always with the whole
-// year and the seconds ("12/15/2026 3:04:05 PM", "15.12.2026 15:04:05").
-QString localDateTimeText(qint64 ms, const QLocale& locale);
-
+// Magnitude line, place line, then depth and local date-time with its zone; "—" for what is missing.
 QString tooltipHtmlFor(const quakes::QuakeRecord& event, const TextLookup& text, const QLocale& locale);
 
 // What a volcano's tooltip shows (an active one: the live report; a catalogue one: its row).

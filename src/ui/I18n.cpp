@@ -1,5 +1,7 @@
 #include "ui/I18n.h"
 
+#include "render/Readouts.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -254,6 +256,27 @@ QString I18n::formatDayLabel(QDate date) const
     if (!date.isValid()) return {};
     return t(QStringLiteral("day_label"),
              {{"day", date.day()}, {"month", monthLongLabel(date.month() - 1)}, {"year", date.year()}});
+}
+
+QString I18n::formatMagnitude(double mag) const
+{
+    return render::magnitudeText(mag, currentLocale());
+}
+
+QString I18n::formatKm(double km, int decimals) const
+{
+    return render::kmText(
+        km, decimals, [this](const QString& key) { return t(key); }, currentLocale());
+}
+
+QString I18n::formatDateTime(qint64 ms) const
+{
+    return render::dateTimeText(ms, currentLocale());
+}
+
+QString I18n::upper(const QString& text) const
+{
+    return currentLocale().toUpper(text);
 }
 
 } // namespace ui

@@ -105,6 +105,13 @@ class I18n : public QObject
     Q_INVOKABLE QString formatWeekRangeLabel(int year, int m, int startDay, int endDay) const;
     Q_INVOKABLE QString formatDayLabel(QDate date) const;
 
+    // Read-outs in the language's own number form (render/Readouts.h): "M6,1", "19,5 км", a moment
+    // with its zone, and a text in capitals by the language's own rules ("DERİNLİK" in Turkish).
+    Q_INVOKABLE QString formatMagnitude(double mag) const;
+    Q_INVOKABLE QString formatKm(double km, int decimals = 1) const;
+    Q_INVOKABLE QString formatDateTime(qint64 ms) const;
+    Q_INVOKABLE QString upper(const QString& text) const;
+
   signals:
     void languageChanged();
 

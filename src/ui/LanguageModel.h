@@ -37,6 +37,8 @@ class LanguageModel : public QObject
     Q_INVOKABLE void applyLanguage(const QString& code);
     // The text of a key with "{name}" placeholders filled from vars.
     Q_INVOKABLE QString t(const QString& key, const QVariantMap& vars = {}) const;
+    // A text in capitals by the current language's rules (Turkish i -> İ), for headings.
+    Q_INVOKABLE QString upper(const QString& text) const { return m_i18n->upper(text); }
 
   signals:
     void languageChanged();

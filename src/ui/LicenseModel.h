@@ -50,7 +50,8 @@ class LicenseModel : public QObject
     QString summary() const;
     QString authoritative() const;
     QString contact() const;
-    QString creditsHeading() const { return text("license_credits_h"); }
+    // In capitals by the rules of the notice's own language, as the panel headings are.
+    QString creditsHeading() const { return localeForLang(m_lang).toUpper(text("license_credits_h")); }
     QVariantList tabs() const;
     // ATTRIBUTION.md as shipped (Markdown), or a line saying it is missing.
     QString credits() const { return m_credits; }

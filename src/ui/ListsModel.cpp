@@ -27,11 +27,6 @@ QVariantMap row(int index, const QString& lead, const QString& leadColor, const 
             {QStringLiteral("tooltip"), tooltip}};
 }
 
-QString magText(double mag)
-{
-    return QStringLiteral("M") + QString::number(mag, 'f', 1);
-}
-
 } // namespace
 
 QVariantMap quakeListRow(const QuakeRecord& r, int index, const I18n& i18n)
@@ -39,11 +34,11 @@ QVariantMap quakeListRow(const QuakeRecord& r, int index, const I18n& i18n)
     const QString place =
         r.place().isEmpty() ? i18n.t(QStringLiteral("tooltip_unknown_place")) : r.place().toString();
     const double depth = quakes::depthOrZero(r);
-    const QString mag = magText(quakes::magOrZero(r));
+    const QString mag = i18n.formatMagnitude(quakes::magOrZero(r));
     // One pass: the place is outside text and must not be read for placeholders.
-    const QString tooltip = QStringLiteral("%1 · %2 · %3 km — %4")
-                                .arg(place, mag, QString::number(std::lround(depth)),
-                                     i18n.t(QStringLiteral("recent_item_title")));
+    const QString tooltip =
+        QStringLiteral("%1 · %2 · %3 — %4")
+            .arg(place, mag, i18n.formatKm(depth, 0), i18n.t(QStringLiteral("recent_item_title")));
     return row(index, mag, render::depthColorHex(depth), place, true, {}, tooltip);
 }
 

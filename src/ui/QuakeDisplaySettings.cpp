@@ -4,9 +4,17 @@
 
 namespace ui {
 
+QuakeDisplaySettings::QuakeDisplaySettings(const I18n* i18n, QObject* parent) : QObject(parent), m_i18n(i18n)
+{
+    connect(this, &QuakeDisplaySettings::magnitudeRangeChanged, this, &QuakeDisplaySettings::magValChanged);
+    if (m_i18n) connect(m_i18n, &I18n::languageChanged, this, &QuakeDisplaySettings::magValChanged);
+}
+
 QString QuakeDisplaySettings::magVal() const
 {
-    return QStringLiteral("%1 – %2").arg(m_minMagnitude, 0, 'f', 1).arg(m_maxMagnitude, 0, 'f', 1);
+    const QLocale locale = m_i18n ? m_i18n->currentLocale() : QLocale::c();
+    return locale.toString(m_minMagnitude, 'f', 1) + QStringLiteral(" – ") +
+           locale.toString(m_maxMagnitude, 'f', 1);
 }
 
 void QuakeDisplaySettings::setMinMagnitude(double v)

@@ -5,6 +5,8 @@
 // follows the notification, so every caller (panel, keys, links, headset) takes the same path.
 // Nothing here is persisted: every run starts from the defaults.
 
+#include "ui/I18n.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,13 +27,14 @@ class QuakeDisplaySettings : public QObject
 
     Q_PROPERTY(double minMagnitude READ minMagnitude NOTIFY magnitudeRangeChanged)
     Q_PROPERTY(double maxMagnitude READ maxMagnitude NOTIFY magnitudeRangeChanged)
-    Q_PROPERTY(QString magVal READ magVal NOTIFY magnitudeRangeChanged)
+    // The range as the read-out writes it, in the interface language's number form.
+    Q_PROPERTY(QString magVal READ magVal NOTIFY magValChanged)
     Q_PROPERTY(int quakeSizeNotch READ quakeSizeNotch NOTIFY quakeSizeChanged)
     Q_PROPERTY(double quakeSizeScale READ quakeSizeScale NOTIFY quakeSizeChanged)
     Q_PROPERTY(bool quakeSizeAutoZoom READ quakeSizeAutoZoom NOTIFY quakeSizeAutoZoomChanged)
 
   public:
-    explicit QuakeDisplaySettings(QObject* parent = nullptr) : QObject(parent) {}
+    explicit QuakeDisplaySettings(const I18n* i18n, QObject* parent = nullptr);
 
     double minMagnitude() const { return m_minMagnitude; }
     double maxMagnitude() const { return m_maxMagnitude; }
@@ -49,10 +52,12 @@ class QuakeDisplaySettings : public QObject
 
   signals:
     void magnitudeRangeChanged();
+    void magValChanged();
     void quakeSizeChanged();
     void quakeSizeAutoZoomChanged();
 
   private:
+    const I18n* m_i18n;
     double m_minMagnitude = MAG_RANGE_MIN;
     double m_maxMagnitude = MAG_RANGE_MAX;
     int m_quakeSizeNotch = 1;

@@ -9,7 +9,7 @@ namespace ui {
 
 Shell::Shell(I18n& i18n, StatusLine& status, bool reducedMotion, SettingsStore store, QObject* parent)
     : QObject(parent), m_store(std::move(store)), m_language(new LanguageModel(&i18n, &m_store, this)),
-      m_quakeDisplay(new QuakeDisplaySettings(this)), m_globe(new GlobeSettings(&i18n, this)),
+      m_quakeDisplay(new QuakeDisplaySettings(&i18n, this)), m_globe(new GlobeSettings(&i18n, this)),
       m_time(new TimeSettings(&i18n, this)), m_updates(new UpdateSettings(&i18n, this)),
       m_layers(new LayersModel(reducedMotion, this)),
       m_stats(new StatsModel(&i18n, &status, reducedMotion, this)), m_panels(new PanelState(this)),

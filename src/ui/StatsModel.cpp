@@ -9,15 +9,6 @@ namespace ui {
 
 using quakes::QuakeRecord;
 
-namespace {
-
-QString magText(double mag)
-{
-    return QStringLiteral("M%1").arg(mag, 0, 'f', 1);
-}
-
-} // namespace
-
 std::vector<QuakeRecord> selectRecentQuakes(const std::vector<QuakeRecord>& drawn)
 {
     std::vector<QuakeRecord> out;
@@ -43,7 +34,10 @@ StatsModel::StatsModel(const I18n* i18n, const StatusLine* status, bool reducedM
     connect(m_listChoice, &ChoiceList::currentIndexChanged, this, &StatsModel::listPanelShownChanged);
     connect(status, &StatusLine::textChanged, this, &StatsModel::statusTextChanged);
     connect(status, &StatusLine::loadingChanged, this, &StatsModel::loadingChanged);
-    connect(i18n, &I18n::languageChanged, this, &StatsModel::renderRecentList);
+    connect(i18n, &I18n::languageChanged, this, [this] {
+        renderStats();
+        renderRecentList();
+    });
 }
 
 bool StatsModel::listPanelShown() const
@@ -55,12 +49,9 @@ bool StatsModel::listPanelShown() const
 void StatsModel::updateStats(const quakes::FeatureList& drawn)
 {
     const std::vector<QuakeRecord>& records = drawn ? *drawn : *quakes::emptyFeatureList();
-    if (records.empty()) {
-        m_statMaxMag = QStringLiteral("–");
-        m_statMaxPlace.clear();
-        m_statDepth = QStringLiteral("–");
-        m_magLegendMin = m_magLegendMax = QStringLiteral("M–");
-    } else {
+    m_figures.reset();
+    m_statMaxPlace.clear();
+    if (!records.empty()) {
         const QuakeRecord* largest = &records.front();
         const QuakeRecord* smallest = &records.front();
         double depthSum = 0;
@@ -69,15 +60,27 @@ void StatsModel::updateStats(const quakes::FeatureList& drawn)
             if (quakes::magOrZero(r) < quakes::magOrZero(*smallest)) smallest = &r;
             depthSum += quakes::depthOrZero(r);
         }
-        m_statMaxMag = magText(quakes::magOrZero(*largest));
+        m_figures = Figures{quakes::magOrZero(*largest), quakes::magOrZero(*smallest),
+                            depthSum / static_cast<double>(records.size())};
         m_statMaxPlace = largest->place().isEmpty() ? QStringLiteral("—") : largest->place().toString();
-        m_statDepth = QStringLiteral("%1 km").arg(depthSum / static_cast<double>(records.size()), 0, 'f', 1);
-        m_magLegendMin = magText(quakes::magOrZero(*smallest));
-        m_magLegendMax = magText(quakes::magOrZero(*largest));
     }
-    emit statsChanged();
+    renderStats();
     m_recentFeatures = selectRecentQuakes(records);
     renderRecentList();
+}
+
+void StatsModel::renderStats()
+{
+    if (m_figures) {
+        m_statMaxMag = m_i18n->formatMagnitude(m_figures->maxMag);
+        m_statDepth = m_i18n->formatKm(m_figures->meanDepthKm);
+        m_magLegendMin = m_i18n->formatMagnitude(m_figures->minMag);
+        m_magLegendMax = m_statMaxMag;
+    } else {
+        m_statMaxMag = m_statDepth = QStringLiteral("–");
+        m_magLegendMin = m_magLegendMax = QStringLiteral("M–");
+    }
+    emit statsChanged();
 }
 
 void StatsModel::renderRecentList()

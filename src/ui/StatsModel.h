@@ -10,7 +10,9 @@
 
 #include <QObject>
 #include <QVariantList>
+
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 namespace ui {
 
@@ -58,6 +60,7 @@ class StatsModel : public QObject
     QString magLegendMax() const { return m_magLegendMax; }
     QString periodLabel() const { return m_periodLabel; }
     QString statusText() const { return m_status->text(); }
+    const StatusLine& statusLine() const { return *m_status; }
     bool loading() const { return m_status->loading(); }
     bool reducedMotion() const { return m_reducedMotion; }
     QVariantList recentRows() const { return m_recentRows; }
@@ -86,11 +89,20 @@ class StatsModel : public QObject
     void focusQuake(int index);
 
   private:
+    void renderStats();
     void renderRecentList();
 
     const I18n* m_i18n;
     const StatusLine* m_status;
     bool m_reducedMotion;
+    // The figures the texts are written from, again on every change of language.
+    struct Figures
+    {
+        double maxMag = 0;
+        double minMag = 0;
+        double meanDepthKm = 0;
+    };
+    std::optional<Figures> m_figures;
     QString m_statMaxMag = QStringLiteral("–");
     QString m_statMaxPlace;
     QString m_statDepth = QStringLiteral("–");

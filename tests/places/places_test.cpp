@@ -139,6 +139,30 @@ TEST(PlaceSearch, FoldingIgnoresCaseWithTurkishRulesAndAccents)
         EXPECT_EQ(searchNorm(QString::fromUtf8(text)), QString::fromUtf8(folded)) << text;
 }
 
+// Traditional and simplified forms of a name fold alike; other scripts and unlisted characters stay.
+TEST(PlaceSearch, TraditionalChineseFoldsToSimplified)
+{
+    const std::pair<const char*, const char*> table[] = {
+        {"東京", "东京"},         {"东京", "东京"},     {"臺灣", "台湾"},
+        {"台灣", "台湾"},         {"香港", "香港"},     {"廣州", "广州"},
+        {"蘇門答臘", "苏门答臘"}, // 臘 is not in the table
+        {"義大利", "义大利"},     {"紐西蘭", "纽西兰"}, {"墨西哥", "墨西哥"},
+        {"雲南", "云南"},         {"長崎", "长崎"},     {"東京 Tokyo", "东京 tokyo"},
+        {"Ünye", "unye"},
+    };
+    for (const auto& [text, folded] : table)
+        EXPECT_EQ(searchNorm(QString::fromUtf8(text)), QString::fromUtf8(folded)) << text;
+
+    // Either form finds the shipped names, whichever form they were written in.
+    const Gazetteer& g = shipped();
+    for (const auto& [traditional, simplified] :
+         {std::pair{"東京", "东京"}, std::pair{"臺北", "台北"}, std::pair{"廣州", "广州"}}) {
+        const std::vector<int> hits = searchPlaces(g, QString::fromUtf8(simplified));
+        EXPECT_FALSE(hits.empty()) << simplified;
+        EXPECT_EQ(searchPlaces(g, QString::fromUtf8(traditional)), hits) << traditional;
+    }
+}
+
 TEST(PlaceSearch, RankingOnTheShippedGazetteer)
 {
     const Gazetteer& g = shipped();

@@ -445,20 +445,44 @@ TEST(Tooltip, MissingFieldsShowDashesAndTheUnknownPlace)
     EXPECT_TRUE(tooltipHtmlFor(r, {}, QLocale::c()).contains("&lt;b&gt;"));
 }
 
-TEST(Tooltip, TimesCarryTheWholeYearAndTheSeconds)
+TEST(Tooltip, TimesCarryTheWholeYearTheSecondsAndTheZone)
 {
     // 2026-03-04 05:06:07 local time, so the figures do not depend on the machine's zone.
     const qint64 ms = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)).toMSecsSinceEpoch();
     for (const char* name :
          {"en_US", "de_DE", "tr_TR", "zh_CN", "hi_IN", "ru_RU", "pt_BR", "fr_FR", "es_ES"}) {
-        const QString text = localDateTimeText(ms, QLocale(QString::fromLatin1(name)));
+        const QString text = dateTimeText(ms, QLocale(QString::fromLatin1(name)));
         EXPECT_TRUE(text.contains(QLatin1String("2026"))) << name << ": " << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1String("202626"))) << name;
         EXPECT_TRUE(text.contains(QLatin1String(":07"))) << name << ": " << text.toStdString();
+        const int offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+        EXPECT_TRUE(text.endsWith(u' ' + utcOffsetText(offset))) << name << ": " << text.toStdString();
     }
     quakes::QuakeRecord r;
     r.timeMs = ms;
     EXPECT_TRUE(tooltipHtmlFor(r, {}, QLocale(QStringLiteral("en_US"))).contains(QLatin1String("2026")));
+}
+
+TEST(Tooltip, ZonesAreNamedByTheirOffsetFromUtc)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "UTC"},          {3 * 3600, "UTC+3"},       {-5 * 3600, "UTC\u22125"},
+        {19800, "UTC+5:30"}, {-12600, "UTC\u22123:30"}, {45 * 60 + 12 * 3600, "UTC+12:45"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(utcOffsetText(seconds), QString::fromUtf8(text)) << seconds;
+}
+
+TEST(Tooltip, DepthAndMagnitudeInTheLocalesForm)
+{
+    quakes::QuakeRecord r;
+    r.mag = 5.4;
+    r.depthKm = 19.5;
+    const QString html = tooltipHtmlFor(
+        r, [](const QString& key) { return key == "unit_km" ? QStringLiteral("{value} км") : QString(); },
+        QLocale(QStringLiteral("ru_RU")));
+    EXPECT_TRUE(html.contains(QStringLiteral("M 5,4"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("19,5 км"))) << html.toStdString();
 }
 
 TEST(Tooltip, VolcanoesTellTheirKindPositionAndEruption)

@@ -11,13 +11,7 @@ using ui::I18nTable;
 
 namespace {
 
-// The support panel is written in English and Turkish only; other languages show it in English.
 const QSet<QString> SUPPORT_KEYS{"coffee_aria", "support_heading", "support_p1", "support_p2", "support_cta"};
-
-bool hasSupportTexts(const QString& lang)
-{
-    return lang == "en" || lang == "tr";
-}
 
 QSet<QString> placeholders(const QString& text)
 {
@@ -60,7 +54,7 @@ I18nTable I18nTables::english_;
 TEST(I18nEnglishTable, HoldsEveryKeyWithItsShape)
 {
     const I18nTable en = ui::loadEmbeddedI18nTable(u"en");
-    EXPECT_EQ(en.size(), 274);
+    EXPECT_EQ(en.size(), 275);
     EXPECT_EQ(en.value("month_short").toStringList().size(), 12);
     EXPECT_EQ(en.value("month_long").toStringList().size(), 12);
     EXPECT_EQ(en.value("tour").toList().size(), 10);
@@ -71,15 +65,13 @@ TEST(I18nEnglishTable, HoldsEveryKeyWithItsShape)
         EXPECT_TRUE(en.contains(key)) << key;
 }
 
-TEST_P(I18nTables, HasEveryEnglishKeyExceptTheSupportPanel)
+TEST_P(I18nTables, HasEveryEnglishKey)
 {
     const QString lang = GetParam();
     const I18nTable table = ui::loadEmbeddedI18nTable(lang);
     ASSERT_FALSE(table.isEmpty());
-    for (auto it = english_.cbegin(); it != english_.cend(); ++it) {
-        const bool expected = hasSupportTexts(lang) || !SUPPORT_KEYS.contains(it.key());
-        EXPECT_EQ(table.contains(it.key()), expected) << lang.toStdString() << ": " << it.key().toStdString();
-    }
+    for (auto it = english_.cbegin(); it != english_.cend(); ++it)
+        EXPECT_TRUE(table.contains(it.key())) << lang.toStdString() << ": " << it.key().toStdString();
     for (auto it = table.cbegin(); it != table.cend(); ++it)
         EXPECT_TRUE(english_.contains(it.key()))
             << lang.toStdString() << " has extra key " << it.key().toStdString();

@@ -188,6 +188,53 @@ TEST(I18nFormat, MonthAndDayLabelsFollowTheLanguage)
     EXPECT_TRUE(i18n.formatDayLabel(QDate(2011, 3, 11)).startsWith("2011")); // year first
     EXPECT_EQ(i18n.currentLocale().name(), "zh_CN");
 
-    i18n.setLanguage("es"); // the support panel has no Spanish texts
-    EXPECT_EQ(i18n.t("support_cta"), "Buy me a coffee");
+    i18n.setLanguage("es");
+    EXPECT_EQ(i18n.t("support_cta"), "Invítame a un café");
+}
+
+// Figures and unit words in each language's own form, from the shipped tables.
+TEST(I18nFormat, MagnitudesAndLengthsInTheLanguagesForm)
+{
+    struct Case
+    {
+        const char* lang;
+        const char* magnitude; // 6.1
+        const char* depth;     // 19.5 km
+        const char* wholeKm;   // 700 km, no decimals
+    };
+    const Case cases[] = {
+        {"en", "M6.1", "19.5 km", "700 km"},     {"tr", "M6,1", "19,5 km", "700 km"},
+        {"es", "M6,1", "19,5 km", "700 km"},     {"zh", "M6.1", "19.5 公里", "700 公里"},
+        {"hi", "M6.1", "19.5 किमी", "700 किमी"}, {"ru", "M6,1", "19,5 км", "700 км"},
+        {"pt", "M6,1", "19,5 km", "700 km"},     {"fr", "M6,1", "19,5 km", "700 km"},
+    };
+    I18n i18n;
+    for (const Case& c : cases) {
+        i18n.setLanguage(c.lang);
+        EXPECT_EQ(i18n.formatMagnitude(6.1), QString::fromUtf8(c.magnitude)) << c.lang;
+        EXPECT_EQ(i18n.formatKm(19.5), QString::fromUtf8(c.depth)) << c.lang;
+        EXPECT_EQ(i18n.formatKm(700, 0), QString::fromUtf8(c.wholeKm)) << c.lang;
+    }
+    // What is missing stays a dash, in the unit's place.
+    i18n.setLanguage("ru");
+    EXPECT_EQ(i18n.formatMagnitude(qQNaN()), "M–");
+    EXPECT_EQ(i18n.formatKm(qQNaN()), "— км");
+}
+
+// The capitals of headings follow the language: Turkish keeps the dot of i.
+TEST(I18nFormat, UpperCaseFollowsTheLanguage)
+{
+    I18n i18n;
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"tr", "Derinlik (km)", "DERİNLİK (KM)"},
+        {"tr", "Ayarlar ışık", "AYARLAR IŞIK"},
+        {"en", "Depth (km)", "DEPTH (KM)"},
+        {"en", "derinlik", "DERINLIK"}, // only Turkish dots the capital
+        {"ru", "Глубина (км)", "ГЛУБИНА (КМ)"},
+        {"fr", "Réglages", "RÉGLAGES"},
+    };
+    for (const auto& [lang, text, upper] : cases) {
+        i18n.setLanguage(lang);
+        EXPECT_EQ(i18n.upper(QString::fromUtf8(text)), QString::fromUtf8(upper)) << lang << " " << text;
+    }
 }

@@ -138,6 +138,9 @@ TEST_F(Lists, ALanguageSwitchRewritesEveryList)
     const QVariantList before[] = {stats.recentRows(), lists.historicalQuakeRows(), lists.volcanoRows(),
                                    lists.eruptionRows()};
 
+    EXPECT_EQ(stats.statMaxMag(), "M5.0");
+    EXPECT_EQ(stats.statDepth(), "10.0 km");
+    QSignalSpy figures(&stats, &ui::StatsModel::statsChanged);
     QSignalSpy recent(&stats, &ui::StatsModel::recentRowsChanged);
     QSignalSpy historical(&lists, &ui::ListsModel::historicalQuakeRowsChanged);
     QSignalSpy volcanoes(&lists, &ui::ListsModel::volcanoRowsChanged);
@@ -149,7 +152,12 @@ TEST_F(Lists, ALanguageSwitchRewritesEveryList)
                                   lists.eruptionRows()};
     for (int i = 0; i < 4; ++i)
         EXPECT_NE(before[i], after[i]) << "list " << i;
-    EXPECT_EQ(column(after[0], "tooltip")[0], "Bilinmeyen konum · M5.0 · 10 km — Küreyi bu depreme çevir");
+    EXPECT_EQ(column(after[0], "tooltip")[0], "Bilinmeyen konum · M5,0 · 10 km — Küreyi bu depreme çevir");
+    // The statistics card's figures are written again in the new number form.
+    EXPECT_EQ(figures.size(), 1);
+    EXPECT_EQ(stats.statMaxMag(), "M5,0");
+    EXPECT_EQ(stats.magLegendMin(), "M5,0");
+    EXPECT_EQ(stats.statDepth(), "10,0 km");
     EXPECT_EQ(column(after[1], "label")[0], "Bilinmeyen konum");
     EXPECT_EQ(column(after[2], "side")[0], "May 2024");
     EXPECT_EQ(column(after[3], "side")[0], "MÖ 1610");

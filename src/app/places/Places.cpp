@@ -107,6 +107,8 @@ void Places::updatePlaceLabels()
     frame.windowWidth = window->width();
     frame.windowHeight = window->height();
     frame.language = m_i18n.currentLang();
+    frame.distanceText = [this](double km) { return m_i18n.formatKm(km, 0); };
+    frame.locale = m_i18n.currentLocale();
     frame.taken = m_quakes.visuals().labels.labelBoxes;
 
     const quakes::QuakeRecord* selected = m_selection.selected();

@@ -48,7 +48,6 @@ Item {
                     // 9.5 and 10 px at 96 dpi, as the application measures them.
                     font.pointSize: country ? 7.125 : 7.5
                     font.weight: country ? Font.DemiBold : Font.Medium
-                    font.capitalization: country ? Font.AllUppercase : Font.MixedCase
                     font.letterSpacing: country ? 0.8 : 0
                     style: Text.Raised
                     styleColor: Qt.rgba(0, 0, 0, 0.8)

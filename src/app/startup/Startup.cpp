@@ -67,7 +67,6 @@ void Startup::beginInterfacePhase()
 void Startup::languageApplied(const ui::I18n& i18n)
 {
     if (m_world.window) m_world.window->setTitle(i18n.t(QStringLiteral("title")));
-    m_status.setStatus(QStringLiteral("status_default"));
 }
 
 void Startup::watchWindow(QQuickWindow& window, SceneView& view)

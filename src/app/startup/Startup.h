@@ -40,6 +40,7 @@ class Startup : public QObject, public Progress
     // The interface phase's console lines: the renderer, the parts built into the program and the
     // steps that the window's creation, the scene and the wiring finish.
     void beginInterfacePhase();
+    // The window title follows the language; the status line retranslates itself.
     void languageApplied(const ui::I18n& i18n);
     void stepStarted(const QString& label) override;
     void stepDone(const QString& label, const QString& detail = {}) override;

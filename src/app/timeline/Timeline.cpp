@@ -54,11 +54,28 @@ QString Timeline::lastNDays(int days) const
     return m_i18n.t(QStringLiteral("last_n_days"), {{QStringLiteral("days"), days}});
 }
 
-void Timeline::setPeriod(const QString& label)
+void Timeline::setPeriod(PeriodText text)
 {
-    // Written by an action, the label keeps its language until the next action writes it.
-    m_period = label;
-    if (m_shell) m_shell->stats()->setPeriodLabel(label);
+    m_periodText = std::move(text);
+    m_period = m_periodText();
+    if (m_shell) m_shell->stats()->setPeriodLabel(m_period);
+}
+
+void Timeline::reportRecords(const QString& key, const PeriodText& label, qsizetype n)
+{
+    m_records = {key, label, n};
+    m_progress.status(key, periodRecords(label(), n));
+}
+
+void Timeline::relabel()
+{
+    if (m_periodText) setPeriod(m_periodText);
+    if (!m_shell || !m_records.label) return;
+    // Another feature's status, or a later one of this feature, stays as it is.
+    const ui::StatusLine& line = m_shell->stats()->statusLine();
+    if (line.key() != m_records.key || line.vars().value(QStringLiteral("n")).toLongLong() != m_records.n)
+        return;
+    m_progress.status(m_records.key, periodRecords(m_records.label(), m_records.n));
 }
 
 void Timeline::setYear(int year)
@@ -71,7 +88,7 @@ void Timeline::buildTimeline(int year)
 {
     if (!m_model) return;
     m_model->buildTimeline(year);
-    setPeriod(QStringLiteral("–"));
+    setPeriod([] { return QStringLiteral("–"); });
 }
 
 int Timeline::beginSelection()
@@ -95,10 +112,13 @@ void Timeline::selectSingleWeek(int month0, int week)
     const int selection = beginSelection();
     const timeline::WeekBox box = boxes[std::size_t(week)];
     m_model->setWeekMark(month0, week, ui::TimelineModel::Loading);
-    const QString label = m_model->weekPeriodLabel(month0, week);
+    QPointer<ui::TimelineModel> model(m_model);
+    const PeriodText label = [model, month0, week] {
+        return model ? model->weekPeriodLabel(month0, week) : QString();
+    };
     setPeriod(label);
     m_playback.setPlayDate(box.period.start);
-    loadCustomRange(box.period, label, std::nullopt, [this, selection] { settleSelection(selection); });
+    loadLabelledRange(box.period, label, std::nullopt, [this, selection] { settleSelection(selection); });
 }
 
 void Timeline::selectWholeMonth(int month0)
@@ -109,10 +129,10 @@ void Timeline::selectWholeMonth(int month0)
     m_model->setMonthActive(month0, true);
     for (std::size_t w = 0; w < m_model->weekBoxes(month0).size(); ++w)
         m_model->setWeekMark(month0, int(w), ui::TimelineModel::Loading);
-    setPeriod(m_i18n.formatMonthYearLabel(year, month0));
+    setPeriod([this, year, month0] { return m_i18n.formatMonthYearLabel(year, month0); });
     const timeline::Period period = timeline::monthPeriod(year, month0);
     m_playback.setPlayDate(period.start);
-    loadCustomRange(period, m_period, std::nullopt, [this, selection] { settleSelection(selection); });
+    loadLabelledRange(period, m_periodText, std::nullopt, [this, selection] { settleSelection(selection); });
 }
 
 void Timeline::selectWholeYear()
@@ -128,13 +148,16 @@ void Timeline::selectWholeYear()
     }
     // The label keeps the magnitude filter in force at the click.
     const quakes::MagnitudeFilter filter = m_layer.magnitudeFilter();
-    setPeriod(m_i18n.t(QStringLiteral("year_whole_label"),
-                       {{QStringLiteral("year"), QString::number(year)},
-                        {QStringLiteral("min"), QString::number(filter.first, 'f', 1)},
-                        {QStringLiteral("max"), QString::number(filter.second, 'f', 1)}}));
+    setPeriod([this, year, filter] {
+        const QLocale locale = m_i18n.currentLocale();
+        return m_i18n.t(QStringLiteral("year_whole_label"),
+                        {{QStringLiteral("year"), QString::number(year)},
+                         {QStringLiteral("min"), locale.toString(filter.first, 'f', 1)},
+                         {QStringLiteral("max"), locale.toString(filter.second, 'f', 1)}});
+    });
     const timeline::Period period = timeline::yearPeriod(year);
     m_playback.setPlayDate(period.start);
-    loadCustomRange(period, m_period, std::nullopt, [this, selection] { settleSelection(selection); });
+    loadLabelledRange(period, m_periodText, std::nullopt, [this, selection] { settleSelection(selection); });
 }
 
 void Timeline::syncTimelineToRelativeRange(int days, const QString& label)
@@ -155,7 +178,10 @@ void Timeline::syncTimelineToRelativeRange(int days, const QString& label)
         }
         m_model->setMonthActive(m, all);
     }
-    setPeriod(label.isEmpty() ? lastNDays(days) : label);
+    if (label.isEmpty())
+        setPeriod([this, days] { return lastNDays(days); });
+    else
+        setPeriod([label] { return label; });
 }
 
 void Timeline::syncTimelineToDay(const QDate& day)
@@ -169,7 +195,7 @@ void Timeline::syncTimelineToDay(const QDate& day)
             if (timeline::containsDay(boxes[w].period, day))
                 m_model->setWeekMark(m, int(w), ui::TimelineModel::Active);
     }
-    setPeriod(m_i18n.formatDayLabel(day));
+    setPeriod([this, day] { return m_i18n.formatDayLabel(day); });
 }
 
 void Timeline::feedChosen(const QString& key)
@@ -206,14 +232,21 @@ void Timeline::loadRange(const timeline::Period& period, std::optional<double> m
 void Timeline::loadCustomRange(const timeline::Period& period, const QString& label,
                                std::optional<double> minMag, std::function<void()> settled)
 {
+    loadLabelledRange(
+        period, [label] { return label; }, minMag, std::move(settled));
+}
+
+void Timeline::loadLabelledRange(const timeline::Period& period, PeriodText label,
+                                 std::optional<double> minMag, std::function<void()> settled)
+{
     m_markers.tell(MarkerEvent::PeriodStarted);
     loadRange(
-        period, minMag, QStringLiteral("range ") + label,
+        period, minMag, QStringLiteral("range ") + label(),
         [this, label](const quakes::FeatureList&) {
             const int drawn = m_layer.drawSet(m_data.allFeatures);
-            quakes::logFeatureCoverage(QStringLiteral("loadCustomRange:") + label, *m_data.allFeatures, drawn,
-                                       m_layer.magnitudeFilter());
-            m_progress.status(QStringLiteral("status_period_records"), periodRecords(label, drawn));
+            quakes::logFeatureCoverage(QStringLiteral("loadCustomRange:") + label(), *m_data.allFeatures,
+                                       drawn, m_layer.magnitudeFilter());
+            reportRecords(QStringLiteral("status_period_records"), label, drawn);
         },
         std::move(settled));
 }
@@ -225,7 +258,7 @@ void Timeline::showTrailingDays(int days)
     days = std::clamp(days, render::DAY_TRAIL_LENGTH_MIN, render::DAY_TRAIL_LENGTH_MAX);
     const QDate today = QDate::currentDate();
     const timeline::Period period = timeline::trailingDays(today, days);
-    const QString label = lastNDays(days);
+    const PeriodText label = [this, days] { return lastNDays(days); };
     loadRange(period, std::nullopt, QStringLiteral("the last %1 days").arg(days),
               [this, period, days, today, label](const quakes::FeatureList& features) {
                   // One bucket per local calendar day; records outside the window stay only in the set.
@@ -236,15 +269,15 @@ void Timeline::showTrailingDays(int days)
                   quakes::logFeatureCoverage(QStringLiteral("showTrailingDays:") + QString::number(days),
                                              *features, drawn, m_layer.magnitudeFilter());
                   m_playback.setPlayDate(today);
-                  syncTimelineToRelativeRange(days, label);
-                  m_progress.status(QStringLiteral("status_period_records"), periodRecords(label, drawn));
+                  syncTimelineToRelativeRange(days);
+                  reportRecords(QStringLiteral("status_period_records"), label, drawn);
               });
 }
 
 void Timeline::loadDayData(const QDate& day, int direction, std::function<void()> done)
 {
     m_markers.tell(MarkerEvent::PeriodStarted);
-    const QString label = m_i18n.formatDayLabel(day);
+    const PeriodText label = [this, day] { return m_i18n.formatDayLabel(day); };
     syncTimelineToDay(day);
     const QString key = quakes::dayCacheKey(day);
     const bool cached = quakes::hasCachedDay(m_data.dayCache, key);
@@ -267,9 +300,9 @@ void Timeline::loadDayData(const QDate& day, int direction, std::function<void()
                 t.m_layer.drawTrail();
                 const quakes::MagnitudeFilter filter = t.m_layer.magnitudeFilter();
                 const qsizetype n = quakes::countWithinMagnitudeFilter(*result.features, filter);
-                quakes::logFeatureCoverage(QStringLiteral("loadDayData:") + label, *result.features, n,
+                quakes::logFeatureCoverage(QStringLiteral("loadDayData:") + label(), *result.features, n,
                                            filter);
-                t.m_progress.status(QStringLiteral("status_day_records"), periodRecords(label, n));
+                t.reportRecords(QStringLiteral("status_day_records"), label, n);
             }
             if (direction != 0) quakes::prefetchUpcomingDays(t.m_data, day, direction);
             if (done) done();
@@ -293,8 +326,8 @@ void Timeline::loadDeepLinkRange(const timeline::DeepLinkRange& range)
     const timeline::Period period = timeline::trailingDays(QDate::currentDate(), range.days);
     const int days = range.days;
     const double floor = range.minMag;
-    setPeriod(lastNDays(days) + timeline::deepLinkFloorSuffix(floor));
-    loadCustomRange(period, m_period, floor > 0 ? std::optional<double>(floor) : std::nullopt);
+    setPeriod([this, days, floor] { return lastNDays(days) + timeline::deepLinkFloorSuffix(floor); });
+    loadLabelledRange(period, m_periodText, floor > 0 ? std::optional<double>(floor) : std::nullopt, {});
 }
 
 bool Timeline::applyDeepLink(std::optional<QString> query, int delayMs)
@@ -348,6 +381,7 @@ void wireTimeline(ui::Shell& shell, Timeline& feature, ViewControl& view)
         feature.buildTimeline(year.toInt());
     });
     QObject::connect(shell.feedChoice(), &ui::ChoiceList::chosen, &feature, &Timeline::feedChosen);
+    QObject::connect(shell.language(), &ui::LanguageModel::languageApplied, &feature, &Timeline::relabel);
     QObject::connect(shell.time(), &ui::TimeSettings::trailingWindowRequested, &feature,
                      &Timeline::showTrailingDays);
 

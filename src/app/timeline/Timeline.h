@@ -68,6 +68,9 @@ class Timeline : public QObject
     // Loads [period) into the active set and draws it as one layer; `settled` runs afterwards.
     void loadCustomRange(const timeline::Period& period, const QString& label,
                          std::optional<double> minMag = {}, std::function<void()> settled = {});
+    // A change of language writes the selected-period line, and the record count of the status line
+    // while it still shows this feature's count, again in the new language.
+    void relabel();
     // The last `days` calendar days up to today, drawn as a day trail.
     void showTrailingDays(int days);
     // Shows one day from the day cache (fetching it when needed); `done` runs once it settled.
@@ -86,7 +89,13 @@ class Timeline : public QObject
     void addMotion(FrameMotion& motion) const;
 
   private:
-    void setPeriod(const QString& label);
+    // A period's label is kept as the way to write it, so that it follows the language.
+    using PeriodText = std::function<QString()>;
+    void setPeriod(PeriodText text);
+    void loadLabelledRange(const timeline::Period& period, PeriodText label, std::optional<double> minMag,
+                           std::function<void()> settled);
+    // The status line's record count of `label`, remembered for relabel().
+    void reportRecords(const QString& key, const PeriodText& label, qsizetype n);
     void setYear(int year);
     QString lastNDays(int days) const;
     int beginSelection();
@@ -108,8 +117,16 @@ class Timeline : public QObject
     ui::TimelineModel* m_model = nullptr;
     ViewTargets m_view;
     timeline::DeepLink m_startLink;
-    QString m_period;    // the selected-period line
-    int m_selection = 0; // raised by every selection of the bar
+    QString m_period; // the selected-period line
+    PeriodText m_periodText;
+    struct RecordsStatus
+    {
+        QString key;
+        PeriodText label;
+        qsizetype n = 0;
+    };
+    RecordsStatus m_records; // the last record count this feature put on the status line
+    int m_selection = 0;     // raised by every selection of the bar
 };
 
 // The bar, the player, the year list, the feed list's trailing window, the day-range release and

@@ -7,6 +7,8 @@ PanelCard {
     id: panel
 
     property string title
+    // The title as the heading shows it, in capitals.
+    property string headingText: title.toUpperCase()
     property bool narrow: false
     property bool expanded: false
     // Largest height the whole panel may take; the body scrolls beyond it.
@@ -41,7 +43,7 @@ PanelCard {
             anchors.right: headerButton.left
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: panel.title
+            text: panel.headingText
         }
         IconButton {
             id: headerButton

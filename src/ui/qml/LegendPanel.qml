@@ -67,7 +67,7 @@ PanelCard {
         }
         Heading {
             width: parent.width
-            text: legend.tx.legend_depth
+            text: legend.language.upper(legend.tx.legend_depth)
         }
         GradientBar {
             objectName: "depthGradient"

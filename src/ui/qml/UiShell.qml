@@ -275,6 +275,7 @@ Item {
     }
 
     component RightPanel: CollapsiblePanel {
+        headingText: shell.language.upper(title)
         narrow: shell.narrow
         expanded: shell.panels.expandedPanel === objectName
         width: parent ? parent.width : 0
