@@ -87,4 +87,9 @@ QString LicenseModel::licenseText(const QString& lang) const
     return QString::fromUtf8(*bytes);
 }
 
+QString LicenseModel::creditsHeading() const
+{
+    return localeForLang(m_lang).toUpper(text("license_credits_h"));
+}
+
 } // namespace ui

@@ -51,7 +51,7 @@ class LicenseModel : public QObject
     QString authoritative() const;
     QString contact() const;
     // In capitals by the rules of the notice's own language, as the panel headings are.
-    QString creditsHeading() const { return localeForLang(m_lang).toUpper(text("license_credits_h")); }
+    QString creditsHeading() const;
     QVariantList tabs() const;
     // ATTRIBUTION.md as shipped (Markdown), or a line saying it is missing.
     QString credits() const { return m_credits; }

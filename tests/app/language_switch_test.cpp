@@ -72,13 +72,13 @@ TEST(LanguageSwitch, EveryVisibleTextFollowsAtOnce)
     ui::Shell& shell = run.vellora->shell();
     const ui::I18n& i18n = run.vellora->i18n();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.stats()->statusText().contains(u'·'); }, WAIT_MS))
-        << shell.stats()->statusText();
+        << shell.stats()->statusText().toStdString();
     const QString recordCount = shell.stats()->statusLine().vars().value("n").toString();
     ASSERT_FALSE(recordCount.isEmpty());
     const char* panels[] = {"", "settingsPanel", "layersPanel", "helpPanel", "supportPanel", "aboutPanel"};
 
     QString from = QStringLiteral("en");
-    for (const QString to : {QStringLiteral("ru"), QStringLiteral("hi"), QStringLiteral("tr")}) {
+    for (const QString& to : {QStringLiteral("ru"), QStringLiteral("hi"), QStringLiteral("tr")}) {
         shell.applyLanguage(to);
         const QSet<QString> forbidden = oldLanguageOnly(from, to);
         for (const char* panel : panels) {
@@ -87,16 +87,17 @@ TEST(LanguageSwitch, EveryVisibleTextFollowsAtOnce)
                 QTest::qWait(50);
             }
             const QStringList stale = visibleTextsAmong(run.window()->contentItem(), forbidden);
-            EXPECT_TRUE(stale.isEmpty())
-                << from << " -> " << to << " with " << panel << ": " << stale.join(QLatin1String(" | "));
+            EXPECT_TRUE(stale.isEmpty()) << from.toStdString() << " -> " << to.toStdString() << " with "
+                                         << panel << ": " << stale.join(QLatin1String(" | ")).toStdString();
             if (*panel) shell.panels()->togglePanel(QString::fromLatin1(panel));
         }
         // What C++ wrote once: the record count stays, the period and the figures follow.
-        EXPECT_EQ(shell.stats()->statusLine().key(), "status_records") << to;
-        EXPECT_EQ(shell.stats()->statusLine().vars().value("n").toString(), recordCount) << to;
-        EXPECT_EQ(shell.stats()->periodLabel(), i18n.t("last_n_days", {{"days", 7}})) << to;
+        const std::string lang = to.toStdString();
+        EXPECT_EQ(shell.stats()->statusLine().key(), "status_records") << lang;
+        EXPECT_EQ(shell.stats()->statusLine().vars().value("n").toString(), recordCount) << lang;
+        EXPECT_EQ(shell.stats()->periodLabel(), i18n.t("last_n_days", {{"days", 7}})) << lang;
         EXPECT_TRUE(shell.stats()->statDepth().endsWith(i18n.t("unit_km").remove("{value}").trimmed()))
-            << to << ": " << shell.stats()->statDepth();
+            << lang << ": " << shell.stats()->statDepth().toStdString();
         from = to;
     }
     shell.applyLanguage("en");

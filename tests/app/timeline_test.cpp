@@ -153,11 +153,11 @@ TEST_F(TimelineWindow, AWeekBoxLoadsItsWeekAndPlaybackStartsOnItsFirstDay)
     EXPECT_EQ(model().weekMark(1, 4), ui::TimelineModel::Active); // the leap day's box
     EXPECT_EQ(model().weekMark(2, 1), ui::TimelineModel::None);
     saveShot("timeline-month");
-    // A language change relabels the bar in place, keeping the marks; the period line, written by
-    // the pick, keeps its text until the next one, and the status line asks for a pick.
+    // A language change relabels the bar in place, keeping the marks; the period line and the
+    // status line's record count are written again in the new language.
     vellora->shell().applyLanguage("tr");
-    EXPECT_EQ(period(), "February 2024");
-    EXPECT_EQ(status(), "Bir hafta ya da ay seçin");
+    EXPECT_EQ(period(), QString::fromUtf8("Şubat 2024"));
+    EXPECT_EQ(status(), QString::fromUtf8("Şubat 2024 · 29 kayıt"));
     EXPECT_EQ(model().months()[1].toMap()["title"].toString(), "Şubat 2024 — tüm ayı seç")
         << model().months()[1].toMap()["title"].toString().toStdString();
     EXPECT_EQ(model().months()[1].toMap()["label"].toString(), "Şub");

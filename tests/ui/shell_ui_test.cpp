@@ -262,7 +262,7 @@ TEST_F(ShellUi, AfterARestartTheLanguagePersistsAndEverySliderShowsItsDefault)
     };
     for (const auto& [name, value] : defaults)
         EXPECT_NEAR(run->item(name)->property("value").toDouble(), value, 1e-9) << name;
-    EXPECT_EQ(run->text("magVal"), QString("0.0 – 10.0"));
+    EXPECT_EQ(run->text("magVal"), QString("0,0 – 10,0")); // in Spanish figures
     EXPECT_EQ(run->text("trailLengthVal"), QString("7 %1").arg(run->i18n.t("unit_days")));
     EXPECT_TRUE(run->item("quakeSizeAutoToggle")->property("checked").toBool());
     EXPECT_TRUE(run->item("depthScaleReal")->property("checked").toBool());
