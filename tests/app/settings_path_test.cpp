@@ -124,11 +124,11 @@ TEST_F(SettingsPath, EverySettingOfTheSettingsPanelFollowsItsSetter)
          [](app::App& a) { return QVariant(a.window()->title()); }, french.t(QStringLiteral("title"))},
         {"minimum magnitude", [](ui::Shell& s) { s.quakeDisplay()->setMinMagnitude(3.04); },
          [](ui::Shell& s) { return QVariant(s.quakeDisplay()->minMagnitude()); }, 3.0, "magFilterMin",
-         "value", 3.0, "magVal", "text", QStringLiteral("3.0 – 10.0"),
+         "value", 3.0, "magVal", "text", QStringLiteral("3,0 – 10,0"), // French figures
          [](app::App& a) { return QVariant(a.quakeLayer().magnitudeFilter().first); }, 3.0},
         {"maximum magnitude", [](ui::Shell& s) { s.quakeDisplay()->setMaxMagnitude(8.0); },
          [](ui::Shell& s) { return QVariant(s.quakeDisplay()->maxMagnitude()); }, 8.0, "magFilterMax",
-         "value", 8.0, "magVal", "text", QStringLiteral("3.0 – 8.0"),
+         "value", 8.0, "magVal", "text", QStringLiteral("3,0 – 8,0"),
          [](app::App& a) { return QVariant(a.quakeLayer().magnitudeFilter().second); }, 8.0},
         {"day range", [](ui::Shell& s) { s.time()->setDayTrailLength(12); },
          [](ui::Shell& s) { return QVariant(s.time()->dayTrailLength()); }, 12, "trailLength", "value", 12.0,
