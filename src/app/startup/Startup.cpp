@@ -78,6 +78,16 @@ void Startup::endLoad()
     m_world.requestRedraw();
 }
 
+void Startup::loadFailed(net::Failure failure, int status, std::function<void()> retry)
+{
+    m_status.setFailure(failure, status, std::move(retry));
+}
+
+void Startup::loadSucceeded()
+{
+    m_status.clearFailure();
+}
+
 void Startup::framePresented()
 {
     ++m_presentedFrames;

@@ -61,7 +61,7 @@ void Timeline::setPeriod(const QString& label)
 void Timeline::setYear(int year)
 {
     if (m_shell) m_shell->yearChoice()->setCurrentValue(QString::number(year));
-    buildTimeline(year);
+    if (m_model) m_model->buildTimeline(year);
 }
 
 void Timeline::buildTimeline(int year)
@@ -69,6 +69,57 @@ void Timeline::buildTimeline(int year)
     if (!m_model) return;
     m_model->buildTimeline(year);
     setPeriod(QStringLiteral("–"));
+}
+
+void Timeline::reportPeriodRecords(const QString& label, int drawn)
+{
+    m_progress.status(drawn > 0 ? QStringLiteral("status_period_records")
+                                : QStringLiteral("status_period_empty"),
+                      periodRecords(label, drawn));
+    m_progress.loadSucceeded();
+}
+
+void Timeline::showYear(int year)
+{
+    stopPlayback();
+    if (!m_model) return;
+    m_model->buildTimeline(year);
+    markShown();
+}
+
+void Timeline::setShown(const QDateTime& from, const QDateTime& to)
+{
+    m_shownFrom = from;
+    m_shownTo = to;
+}
+
+void Timeline::setShown(const timeline::Period& period)
+{
+    setShown(period.start.startOfDay(), period.end.startOfDay());
+}
+
+void Timeline::showCustomPeriod()
+{
+    if (m_shell) m_shell->feedChoice()->setNoneText(QStringLiteral("feed_custom"));
+}
+
+void Timeline::markShown()
+{
+    m_model->clearSelection();
+    if (!m_shownFrom.isValid()) return;
+    bool wholeYear = true;
+    for (int m = 0; m < 12; ++m) {
+        const auto& boxes = m_model->weekBoxes(m);
+        bool all = !boxes.empty();
+        for (std::size_t w = 0; w < boxes.size(); ++w) {
+            const bool hit = timeline::overlapsWindow(boxes[w].period, m_shownFrom, m_shownTo);
+            if (hit) m_model->setWeekMark(m, int(w), ui::TimelineModel::Active);
+            all = all && hit;
+        }
+        m_model->setMonthActive(m, all);
+        wholeYear = wholeYear && all;
+    }
+    m_model->setYearActive(wholeYear);
 }
 
 int Timeline::beginSelection()
@@ -94,6 +145,7 @@ void Timeline::selectSingleWeek(int month0, int week)
     m_model->setWeekMark(month0, week, ui::TimelineModel::Loading);
     const QString label = m_model->weekPeriodLabel(month0, week);
     setPeriod(label);
+    setShown(box.period);
     m_playback.setPlayDate(box.period.start);
     loadCustomRange(box.period, label, std::nullopt, [this, selection] { settleSelection(selection); });
 }
@@ -108,6 +160,7 @@ void Timeline::selectWholeMonth(int month0)
         m_model->setWeekMark(month0, int(w), ui::TimelineModel::Loading);
     setPeriod(m_i18n.formatMonthYearLabel(year, month0));
     const timeline::Period period = timeline::monthPeriod(year, month0);
+    setShown(period);
     m_playback.setPlayDate(period.start);
     loadCustomRange(period, m_period, std::nullopt, [this, selection] { settleSelection(selection); });
 }
@@ -130,6 +183,7 @@ void Timeline::selectWholeYear()
                         {QStringLiteral("min"), QString::number(filter.first, 'f', 1)},
                         {QStringLiteral("max"), QString::number(filter.second, 'f', 1)}}));
     const timeline::Period period = timeline::yearPeriod(year);
+    setShown(period);
     m_playback.setPlayDate(period.start);
     loadCustomRange(period, m_period, std::nullopt, [this, selection] { settleSelection(selection); });
 }
@@ -141,17 +195,8 @@ void Timeline::syncTimelineToRelativeRange(int days, const QString& label)
     const QDateTime start = end.addDays(-days);
     if (!m_model) return;
     if (m_model->year() != end.date().year()) setYear(end.date().year());
-    m_model->clearSelection();
-    for (int m = 0; m < 12; ++m) {
-        const auto& boxes = m_model->weekBoxes(m);
-        bool all = !boxes.empty();
-        for (std::size_t w = 0; w < boxes.size(); ++w) {
-            const bool hit = timeline::overlapsWindow(boxes[w].period, start, end);
-            if (hit) m_model->setWeekMark(m, int(w), ui::TimelineModel::Active);
-            all = all && hit;
-        }
-        m_model->setMonthActive(m, all);
-    }
+    setShown(start, end);
+    markShown();
     setPeriod(label.isEmpty() ? lastNDays(days) : label);
 }
 
@@ -159,13 +204,8 @@ void Timeline::syncTimelineToDay(const QDate& day)
 {
     if (!m_model) return;
     if (m_model->year() != day.year()) setYear(day.year());
-    m_model->clearSelection();
-    for (int m = 0; m < 12; ++m) {
-        const auto& boxes = m_model->weekBoxes(m);
-        for (std::size_t w = 0; w < boxes.size(); ++w)
-            if (timeline::containsDay(boxes[w].period, day))
-                m_model->setWeekMark(m, int(w), ui::TimelineModel::Active);
-    }
+    setShown({day, day.addDays(1)});
+    markShown();
     setPeriod(m_i18n.formatDayLabel(day));
 }
 
@@ -179,24 +219,29 @@ void Timeline::loadCustomRange(const timeline::Period& period, const QString& la
                                std::optional<double> minMag, std::function<void()> settled)
 {
     emit periodActionStarted();
+    showCustomPeriod();
     m_progress.status(QStringLiteral("status_loading"));
     m_progress.beginLoad();
     const quint64 generation = quakes::beginLoadGeneration(m_data);
     QPointer<Timeline> self(this);
     quakes::fetchRangeFeatures(
         m_data, period.startIso(), period.endIso(), minMag,
-        [self, generation, label, settled](const quakes::FetchResult& result) {
+        [self, generation, period, label, minMag, settled](const quakes::FetchResult& result) {
             if (!self) return;
             Timeline& t = *self;
             if (!result.ok()) {
                 qCWarning(lcTimeline).noquote() << "range" << label << "could not be loaded:" << result.error;
-                if (quakes::isNewestLoad(t.m_data, generation))
+                if (quakes::isNewestLoad(t.m_data, generation)) {
                     t.m_progress.status(QStringLiteral("status_error_period"));
+                    t.m_progress.loadFailed(result.failure, result.status, [self, period, label, minMag] {
+                        if (self) self->loadCustomRange(period, label, minMag);
+                    });
+                }
             } else if (quakes::replaceAllFeatures(t.m_data, generation, result.features)) {
                 const int drawn = t.m_layer.drawSet(t.m_data.allFeatures);
                 quakes::logFeatureCoverage(QStringLiteral("loadCustomRange:") + label, *t.m_data.allFeatures,
                                            drawn, t.m_layer.magnitudeFilter());
-                t.m_progress.status(QStringLiteral("status_period_records"), periodRecords(label, drawn));
+                t.reportPeriodRecords(label, drawn);
             }
             t.m_progress.endLoad();
             if (settled) settled();
@@ -207,6 +252,7 @@ void Timeline::showTrailingDays(int days)
 {
     emit periodActionStarted();
     stopPlayback();
+    showCustomPeriod();
     days = std::clamp(days, render::DAY_TRAIL_LENGTH_MIN, render::DAY_TRAIL_LENGTH_MAX);
     const QDate today = QDate::currentDate();
     const timeline::Period period = timeline::trailingDays(today, days);
@@ -223,8 +269,12 @@ void Timeline::showTrailingDays(int days)
             if (!result.ok()) {
                 qCWarning(lcTimeline).noquote()
                     << "the last" << days << "days could not be loaded:" << result.error;
-                if (quakes::isNewestLoad(t.m_data, generation))
+                if (quakes::isNewestLoad(t.m_data, generation)) {
                     t.m_progress.status(QStringLiteral("status_error_period"));
+                    t.m_progress.loadFailed(result.failure, result.status, [self, days] {
+                        if (self) self->showTrailingDays(days);
+                    });
+                }
             } else if (quakes::replaceAllFeatures(t.m_data, generation, result.features)) {
                 // One bucket per local calendar day; records outside the window stay only in the set.
                 QHash<QString, std::vector<quakes::QuakeRecord>> buckets;
@@ -243,7 +293,7 @@ void Timeline::showTrailingDays(int days)
                                            *result.features, drawn, t.m_layer.magnitudeFilter());
                 t.m_playback.setPlayDate(today);
                 t.syncTimelineToRelativeRange(days, label);
-                t.m_progress.status(QStringLiteral("status_period_records"), periodRecords(label, drawn));
+                t.reportPeriodRecords(label, drawn);
             }
             t.m_progress.endLoad();
         });
@@ -252,6 +302,7 @@ void Timeline::showTrailingDays(int days)
 void Timeline::loadDayData(const QDate& day, int direction, std::function<void()> done)
 {
     emit periodActionStarted();
+    showCustomPeriod();
     const QString label = m_i18n.formatDayLabel(day);
     syncTimelineToDay(day);
     const QString key = quakes::dayCacheKey(day);
@@ -286,32 +337,41 @@ void Timeline::loadDayData(const QDate& day, int direction, std::function<void()
 
 void Timeline::loadStartData()
 {
-    if (const auto range = timeline::deepLinkRange(m_startLink)) {
-        loadDeepLinkRange(*range);
+    const timeline::DeepLink link = timeline::parseDeepLink(m_startLink);
+    if (link.range) {
+        loadDeepLinkRange(*link.range, link.malformed);
         return;
     }
     m_layer.loadFeed(QLatin1String(quakes::DEFAULT_FEED_KEY));
     syncTimelineToRelativeRange(quakes::feedRangeDays(QLatin1String(quakes::DEFAULT_FEED_KEY)));
 }
 
-void Timeline::loadDeepLinkRange(const timeline::DeepLinkRange& range)
+void Timeline::loadDeepLinkRange(const timeline::DeepLinkRange& range, bool malformed)
 {
     stopPlayback();
-    if (m_model) m_model->clearSelection();
     const timeline::Period period = timeline::trailingDays(QDate::currentDate(), range.days);
+    setShown(period);
+    if (m_model) markShown();
     const int days = range.days;
     const double floor = range.minMag;
     setPeriod(lastNDays(days) + timeline::deepLinkFloorSuffix(floor));
-    loadCustomRange(period, m_period, floor > 0 ? std::optional<double>(floor) : std::nullopt);
+    // What was ignored of the link is said once the range has reported, so its status keeps it.
+    auto settled = [this, malformed] {
+        if (malformed) m_progress.status(QStringLiteral("status_link_malformed"));
+    };
+    loadCustomRange(period, m_period, floor > 0 ? std::optional<double>(floor) : std::nullopt, settled);
 }
 
 bool Timeline::applyDeepLink(std::optional<QString> query, int delayMs)
 {
     const timeline::DeepLink link = timeline::parseDeepLink(query.value_or(m_startLink));
-    if (link.range && query) loadDeepLinkRange(*link.range);
-    if (!link.asksAnything()) return false;
+    if (link.range && query) loadDeepLinkRange(*link.range, link.malformed);
+    if (!link.asksAnything() && !link.malformed) return false;
 
     auto apply = [this, link] {
+        // A link with a range says it when its load has reported.
+        if (link.malformed && !link.range) m_progress.status(QStringLiteral("status_link_malformed"));
+        if (!link.asksAnything()) return;
         if (m_shell)
             for (const QString& id : link.layerSwitches)
                 m_shell->layers()->setOn(id, true); // a layer already on stays as it is
@@ -331,7 +391,7 @@ bool Timeline::applyDeepLink(std::optional<QString> query, int delayMs)
         QTimer::singleShot(delayMs, this, apply);
     else
         apply();
-    return true;
+    return link.asksAnything();
 }
 
 void Timeline::addMotion(FrameMotion& motion) const
@@ -351,10 +411,8 @@ void wireTimeline(ui::Shell& shell, Timeline& feature, ViewControl& view)
     QObject::connect(&model, &ui::TimelineModel::weekChosen, &feature, &Timeline::selectSingleWeek);
     QObject::connect(&model, &ui::TimelineModel::monthChosen, &feature, &Timeline::selectWholeMonth);
     QObject::connect(&model, &ui::TimelineModel::wholeYearChosen, &feature, &Timeline::selectWholeYear);
-    QObject::connect(shell.yearChoice(), &ui::ChoiceList::chosen, &feature, [&feature](const QString& year) {
-        feature.stopPlayback();
-        feature.buildTimeline(year.toInt());
-    });
+    QObject::connect(shell.yearChoice(), &ui::ChoiceList::chosen, &feature,
+                     [&feature](const QString& year) { feature.showYear(year.toInt()); });
     QObject::connect(shell.feedChoice(), &ui::ChoiceList::chosen, &feature, &Timeline::feedChosen);
     QObject::connect(shell.time(), &ui::TimeSettings::trailingWindowRequested, &feature,
                      &Timeline::showTrailingDays);

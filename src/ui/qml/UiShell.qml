@@ -124,7 +124,6 @@ Item {
         objectName: "recentPanel"
         parent: shell.narrow ? recentNarrowSlot : recentWideSlot
         anchors.fill: parent
-        visible: shell.stats.listPanelShown
         stats: shell.stats
         language: shell.language
         menuLayer: menuLayer
@@ -167,6 +166,7 @@ Item {
         narrow: shell.narrow
         compass: shell.models.compass
         headset: shell.models.headset
+        search: shell.placeSearch
         onToolActivated: (name) => shell.toolActivated(name)
         x: shell.narrow ? 8 : shell.centreX(width, width * scale)
         y: shell.narrow ? playInfo.y - height - 6 : Theme.margin
@@ -180,6 +180,8 @@ Item {
         id: searchPanel
         objectName: "searchPanel"
         search: shell.placeSearch
+        // Opened by the toolbox's magnifier or Ctrl+K; previews without a search show it.
+        visible: !shell.placeSearch || shell.placeSearch.open
         language: shell.language
         x: shell.narrow ? legendToggle.x + legendToggle.width + 8 : shell.centreX(width, width)
         y: shell.narrow ? toolbox.y - height - 8 : toolbox.y + toolbox.height * toolbox.scale + 8
@@ -210,6 +212,17 @@ Item {
         x: shell.narrow ? (shell.width - width) / 2 : shell.centreX(width, width)
         y: shell.narrow ? 66 : Math.max(76, searchPanel.y + searchPanel.height + 8)
         z: 25
+    }
+
+    FailureCard {
+        objectName: "loadFailureCard"
+        stats: shell.stats
+        language: shell.language
+        width: shell.narrow ? shell.width - 32 : Math.min(380, shell.centreWidth)
+        height: implicitHeight
+        x: shell.narrow ? 16 : shell.centreX(width, width)
+        y: shell.narrow ? 66 : searchPanel.y + searchPanel.height + 8
+        z: 26
     }
 
     PlayInfo {
