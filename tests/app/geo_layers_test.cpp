@@ -216,15 +216,15 @@ TEST_F(GeoLayersWindow, HeatFlowAndWaterStorageExcludeEachOtherWithTheirLegendsA
     start();
     dismissConsole();
     openLayersPanel();
-    ASSERT_FALSE(item("legendHeatflow")->isVisible());
+    ASSERT_FALSE(item("legendHeatFlow")->isVisible());
     click("heatFlowToggle");
     EXPECT_TRUE(geo().heatFlowSkin()->visible);
-    EXPECT_TRUE(item("legendHeatflow")->isVisible());
+    EXPECT_TRUE(item("legendHeatFlow")->isVisible());
 
     click("graceToggle");
     EXPECT_FALSE(model().isOn("heatFlowToggle"));
     EXPECT_FALSE(geo().heatFlowSkin()->visible);
-    EXPECT_FALSE(item("legendHeatflow")->isVisible());
+    EXPECT_FALSE(item("legendHeatFlow")->isVisible());
     EXPECT_TRUE(item("legendGrace")->isVisible());
     EXPECT_TRUE(geo().grace().mesh->visible);
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("graceYearRow")->isVisible(); }));
