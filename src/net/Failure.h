@@ -5,8 +5,7 @@ namespace net {
 
 // Nothing reached the service, it answered with an error status, its answer could not be used,
 // or it took too long.
-enum class Failure
-{
+enum class Failure {
     None,
     Network,
     Status,

@@ -7,6 +7,8 @@
 #include "app/SceneView.h"
 #include "ui/Shell.h"
 
+#include <QLineF>
+#include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -306,6 +308,77 @@ TEST_F(GeoLayersWindow, HoveringAVolcanoShowsItsTooltip)
         return;
     }
     FAIL() << "no volcano in view";
+}
+
+TEST_F(GeoLayersWindow, AClickOrATapOnAVolcanoOrNearItOpensItsBoxInPlace)
+{
+    start();
+    const layers::VolcanoLayer& volcanoes = geo().volcanoes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !volcanoes.dormantRecords.empty(); }, 30000));
+    dismissConsole();
+    QQuickWindow* window = vellora->window();
+    const gfx::PerspectiveCamera& camera = vellora->world().scene.camera;
+    auto screenPoint = [&](std::size_t i) {
+        const QVector3D ndc = camera.project(volcanoes.group->worldMatrix.map(volcanoes.dormantPositions[i]));
+        return std::pair(
+            ndc, QPoint(int((ndc.x() + 1) / 2 * window->width()), int((1 - ndc.y()) / 2 * window->height())));
+    };
+    // A catalogue volcano well inside the view with no other cone within 60 px.
+    std::optional<std::size_t> target;
+    for (std::size_t i = 0; i < volcanoes.dormantRecords.size() && !target; ++i) {
+        const auto [ndc, p] = screenPoint(i);
+        if (std::abs(ndc.x()) > 0.3 || std::abs(ndc.y()) > 0.3 || ndc.z() > 1 || ndc.z() < -1) continue;
+        bool alone = true;
+        for (std::size_t j = 0; j < volcanoes.dormantRecords.size() && alone; ++j)
+            if (j != i)
+                alone = QLineF(screenPoint(j).second, p).length() > 60 || screenPoint(j).first.z() > 1;
+        for (std::size_t j = 0; j < volcanoes.volcanoRecords.size() && alone; ++j) {
+            const QVector3D ndcA =
+                camera.project(volcanoes.group->worldMatrix.map(volcanoes.activePositions[j]));
+            alone =
+                QLineF(QPointF((ndcA.x() + 1) / 2 * window->width(), (1 - ndcA.y()) / 2 * window->height()),
+                       p)
+                    .length() > 60;
+        }
+        if (alone) target = i;
+    }
+    ASSERT_TRUE(target) << "no lone volcano in view";
+    const QPoint cone = screenPoint(*target).second;
+    const QString name = volcanoes.dormantRecords[*target].name;
+    const QVector3D eyeBefore = camera.position;
+    auto selected = [&] {
+        const render::VolcanoTooltip* v = vellora->selection().selectedVolcano();
+        return v ? v->name : QString();
+    };
+
+    // A mouse click on the cone and one 22 px beside it (the nearest one within reach).
+    for (const QPoint at : {cone, cone + QPoint(22, 0)}) {
+        vellora->quakeLayer().dismissPinnedQuake();
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !selected().isEmpty(); }, 5000)) << at.x() << "," << at.y();
+        EXPECT_EQ(selected(), name);
+        EXPECT_TRUE(vellora->selection().infoBox().shown());
+    }
+    EXPECT_EQ(camera.position, eyeBefore) << "the box opens in place; the globe stays";
+
+    // A finger tap pins the volcano's tooltip beside the finger.
+    vellora->quakeLayer().dismissPinnedQuake();
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    for (int attempt = 0; attempt < 3 && !vellora->quakeLayer().tooltip().shown(); ++attempt) {
+        QTest::touchEvent(window, device.get()).press(0, cone + QPoint(0, 18));
+        QTest::touchEvent(window, device.get()).release(0, cone + QPoint(0, 18));
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(vellora->quakeLayer().tooltip().shown());
+    EXPECT_TRUE(vellora->quakeLayer().tooltip().html().contains(name.toHtmlEscaped()))
+        << vellora->quakeLayer().tooltip().html().toStdString();
+
+    // With the layer off, the same click selects nothing.
+    vellora->quakeLayer().dismissPinnedQuake();
+    model().setOn("volcanoesToggle", false);
+    QTest::mouseClick(window, Qt::LeftButton, {}, cone);
+    QTest::qWait(100);
+    EXPECT_TRUE(selected().isEmpty());
 }
 
 TEST_F(GeoLayersWindow, VolcanoConesFollowTheMarkerSizeOnScreen)
