@@ -152,7 +152,8 @@ DeepLink parseDeepLink(const QString& query)
         } else {
             link.malformed = true;
             if (log.take())
-                qCWarning(lcLink).noquote() << "ignoring at value" << shown(*text) << "(latitude,longitude[,km])";
+                qCWarning(lcLink).noquote()
+                    << "ignoring at value" << shown(*text) << "(latitude,longitude[,km])";
         }
     }
 

@@ -351,17 +351,18 @@ TEST_F(GeoLayersWindow, AClickOrATapOnAVolcanoOrNearItOpensItsBoxInPlace)
         return v ? v->name : QString();
     };
 
-    // A mouse click on the cone and one 22 px beside it (the nearest one within reach).
-    for (const QPoint at : {cone, cone + QPoint(22, 0)}) {
-        vellora->quakeLayer().dismissPinnedQuake();
-        QTest::mouseClick(window, Qt::LeftButton, {}, at);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !selected().isEmpty(); }, 5000)) << at.x() << "," << at.y();
-        EXPECT_EQ(selected(), name);
-        EXPECT_TRUE(vellora->selection().infoBox().shown());
-    }
+    // A mouse click on the cone; one 40 px beside it is a click on the globe.
+    QTest::mouseClick(window, Qt::LeftButton, {}, cone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !selected().isEmpty(); }, 5000));
+    EXPECT_EQ(selected(), name);
+    EXPECT_TRUE(vellora->selection().infoBox().shown());
     EXPECT_EQ(camera.position, eyeBefore) << "the box opens in place; the globe stays";
+    vellora->quakeLayer().dismissPinnedQuake();
+    QTest::mouseClick(window, Qt::LeftButton, {}, cone + QPoint(40, 0));
+    QTest::qWait(100);
+    EXPECT_TRUE(selected().isEmpty());
 
-    // A finger tap pins the volcano's tooltip beside the finger.
+    // A finger tap 18 px beside it finds the nearest cone and pins its tooltip beside the finger.
     vellora->quakeLayer().dismissPinnedQuake();
     const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
     for (int attempt = 0; attempt < 3 && !vellora->quakeLayer().tooltip().shown(); ++attempt) {

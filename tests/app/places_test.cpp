@@ -115,7 +115,14 @@ TEST(PlaceSearch, CtrlKTypingKeysAndTheFlightToAPlace)
 
 TEST(PlaceSearch, TheToolboxMagnifierOpensAndClosesTheField)
 {
-    for (const QSize size : {SMALL_WINDOW, QSize(390, 844)}) {
+    {
+        // A narrow strip has no room for the magnifier: the field stays shown beside the legend.
+        SearchRun narrow(QSize(390, 844));
+        ASSERT_TRUE(narrow.ready());
+        EXPECT_FALSE(narrow.visible("toolSearch"));
+        EXPECT_TRUE(narrow.visible("searchPanel"));
+    }
+    for (const QSize size : {SMALL_WINDOW, QSize(1440, 900)}) {
         SCOPED_TRACE(size.width());
         SearchRun run(size);
         ASSERT_TRUE(run.ready());
@@ -128,7 +135,7 @@ TEST(PlaceSearch, TheToolboxMagnifierOpensAndClosesTheField)
         ASSERT_TRUE(QTest::qWaitFor([&] { return run.item("searchInput")->hasActiveFocus(); }, WAIT_MS));
         EXPECT_TRUE(run.visible("searchPanel"));
         EXPECT_TRUE(button->property("active").toBool());
-        run.grab(size.width() < 500 ? "search-open-phone.png" : "search-open.png");
+        run.grab(size.width() < 1000 ? "search-open-small.png" : "search-open.png");
 
         // A slow press: the field's close on losing focus comes first, the click still closes.
         QTest::mousePress(run.window(), Qt::LeftButton, {}, run.centreOf("toolSearch"));

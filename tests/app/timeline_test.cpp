@@ -76,6 +76,7 @@ class TimelineWindow : public ::testing::Test
         app::CommandLine options;
         options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base, "--eonet-url", base};
         options.link = link;
+        options.license = startLicense;
         // English whatever an earlier test of this process stored.
         options.lang = QStringLiteral("en");
         options.windowSize = size;
@@ -132,6 +133,7 @@ class TimelineWindow : public ::testing::Test
         return found && found->isVisible();
     }
 
+    bool startLicense = false; // the start argument's fragment was #license
     FakeServices fake;
     std::optional<Reply> feedReply; // how the weekly feed answers; nothing: the fixture
     QSet<QString> failingStarts;
@@ -538,6 +540,46 @@ TEST_F(FailedStartWindow, AFailedStartOffersRetryAndTheLiveWeekAgain)
     click("loadRetry");
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !shown("loadFailureCard"); }, 20000));
     EXPECT_FALSE(vellora->quakeLayer().visuals().markers.quakeRecords.empty());
+}
+
+TEST_F(TimelineWindow, AHandedOverLicenseFragmentOpensTheNoticeAndKeepsTheQuery)
+{
+    ui::PanelState& panels = *vellora->shell().panels();
+    const struct
+    {
+        const char* link;
+        int days; // the range it loads; 0 for none
+    } cases[] = {
+        {"vellora:#license", 0}, {"#license", 0}, {"?days=30#license", 30}, {"vellora:?days=3#license", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        panels.closeModal();
+        fake.clearRequests();
+        vellora->openLink(QString::fromLatin1(c.link));
+        EXPECT_EQ(panels.modal(), "licenseModal");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("licenseModal"); }, 5000));
+        if (c.days == 0) continue;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !fake.requests(Service::UsgsQuery).isEmpty(); }));
+        EXPECT_EQ(period(), QStringLiteral("Last %1 days").arg(c.days));
+    }
+}
+
+class LicenseStartWindow : public TimelineWindow
+{
+  protected:
+    void SetUp() override
+    {
+        startLicense = true;
+        start("?days=30");
+    }
+};
+
+TEST_F(LicenseStartWindow, TheNoticeOpensAtStartOverTheLinksRange)
+{
+    EXPECT_EQ(vellora->shell().panels()->modal(), "licenseModal");
+    EXPECT_TRUE(shown("licenseModal"));
+    EXPECT_EQ(period(), "Last 30 days");
+    saveShot("license-at-start");
 }
 
 class StartLinkWindow : public TimelineWindow

@@ -69,7 +69,7 @@ std::optional<quakes::QuakeRecord> QuakeLayer::pickOnRay(const gfx::Ray& ray, do
     return quake ? std::optional<quakes::QuakeRecord>(*quake) : std::nullopt;
 }
 
-render::VolcanoHit QuakeLayer::volcanoAt(QPointF point)
+render::VolcanoHit QuakeLayer::volcanoAt(QPointF point, bool nearest)
 {
     const QRectF rect = viewRect();
     if (!m_volcanoPickSet || rect.isEmpty()) return {};
@@ -77,7 +77,7 @@ render::VolcanoHit QuakeLayer::volcanoAt(QPointF point)
     if (!set.enabled) return {};
     const QVector2D ndc(float(point.x() / rect.width() * 2 - 1), float(1 - point.y() / rect.height() * 2));
     const render::VolcanoHit hit = render::pickVolcanoAtNdc(set, m_world.scene.camera, ndc, m_visualScale);
-    if (hit.found()) return hit;
+    if (hit.found() || !nearest) return hit;
     return render::volcanoNearestToScreenPoint(set, m_world.scene.camera, rect, point);
 }
 
@@ -89,7 +89,7 @@ bool QuakeLayer::tapAt(QPointF point)
                                                    m_world.scene.camera, viewRect(), point);
     const render::MarkerRecord* hit =
         record >= 0 ? &m_visuals.markers.quakeRecords[std::size_t(record)] : nullptr;
-    const render::VolcanoHit volcano = hit && hit->quake ? render::VolcanoHit{} : volcanoAt(point);
+    const render::VolcanoHit volcano = hit && hit->quake ? render::VolcanoHit{} : volcanoAt(point, true);
     const QString volcanoText = volcano.found() && m_volcanoTooltip ? m_volcanoTooltip(volcano) : QString();
     if ((!hit || !hit->quake) && volcanoText.isEmpty()) {
         dismissPinnedQuake();
@@ -353,7 +353,7 @@ void QuakeLayer::setVolcanoHover(
 
 std::optional<render::VolcanoTooltip> QuakeLayer::volcanoRecordAt(QPointF point)
 {
-    const render::VolcanoHit hit = volcanoAt(point);
+    const render::VolcanoHit hit = volcanoAt(point, false);
     if (!hit.found() || !m_volcanoRecord) return std::nullopt;
     return m_volcanoRecord(hit);
 }

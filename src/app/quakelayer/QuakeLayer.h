@@ -81,9 +81,9 @@ class QuakeLayer
     int pickAt(QPointF point);
     // The quake a world-space ray hits first (a headset's pointer), markers at least minR wide.
     std::optional<quakes::QuakeRecord> pickOnRay(const gfx::Ray& ray, double minR);
-    // The volcano under a window point (the ray pick), or else the nearest one within 30 px; none
-    // while the volcano layer is off.
-    render::VolcanoHit volcanoAt(QPointF point);
+    // The volcano under a window point (the ray pick), or else, for a finger, the nearest one
+    // within 30 px; none while the volcano layer is off.
+    render::VolcanoHit volcanoAt(QPointF point, bool nearest);
     // A finger tap: the quake under it, or else the nearest marker within 30 px, gets its tooltip
     // pinned beside the finger; without a quake, a volcano the same way; a tap on nothing
     // dismisses. True when a quake or a volcano was picked.
@@ -110,7 +110,7 @@ class QuakeLayer
     setVolcanoHover(std::function<render::VolcanoPickSet()> pickSet,
                     std::function<QString(const render::VolcanoHit&)> tooltip,
                     std::function<std::optional<render::VolcanoTooltip>(const render::VolcanoHit&)> record);
-    // The volcano at a window point as volcanoAt finds it, with what its box shows.
+    // The volcano under a window point (the ray pick), with what its box shows.
     std::optional<render::VolcanoTooltip> volcanoRecordAt(QPointF point);
     // The marker size multiplier of the last tick (volcano markers ride it too).
     double visualScale() const { return m_visualScale; }

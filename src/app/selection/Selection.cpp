@@ -109,7 +109,7 @@ bool Selection::clickAt(QPointF point)
         selectFocusedQuake(*hit->quake, record);
         return true;
     }
-    // Without a quake, a volcano under the pointer or near it opens its box in place.
+    // Without a quake, a volcano under the pointer opens its box in place.
     const auto volcano = m_quakes.volcanoRecordAt(point);
     if (!volcano) return false;
     selectVolcano(*volcano);

@@ -41,8 +41,8 @@ class Selection
     // Opens the info box for the event; clickedRecord is the marker a mouse click picked, so the
     // hover pass shows no tooltip for it while the box is open.
     void selectFocusedQuake(const quakes::QuakeRecord& event, int clickedRecord = -1);
-    // A mouse click on the view: selects the quake under it in place, or else a volcano under or
-    // near it. True on a hit.
+    // A mouse click on the view: selects the quake under it in place, or else the volcano under
+    // it. True on a hit.
     bool clickAt(QPointF point);
     // The box closes (the pin and pulse are the quake layer's, which calls this when dismissed).
     void close();

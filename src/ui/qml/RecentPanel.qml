@@ -90,6 +90,7 @@ PanelCard {
         x: Theme.panelPadding
         width: parent.width - 2 * Theme.panelPadding
         visible: recentList.visible && recentList.count === 0 && !panel.stats.loading
+                 && !panel.stats.failureShown
         text: panel.tx.recent_empty
         color: Theme.mutedText
         font.pixelSize: Theme.bodyPixelSize

@@ -18,7 +18,8 @@ PanelCard {
     property CompassModel compass: null
     // The headset button's model (HeadsetModel); the button shows only with one.
     property HeadsetModel headset: null
-    // The place search the magnifier opens and closes; the button shows only with one.
+    // The place search the magnifier opens and closes; the button shows only with one, on wide
+    // screens.
     property PlaceSearchModel search: null
     readonly property int buttonSize: narrow ? 36 : 30
 
@@ -53,7 +54,8 @@ PanelCard {
         ToolboxButton {
             id: searchButton
             objectName: "toolSearch"
-            visible: toolbox.search !== null
+            // A narrow strip has no room for it: there the field stays shown beside the legend.
+            visible: toolbox.search !== null && !toolbox.narrow
             size: toolbox.buttonSize
             glyph: "⌕"
             glyphPixelSize: 16

@@ -180,8 +180,9 @@ Item {
         id: searchPanel
         objectName: "searchPanel"
         search: shell.placeSearch
-        // Opened by the toolbox's magnifier or Ctrl+K; previews without a search show it.
-        visible: !shell.placeSearch || shell.placeSearch.open
+        // Wide screens: opened by the toolbox's magnifier or Ctrl+K; narrow ones keep it shown
+        // beside the legend button. Previews without a search show it.
+        visible: shell.narrow || !shell.placeSearch || shell.placeSearch.open
         language: shell.language
         x: shell.narrow ? legendToggle.x + legendToggle.width + 8 : shell.centreX(width, width)
         y: shell.narrow ? toolbox.y - height - 8 : toolbox.y + toolbox.height * toolbox.scale + 8
