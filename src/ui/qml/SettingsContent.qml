@@ -33,6 +33,7 @@ Column {
                 implicitHeight: 26
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
+                Accessible.role: Accessible.Button
                 Accessible.name: modelData
                 onClicked: content.language.applyLanguage(modelData)
                 background: Rectangle {
