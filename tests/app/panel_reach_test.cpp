@@ -144,9 +144,10 @@ TEST(PanelReach, EveryControlOfEveryPanelByWheelDragAndKeyboard)
         run.vellora->shell().applyLanguage(QString::fromLatin1(c.lang));
         QTest::qWait(300);
         const bool narrow = c.size.width() <= 768;
-        const QStringList names = narrow ? QStringList{"settingsPanel", "layersPanel", "aboutPanel", "supportPanel"}
-                                         : QStringList{"aboutPanel", "guidesPanel", "settingsPanel",
-                                                       "layersPanel", "helpPanel", "supportPanel"};
+        const QStringList names =
+            narrow ? QStringList{"settingsPanel", "layersPanel", "aboutPanel", "supportPanel"}
+                   : QStringList{"aboutPanel",  "guidesPanel", "settingsPanel",
+                                 "layersPanel", "helpPanel",   "supportPanel"};
         for (const QString& name : names) {
             const std::string where = name.toStdString() + " at " + std::to_string(c.size.width()) + "x" +
                                       std::to_string(c.size.height()) + " in " + c.lang;
@@ -166,7 +167,8 @@ TEST(PanelReach, EveryControlOfEveryPanelByWheelDragAndKeyboard)
             ASSERT_FALSE(targets.empty()) << where;
             QQuickItem* body = panel->property("contentColumn").value<QQuickItem*>();
             ASSERT_TRUE(body) << where;
-            const QRectF lastLine(0, std::max(0.0, body->height() - 16), body->width(), std::min(16.0, body->height()));
+            const QRectF lastLine(0, std::max(0.0, body->height() - 16), body->width(),
+                                  std::min(16.0, body->height()));
 
             // Wheel and drag on the column's left edge (a panel's margin, on its pointer shield).
             const QRectF view = shownRect(column);
@@ -193,6 +195,10 @@ TEST(PanelReach, EveryControlOfEveryPanelByWheelDragAndKeyboard)
             for (int i = 0; i < 30 && !fullyShown(body, lastLine); ++i)
                 QTest::keyClick(window, Qt::Key_PageDown);
             EXPECT_TRUE(fullyShown(body, lastLine)) << where << ": end by Page Down";
+            run.grab(qPrintable(QStringLiteral("reach-%1x%2-%3-%4.png")
+                                    .arg(c.size.width())
+                                    .arg(c.size.height())
+                                    .arg(QLatin1String(c.lang), name)));
         }
         if (narrow) panels->closeNarrowPanels();
     }
@@ -209,7 +215,8 @@ TEST(PanelReach, EveryControlOfEveryPanelByWheelDragAndKeyboard)
     QQuickItem* lastRow = run.item(lastSwitch.toLatin1().constData());
     ASSERT_TRUE(lastRow);
     const QRectF view = shownRect(run.item("rightColumn"));
-    ASSERT_TRUE(reachBy(Way::Wheel, window, QPoint(int(view.left() + 4), int(view.center().y())), 150, lastRow));
+    ASSERT_TRUE(
+        reachBy(Way::Wheel, window, QPoint(int(view.left() + 4), int(view.center().y())), 150, lastRow));
     const bool before = layers->isOn(lastSwitch);
     QTest::mouseClick(window, Qt::LeftButton, {}, sceneRect(lastRow).center().toPoint());
     EXPECT_NE(layers->isOn(lastSwitch), before) << "the click on " << lastSwitch.toStdString();
@@ -245,7 +252,8 @@ TEST(PanelReach, TabCycleIsShortEveryStopShownAndNamed)
     for (QQuickItem* stop : stops) {
         stop->forceActiveFocus(Qt::TabFocusReason);
         QTest::qWait(20);
-        const QString label = stop->objectName() + " (" + QString::fromLatin1(stop->metaObject()->className()) + ")";
+        const QString label =
+            stop->objectName() + " (" + QString::fromLatin1(stop->metaObject()->className()) + ")";
         EXPECT_TRUE(fullyShown(stop)) << qPrintable(label) << " focused out of view";
         EXPECT_FALSE(accessibleName(stop).trimmed().isEmpty()) << qPrintable(label) << " has no name";
         const QAccessible::Role role = accessibleRole(stop);
@@ -257,7 +265,8 @@ TEST(PanelReach, TabCycleIsShortEveryStopShownAndNamed)
         ASSERT_TRUE(item) << grid;
         if (item->isVisible()) {
             const auto inside = [item](QQuickItem* stop) { return stop == item || item->isAncestorOf(stop); };
-            EXPECT_EQ(std::count_if(stops.begin(), stops.end(), inside), 1) << grid << ": " << qPrintable(order.join(", "));
+            EXPECT_EQ(std::count_if(stops.begin(), stops.end(), inside), 1)
+                << grid << ": " << qPrintable(order.join(", "));
         }
     }
 }
@@ -294,6 +303,25 @@ TEST(PanelReach, EnterSpaceAndEscape)
     EXPECT_TRUE(run.box().shown());
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !run.box().shown(); }, WAIT_MS));
+
+    // The recent list: Down moves its current row, Up at the top stays in the list and turns
+    // no globe, Enter opens the row's quake.
+    QQuickItem* list = run.item("recentList");
+    ASSERT_TRUE(list && list->isVisible());
+    list->forceActiveFocus(Qt::TabFocusReason);
+    list->setProperty("currentIndex", 0);
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 1);
+    QTest::keyClick(window, Qt::Key_Up);
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0);
+    EXPECT_EQ(run.vellora->view().camera().rotateDrag.rotVelX, 0);
+    EXPECT_EQ(run.vellora->view().camera().rotateDrag.rotVelY, 0);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.vellora->selection().hasSelection(); }, WAIT_MS));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !run.box().shown(); }, WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.vellora->view().flightRunning(); }, WAIT_MS));
 
     // The month grid: Right moves the cursor one month on, Enter chooses that month.
     QQuickItem* grid = run.item("timeline-months");

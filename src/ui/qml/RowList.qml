@@ -31,6 +31,11 @@ ListView {
         const k = event.key
         if (k === Qt.Key_Return || k === Qt.Key_Enter || k === Qt.Key_Space) {
             if (currentItem) currentItem.clicked()
+        } else if (k === Qt.Key_Up || k === Qt.Key_Down) {
+            // At either end too: an arrow in a list never goes on to turn the globe.
+            currentIndex = Math.max(0, Math.min(count - 1, currentIndex + (k === Qt.Key_Down ? 1 : -1)))
+        } else if (k === Qt.Key_Left || k === Qt.Key_Right) {
+            // Nothing to move sideways; kept from the globe all the same.
         } else if (k === Qt.Key_Home) {
             currentIndex = 0
         } else if (k === Qt.Key_End) {
