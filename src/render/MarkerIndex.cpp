@@ -65,8 +65,8 @@ void sortByKey(std::vector<Item>& items)
 
 } // namespace
 
-MarkerIndex::MarkerIndex(std::span<const float> sphere, std::span<const float> flat, std::span<const float> radius,
-                         std::span<const int> slotOf)
+MarkerIndex::MarkerIndex(std::span<const float> sphere, std::span<const float> flat,
+                         std::span<const float> radius, std::span<const int> slotOf)
     : m_markers(slotOf.size())
 {
     const std::size_t slotCount = std::min({sphere.size() / 3, flat.size() / 3, radius.size()});

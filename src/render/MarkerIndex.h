@@ -43,11 +43,11 @@ class MarkerIndex
     // The markers it was made over (0 for none).
     std::size_t markers() const { return m_markers; }
 
-    // Walks the hierarchy nearest first (least bound first). bound(box, maxRadius) answers a lower bound of the key
-    // the caller ranks markers by for a node whose blended box is `box` and whose largest own
-    // radius is maxRadius, or infinity when no marker below it can qualify; nodes whose bound
-    // exceeds limit() (read again before each node) are skipped; visit(local) is called for every
-    // marker of each leaf reached, in no particular order.
+    // Walks the hierarchy nearest first (least bound first). bound(box, maxRadius) answers a lower bound of
+    // the key the caller ranks markers by for a node whose blended box is `box` and whose largest own radius
+    // is maxRadius, or infinity when no marker below it can qualify; nodes whose bound exceeds limit() (read
+    // again before each node) are skipped; visit(local) is called for every marker of each leaf reached, in
+    // no particular order.
     template <class Bound, class Limit, class Visit>
     void search(float easedMorph, Bound&& bound, Limit&& limit, Visit&& visit) const;
 
@@ -60,12 +60,13 @@ class MarkerIndex
 
     MarkerBox blended(const Node& node, float m) const
     {
-        return {node.sphereLo + (node.flatLo - node.sphereLo) * m, node.sphereHi + (node.flatHi - node.sphereHi) * m};
+        return {node.sphereLo + (node.flatLo - node.sphereLo) * m,
+                node.sphereHi + (node.flatHi - node.sphereHi) * m};
     }
 
     std::size_t m_markers = 0;
-    std::vector<std::uint32_t> m_order; // batch-local marker numbers, leaf by leaf
-    std::vector<Node> m_nodes;          // level by level, leaves first, the root last
+    std::vector<std::uint32_t> m_order;    // batch-local marker numbers, leaf by leaf
+    std::vector<Node> m_nodes;             // level by level, leaves first, the root last
     std::vector<std::size_t> m_levelStart; // level k is m_nodes[m_levelStart[k], m_levelStart[k + 1])
 };
 

@@ -53,7 +53,9 @@ Events antimeridian(QRandomGenerator& rnd)
 {
     Events events;
     for (int i = 0; i < 1200; ++i) {
-        const double lon = i % 4 == 0 ? 180.0 : i % 4 == 1 ? -180.0 : uniform(rnd, -0.2, 0.2) + (i % 2 ? 179.9 : -179.9);
+        const double lon = i % 4 == 0   ? 180.0
+                           : i % 4 == 1 ? -180.0
+                                        : uniform(rnd, -0.2, 0.2) + (i % 2 ? 179.9 : -179.9);
         events.push_back(quake(uniform(rnd, -60, 60), lon, uniform(rnd, 0, 700), uniform(rnd, 0, 7)));
     }
     return events;
@@ -134,7 +136,8 @@ TEST(PickIndex, AnswersAsAPassOverEveryMarker)
                                            k % 3 == 0 ? 0.02 : 0};
                 const double minR = headset ? 0.15 : 0;
                 const int indexed = pickQuakeOnRay(markers, frame, ray, minR);
-                EXPECT_EQ(indexed, withoutIndex(markers, [&] { return pickQuakeOnRay(markers, frame, ray, minR); }));
+                EXPECT_EQ(indexed,
+                          withoutIndex(markers, [&] { return pickQuakeOnRay(markers, frame, ray, minR); }));
                 hits += indexed >= 0;
 
                 const gfx::PerspectiveCamera camera = cameraAt(eye, {0, 0, 0});
