@@ -73,7 +73,8 @@ DragRun drag(app::App& vellora, double seconds)
     QTimer mover;
     QObject::connect(&mover, &QTimer::timeout, window, [&] {
         const double t = double(clock.elapsed()) / 1000;
-        const QPoint p = centre + QPoint(int(std::lround(220 * std::cos(t * 2))), int(std::lround(140 * std::sin(t * 2))));
+        const QPoint p =
+            centre + QPoint(int(std::lround(220 * std::cos(t * 2))), int(std::lround(140 * std::sin(t * 2))));
         input.moved(p.x(), p.y());
     });
     mover.start(MOVE_MS);
@@ -93,7 +94,8 @@ double stillFrameMs(app::App& vellora)
 {
     QQuickWindow* window = vellora.window();
     bool swappedOnce = false;
-    const auto swapped = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swappedOnce = true; });
+    const auto swapped =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swappedOnce = true; });
     QElapsedTimer clock;
     clock.start();
     vellora.sceneView().requestStillDraw();
@@ -134,8 +136,8 @@ int main(int argc, char** argv)
         return 1;
     }
     vellora.startup().console()->dismiss();
-    (void)QTest::qWaitFor([&] { return vellora.startup().console()->stage() == ui::BootConsole::Stage::Removed; },
-                    60000);
+    (void)QTest::qWaitFor(
+        [&] { return vellora.startup().console()->stage() == ui::BootConsole::Stage::Removed; }, 60000);
     (void)QTest::qWaitFor([&] { return !vellora.view().flightRunning(); }, 60000);
     QTest::qWait(1000);
 
@@ -156,11 +158,12 @@ int main(int argc, char** argv)
     (void)QTest::qWaitFor([&] { return !view.sceneImageReduced(); }, 60000);
     const double stillOn = stillFrameMs(vellora);
 
-    std::printf("drag, every frame in full: %.1f frames/s (median frame %.0f ms, %d frames)\n", off.framesPerSecond,
-                off.medianFrameMs, off.frames);
+    std::printf("drag, every frame in full: %.1f frames/s (median frame %.0f ms, %d frames)\n",
+                off.framesPerSecond, off.medianFrameMs, off.frames);
     std::printf("drag, reduced in motion:   %.1f frames/s (median frame %.0f ms, %d frames, %d reduced)\n",
                 on.framesPerSecond, on.medianFrameMs, on.frames, on.reducedFrames);
-    std::printf("ratio: %.2fx the frames a second\n", off.framesPerSecond > 0 ? on.framesPerSecond / off.framesPerSecond : 0);
+    std::printf("ratio: %.2fx the frames a second\n",
+                off.framesPerSecond > 0 ? on.framesPerSecond / off.framesPerSecond : 0);
     std::printf("still full frame: %.0f ms before the drags, %.0f ms after\n", stillOff, stillOn);
     return 0;
 }
