@@ -7,7 +7,6 @@
 #include <limits>
 
 namespace render {
-long g_nodes = 0, g_visits = 0;
 
 namespace {
 
@@ -143,7 +142,6 @@ int pickQuakeOnRay(const MarkerState& markers, const QuakePickFrame& frame, cons
     float bestDistance = 0;
     const int hover = markers.hoverRecord;
     const auto consider = [&](int i, const QVector3D& pos, float drawnRadius) {
-        ++g_visits;
         const MarkerRecord& r = markers.quakeRecords[std::size_t(i)];
         if (r.baseOpacity() <= 0) return;
         // The marker's own radius: the hover swell does not widen what can be pointed at.
@@ -164,7 +162,6 @@ int pickQuakeOnRay(const MarkerState& markers, const QuakePickFrame& frame, cons
     // Rounding of the marker tests and of the blended bounds stays far inside this.
     const float margin = 1e-5f * (o.length() + 20);
     const auto bound = [&](const MarkerBox& box, float maxRadius) -> float {
-        ++g_nodes;
         const QVector3D far(std::max(std::abs(box.lo.x() - o.x()), std::abs(box.hi.x() - o.x())),
                             std::max(std::abs(box.lo.y() - o.y()), std::abs(box.hi.y() - o.y())),
                             std::max(std::abs(box.lo.z() - o.z()), std::abs(box.hi.z() - o.z())));
