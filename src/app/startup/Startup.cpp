@@ -216,7 +216,7 @@ bool Startup::takeScreenshotIfDue(bool sceneStill, SceneView& view)
 void Startup::saveScreenshot(SceneView& view)
 {
     m_screenshotPending = false;
-    view.requestDraw();
+    view.requestStillDraw();
     const QImage image = m_world.window->grabWindow();
     QImageWriter writer(m_screenshotPath, "png");
     if (image.isNull()) {
