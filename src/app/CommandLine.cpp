@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "geo/LayerNames.h"
 #include "timeline/DeepLink.h"
 #include "ui/I18n.h"
 #include "ui/LayersModel.h"
@@ -51,11 +52,11 @@ void addOptions(QCommandLineParser& parser)
          QStringLiteral("Wait this long after start-up has settled before the screenshot (the start-up "
                         "console has faded away after 1600 ms)."),
          QStringLiteral("ms")});
-    parser.addOption(
-        {QStringLiteral("layers"),
-         QStringLiteral("Switch these layers on at start, comma-separated: slab, heatFlow, grace, "
-                        "volcanoes, quakes, pulses, depthLines, plates, continents, graticule."),
-         QStringLiteral("list")});
+    parser.addOption({QStringLiteral("layers"),
+                      QStringLiteral("Switch these layers on at start, comma-separated: slab, %1, grace, "
+                                     "volcanoes, quakes, pulses, depthLines, plates, continents, graticule.")
+                          .arg(QLatin1String(geo::HEAT_FLOW_KEY)),
+                      QStringLiteral("list")});
     parser.addOption({QStringLiteral("usgs-url"),
                       QStringLiteral("Base address of the USGS earthquake service."), QStringLiteral("url")});
     parser.addOption({QStringLiteral("emsc-url"), QStringLiteral("Base address of the EMSC seismic portal."),
@@ -131,10 +132,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
     const QStringList keys =
         parser.value(QStringLiteral("layers")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& key : keys) {
-        const auto row =
-            std::find_if(ui::LAYER_ROWS.begin(), ui::LAYER_ROWS.end(),
-                         [&](const ui::LayerRow& r) { return key.trimmed() == QLatin1String(r.layerKey); });
-        if (key.trimmed().isEmpty() || row == ui::LAYER_ROWS.end()) {
+        const geo::LayerRow* row = geo::layerRowWhere(&geo::LayerRow::layerKey, key.trimmed());
+        if (!row) {
             line.error = QStringLiteral("--layers does not know the layer '%1'.").arg(key.trimmed());
             break;
         }

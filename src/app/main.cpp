@@ -28,6 +28,20 @@ __declspec(dllexport) int AmdPowerXpressRequestHighPerformance = 1;
 Q_IMPORT_QML_PLUGIN(VelloraPlugin)
 Q_IMPORT_QML_PLUGIN(Vellora_UiPlugin)
 
+namespace {
+
+// A later start's link is shown in this window, brought to the front even from the task bar.
+void bringToFront(QQuickWindow* window)
+{
+    if (!window) return;
+    if (window->windowState() & Qt::WindowMinimized)
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->raise();
+    window->requestActivate();
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     QStringList arguments;
@@ -87,6 +101,10 @@ int main(int argc, char* argv[])
     });
     if (!vellora.start()) return 1;
     if (!alone && instance.listen())
-        QObject::connect(&instance, &host::SingleInstance::linkReceived, &vellora, &app::App::openLink);
+        QObject::connect(&instance, &host::SingleInstance::linkReceived, &vellora,
+                         [&vellora](const QString& query) {
+                             vellora.openLink(query);
+                             bringToFront(vellora.window());
+                         });
     return application.exec();
 }

@@ -279,23 +279,18 @@ QString assembleRings(const Topology& t, GeoLines& out)
 
 TopologyRings decodeTopologyLand(QByteArrayView json)
 {
-    TopologyRings result;
-    if (json.size() > MAX_TOPOLOGY_BYTES) {
-        result.error = QStringLiteral("topology larger than %1 bytes").arg(MAX_TOPOLOGY_BYTES);
-        return result;
-    }
+    if (json.size() > MAX_TOPOLOGY_BYTES)
+        return base::fail(QStringLiteral("topology larger than %1 bytes").arg(MAX_TOPOLOGY_BYTES));
     const simdjson::padded_string padded(json.data(), std::size_t(json.size()));
     od::parser parser;
     od::document doc;
-    if (auto code = parser.iterate(padded).get(doc)) {
-        result.error = jsonError(code);
-        return result;
-    }
+    if (auto code = parser.iterate(padded).get(doc)) return base::fail(jsonError(code));
     Topology topology;
-    result.error = readTopology(doc, topology);
-    if (result.error.isEmpty()) result.error = decodeArcs(topology);
-    if (result.error.isEmpty()) result.error = assembleRings(topology, result.rings);
-    if (!result.ok()) result.rings = {};
+    TopologyLand result;
+    QString error = readTopology(doc, topology);
+    if (error.isEmpty()) error = decodeArcs(topology);
+    if (error.isEmpty()) error = assembleRings(topology, result.rings);
+    if (!error.isEmpty()) return base::fail(error);
     return result;
 }
 

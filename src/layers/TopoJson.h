@@ -7,6 +7,7 @@
 // no transform, an arc index out of range, arcs used more than MAX_ARC_USES times over or a member
 // of the wrong type is rejected with a reason.
 
+#include "base/Result.h"
 #include "layers/GeoLines.h"
 
 #include <QByteArrayView>
@@ -23,12 +24,12 @@ inline constexpr qsizetype MAX_TOPOLOGY_BYTES = 64 * 1024 * 1024;
 // thousand times would make a small file decode into gigabytes, and is refused instead.
 inline constexpr std::size_t MAX_ARC_USES = 4;
 
-struct TopologyRings
+struct TopologyLand
 {
     GeoLines rings; // every ring of every polygon, closed (the last point repeats the first)
-    QString error;  // empty on success
-    bool ok() const { return error.isEmpty(); }
 };
+// The rings, or why the topology cannot be read.
+using TopologyRings = base::Result<TopologyLand>;
 
 // Decodes the object `land` (or the first object when there is none by that name): Polygons and
 // MultiPolygons, also inside GeometryCollections; other geometry types are ignored.

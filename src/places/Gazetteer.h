@@ -6,6 +6,8 @@
 // "places": [[lon, lat, population, countryIndex, names]...] }. A names array holds one element per
 // language; 0, or a missing trailing element, means "same as English". Population −99 is unknown.
 
+#include "base/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -43,11 +45,8 @@ struct Gazetteer
     int skipped = 0;             // entries that could not be read
 };
 
-struct GazetteerParse
-{
-    std::optional<Gazetteer> gazetteer;
-    QString error;
-};
+// The gazetteer, or why the body is none.
+using GazetteerParse = base::Result<Gazetteer>;
 
 // Never throws. A body that is not the object above is an error; an entry of the wrong shape is
 // skipped (and counted); a names array without an English name falls back to its first name.

@@ -1,5 +1,7 @@
 #include "timeline/DeepLink.h"
 
+#include "geo/LayerNames.h"
+
 #include <QLoggingCategory>
 #include <QUrl>
 #include <QUrlQuery>
@@ -12,18 +14,6 @@ namespace timeline {
 namespace {
 
 Q_LOGGING_CATEGORY(lcLink, "vellora.link")
-
-struct LayerName
-{
-    const char* name;
-    const char* switchId;
-};
-
-constexpr LayerName LAYER_NAMES[] = {{"slab", "slabToggle"},
-                                     {"plates", "plateBoundariesToggle"},
-                                     {"volcanoes", "volcanoesToggle"},
-                                     {"heatflow", "heatFlowToggle"},
-                                     {"grace", "graceToggle"}};
 
 std::optional<double> finiteNumber(const QString& text)
 {
@@ -125,9 +115,8 @@ std::optional<DeepLinkRange> rangeOf(const QUrlQuery& q, LinkLog& log, bool* mal
 
 QString layerSwitchForName(const QString& name)
 {
-    for (const LayerName& layer : LAYER_NAMES)
-        if (name == QLatin1String(layer.name)) return QLatin1String(layer.switchId);
-    return {};
+    const geo::LayerRow* row = geo::layerRowWhere(&geo::LayerRow::linkName, name);
+    return row ? QString::fromLatin1(row->switchId) : QString();
 }
 
 DeepLink parseDeepLink(const QString& query)

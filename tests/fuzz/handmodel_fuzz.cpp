@@ -50,10 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     const QByteArrayView input = fuzz::bytesOf(data, size);
     const QByteArray glb = input.startsWith("glTF") ? input.toByteArray() : withShippedBinary(input);
-    QString error;
-    const std::optional<xr::HandMesh> mesh = xr::parseHandModel(glb, error);
+    const base::Result<xr::HandMesh> mesh = xr::parseHandModel(glb);
     if (!mesh) {
-        fuzz::check(!error.isEmpty(), "a refused model says why");
+        fuzz::check(!mesh.error().isEmpty(), "a refused model says why");
         return 0;
     }
     const std::size_t vertices = mesh->positions.size() / 3;

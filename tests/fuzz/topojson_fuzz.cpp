@@ -14,22 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const layers::TopologyRings decoded = layers::decodeTopologyLand(json);
     const layers::CoastlineBuild build = layers::buildCoastlineLevel(json);
     fuzz::check(decoded.ok() == build.ok(), "the coastline fails exactly when its topology does");
-    if (!decoded.ok()) {
-        fuzz::check(decoded.rings.lineCount() == 0 && build.points.vertexCount() == 0,
-                    "a refused topology gives nothing");
-        return 0;
-    }
+    // A refused topology gives nothing: a failed result holds no rings and no coastline.
+    if (!decoded.ok()) return 0;
+    const layers::GeoLines& rings = decoded->rings;
     // Bounded by the input: a ring point costs at least a comma of arc indices or of positions.
-    fuzz::check(decoded.rings.pointCount() <= layers::MAX_ARC_USES * size + 1,
-                "the rings are bounded by the file");
-    for (std::size_t i = 0; i < decoded.rings.lineCount(); ++i) {
-        const auto ring = decoded.rings.line(i);
+    fuzz::check(rings.pointCount() <= layers::MAX_ARC_USES * size + 1, "the rings are bounded by the file");
+    for (std::size_t i = 0; i < rings.lineCount(); ++i) {
+        const auto ring = rings.line(i);
         fuzz::check(!ring.empty() && ring.size() % 2 == 0, "a ring holds whole positions");
         for (double v : ring)
             fuzz::check(std::isfinite(v), "every position is a finite number");
     }
-    fuzz::check(build.points.sphere.size() == build.points.flat.size(), "one flat vertex per globe vertex");
-    fuzz::check(build.points.sphere.size() % 6 == 0, "whole segments");
-    fuzz::check(build.ringCount <= decoded.rings.lineCount(), "no more coastline rings than rings");
+    fuzz::check(build->points.sphere.size() == build->points.flat.size(), "one flat vertex per globe vertex");
+    fuzz::check(build->points.sphere.size() % 6 == 0, "whole segments");
+    fuzz::check(build->ringCount <= rings.lineCount(), "no more coastline rings than rings");
     return 0;
 }

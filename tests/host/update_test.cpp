@@ -22,10 +22,12 @@ std::optional<QString> verifyWith(const QByteArray& data, const QByteArray& publ
                                   const QByteArray& signature)
 {
     const auto key = parsePublicKey(publicKey);
-    if (const auto* error = std::get_if<QString>(&key)) return *error;
+    if (!key) return key.error();
     const auto sig = parseSignature(signature);
-    if (const auto* error = std::get_if<QString>(&sig)) return *error;
-    return verifySignature(data, std::get<MinisignPublicKey>(key), std::get<MinisignSignature>(sig));
+    if (!sig) return sig.error();
+    const base::Result<void> verified = verifySignature(data, *key, *sig);
+    if (!verified) return verified.error();
+    return std::nullopt;
 }
 
 QByteArray readAll(const QString& path)
@@ -85,7 +87,7 @@ TEST(Minisign, VerifiesPrehashedAndLegacySignaturesInEveryKeyForm)
             EXPECT_EQ(verifyWith(build, publicKey, signature), std::nullopt) << prehashed;
     }
     const auto parsed = parsePublicKey(key.publicKeyBase64());
-    EXPECT_EQ(keyIdText(std::get<MinisignPublicKey>(parsed).keyId), QString::fromLatin1(key.keyIdHex()));
+    EXPECT_EQ(keyIdText(parsed->keyId), QString::fromLatin1(key.keyIdHex()));
     EXPECT_EQ(key.publicKeyBase64().size(), 152);
 }
 
@@ -130,7 +132,7 @@ TEST(Minisign, RefusesEveryAlteredOrMalformedSignature)
     for (const QByteArray& badKey :
          {QByteArray("untrusted comment: x\nAAAA\n"), QByteArray("not a key"),
           ("XX" + QByteArray::fromBase64(key.keyLine()).mid(2)).toBase64(), QByteArray(8000, 'A')})
-        EXPECT_TRUE(std::holds_alternative<QString>(parsePublicKey(badKey))) << badKey.left(40).toStdString();
+        EXPECT_FALSE(parsePublicKey(badKey).ok()) << badKey.left(40).toStdString();
 }
 
 TEST(Minisign, TheRealMinisignProgramAndTheReleaseScriptAreUnderstood)
@@ -153,8 +155,8 @@ TEST(Minisign, TheRealMinisignProgramAndTheReleaseScriptAreUnderstood)
     ASSERT_TRUE(sign.waitForFinished(30000) && sign.exitCode() == 0) << sign.readAllStandardError().data();
 
     const auto parsed = parseManifest(readAll(dir.filePath("latest.json")), platformTargets());
-    ASSERT_TRUE(std::holds_alternative<Release>(parsed)) << std::get<QString>(parsed).toStdString();
-    const Release& release = std::get<Release>(parsed);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().toStdString();
+    const Release& release = *parsed;
     EXPECT_EQ(release.version.toString(), "1.2.0");
     EXPECT_TRUE(release.pubDate.has_value());
 
@@ -162,9 +164,8 @@ TEST(Minisign, TheRealMinisignProgramAndTheReleaseScriptAreUnderstood)
     config.publicKey = readAll(pub).toBase64(); // as the build option holds it
     UpdateService service(config);
     const auto verified = service.verify(readAll(build), release.signatureFile);
-    EXPECT_TRUE(std::holds_alternative<VerifiedInstaller>(verified))
-        << std::get<QString>(verified).toStdString();
-    EXPECT_TRUE(std::holds_alternative<QString>(service.verify(readAll(build) + "x", release.signatureFile)));
+    EXPECT_TRUE(verified.ok()) << verified.error().toStdString();
+    EXPECT_FALSE(service.verify(readAll(build) + "x", release.signatureFile).ok());
 
     // The legacy format of the same program.
     QProcess legacy;
@@ -182,18 +183,18 @@ TEST(ReleaseManifest, ReadsEntriesAndNamesEveryFault)
     const QStringList linux{"linux-x86_64"};
     const QByteArray good = UpdateTestEnv::manifest("1.2.0", QUrl("https://example.org/v"), key.sign("x"));
     const auto release = parseManifest(good, linux);
-    ASSERT_TRUE(std::holds_alternative<Release>(release));
-    EXPECT_EQ(std::get<Release>(release).url, QUrl("https://example.org/v"));
-    EXPECT_EQ(std::get<Release>(release).signatureFile, key.sign("x"));
+    ASSERT_TRUE(release.ok());
+    EXPECT_EQ(release->url, QUrl("https://example.org/v"));
+    EXPECT_EQ(release->signatureFile, key.sign("x"));
 
     // One platform at the top level; the Windows build prefers its installer kind.
     const QByteArray top =
         R"({"version":"1.2.0","url":"https://example.org/t","signature":")" + sig + R"("})";
-    EXPECT_EQ(std::get<Release>(parseManifest(top, linux)).url, QUrl("https://example.org/t"));
+    EXPECT_EQ(parseManifest(top, linux)->url, QUrl("https://example.org/t"));
     const QByteArray windows =
         R"({"version":"2.0.0","platforms":{"windows-x86_64":{"url":"https://e.org/a","signature":")" + sig +
         R"("},"windows-x86_64-nsis":{"url":"https://e.org/b","signature":")" + sig + R"("}}})";
-    EXPECT_EQ(std::get<Release>(parseManifest(windows, {"windows-x86_64-nsis", "windows-x86_64"})).url,
+    EXPECT_EQ(parseManifest(windows, {"windows-x86_64-nsis", "windows-x86_64"})->url,
               QUrl("https://e.org/b"));
 
     struct Case
@@ -228,9 +229,9 @@ TEST(ReleaseManifest, ReadsEntriesAndNamesEveryFault)
     };
     for (const Case& c : cases) {
         const auto parsed = parseManifest(c.body, linux);
-        ASSERT_TRUE(std::holds_alternative<QString>(parsed)) << c.body.left(80).toStdString();
-        EXPECT_TRUE(std::get<QString>(parsed).startsWith(c.error))
-            << c.body.left(80).toStdString() << " -> " << std::get<QString>(parsed).toStdString();
+        ASSERT_FALSE(parsed.ok()) << c.body.left(80).toStdString();
+        EXPECT_TRUE(parsed.error().startsWith(c.error))
+            << c.body.left(80).toStdString() << " -> " << parsed.error().toStdString();
     }
 }
 
@@ -245,7 +246,7 @@ class UpdateServiceTest : public ::testing::Test
         std::optional<UpdateService::CheckResult> result;
         service.check([&](const UpdateService::CheckResult& r) { result = r; });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 10000));
-        return result.value_or(QStringLiteral("no answer"));
+        return result.value_or(base::fail(QStringLiteral("no answer")));
     }
 
     // The release offered by the server, downloaded and verified.
@@ -258,22 +259,18 @@ class UpdateServiceTest : public ::testing::Test
         bool checked = false;
         service.check([&](const UpdateService::CheckResult& r) {
             checked = true;
-            if (const auto* offered = std::get_if<std::optional<Release>>(&r)) release = *offered;
+            if (r) release = *r;
         });
         EXPECT_TRUE(waitUntil([&] { return checked; }, 10000));
-        if (!release) return QStringLiteral("nothing offered");
+        if (!release) return base::fail(QStringLiteral("nothing offered"));
         std::optional<UpdateService::InstallerResult> result;
         service.downloadVerified(*release, [&](UpdateService::InstallerResult r) { result = std::move(r); });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 10000));
-        if (!result) return QStringLiteral("no answer");
+        if (!result) return base::fail(QStringLiteral("no answer"));
         return std::move(*result);
     }
 
-    static QString errorOf(const UpdateService::InstallerResult& r)
-    {
-        const auto* error = std::get_if<QString>(&r);
-        return error ? *error : QString();
-    }
+    static QString errorOf(const UpdateService::InstallerResult& r) { return r.error(); }
 
     UpdateTestEnv env;
     const QByteArray build = "#!/bin/sh\necho 1.2.0\n";
@@ -283,16 +280,16 @@ TEST_F(UpdateServiceTest, OffersOnlyANewerRelease)
 {
     env.offer("1.2.0", build);
     auto result = check(env.config());
-    ASSERT_TRUE(std::holds_alternative<std::optional<Release>>(result));
-    ASSERT_TRUE(std::get<std::optional<Release>>(result).has_value());
-    EXPECT_EQ(std::get<std::optional<Release>>(result)->version.toString(), "1.2.0");
+    ASSERT_TRUE(result.ok());
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ((*result)->version.toString(), "1.2.0");
     EXPECT_EQ(env.server.requests().value(0).path, MANIFEST_PATH);
 
     for (const char* same : {"1.1.0", "1.0.9", "1.1.0-rc.1"}) {
         env.offer(same, build);
         result = check(env.config());
-        ASSERT_TRUE(std::holds_alternative<std::optional<Release>>(result)) << same;
-        EXPECT_FALSE(std::get<std::optional<Release>>(result).has_value()) << same;
+        ASSERT_TRUE(result.ok()) << same;
+        EXPECT_FALSE(result->has_value()) << same;
     }
 }
 
@@ -319,9 +316,8 @@ TEST_F(UpdateServiceTest, CheckErrorsAreTheUpdatersTexts)
                           Case{"unreachable", unreachable, QString(ERROR_NO_RELEASE) + ": "},
                           Case{"not found", missing, QString(ERROR_NO_RELEASE) + ": HTTP 404"}}) {
         const auto result = check(c.config);
-        ASSERT_TRUE(std::holds_alternative<QString>(result)) << c.what;
-        EXPECT_TRUE(std::get<QString>(result).startsWith(c.error))
-            << c.what << ": " << std::get<QString>(result).toStdString();
+        ASSERT_FALSE(result.ok()) << c.what;
+        EXPECT_TRUE(result.error().startsWith(c.error)) << c.what << ": " << result.error().toStdString();
     }
     // The insecure endpoint is refused before anything is sent.
     EXPECT_TRUE(env.server.requests().isEmpty() ||
@@ -329,17 +325,16 @@ TEST_F(UpdateServiceTest, CheckErrorsAreTheUpdatersTexts)
 
     env.server.answer(MANIFEST_PATH, FakeServices::Reply::redirect("http://127.0.0.1:1/latest.json"));
     const auto redirected = check(env.config());
-    ASSERT_TRUE(std::holds_alternative<QString>(redirected));
-    EXPECT_TRUE(std::get<QString>(redirected).contains("insecure"))
-        << std::get<QString>(redirected).toStdString();
+    ASSERT_FALSE(redirected.ok());
+    EXPECT_TRUE(redirected.error().contains("insecure")) << redirected.error().toStdString();
 }
 
 TEST_F(UpdateServiceTest, DownloadsAndVerifiesTheInstaller)
 {
     env.offer("1.2.0", build);
     const auto result = download();
-    ASSERT_TRUE(std::holds_alternative<VerifiedInstaller>(result)) << errorOf(result).toStdString();
-    EXPECT_EQ(std::get<VerifiedInstaller>(result).bytes(), build);
+    ASSERT_TRUE(result.ok()) << errorOf(result).toStdString();
+    EXPECT_EQ(result->bytes(), build);
 }
 
 TEST_F(UpdateServiceTest, RefusesEveryBadDownload)
@@ -420,15 +415,14 @@ TEST(Install, ReplacesTheProgramInOneStepAndKeepsItExecutable)
     config.publicKey = key.publicKeyBase64();
     const QByteArray next = "#!/bin/sh\necho 1.2.0\n";
     auto verified = UpdateService(config).verify(next, key.sign(next));
-    ASSERT_TRUE(std::holds_alternative<VerifiedInstaller>(verified));
-    EXPECT_EQ(replaceExecutable(program, std::get<VerifiedInstaller>(verified)), std::nullopt);
+    ASSERT_TRUE(verified.ok());
+    EXPECT_TRUE(replaceExecutable(program, *verified).ok());
     EXPECT_EQ(readAll(program), next);
     EXPECT_TRUE(QFile::permissions(program) & QFile::ExeOwner);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{"vellora"}); // nothing left over
 
-    EXPECT_TRUE(
-        replaceExecutable(dir.filePath("missing"), std::get<VerifiedInstaller>(verified)).has_value());
+    EXPECT_FALSE(replaceExecutable(dir.filePath("missing"), *verified).ok());
     EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
 }
 

@@ -23,9 +23,8 @@ QByteArray readAsset(const char* path)
 TEST(HandModel, TheShippedHandsNameEveryJointAndFollowTheTrackedWrist)
 {
     for (const char* path : {"vendor/hands/left.glb", "vendor/hands/right.glb"}) {
-        QString error;
-        const auto mesh = parseHandModel(readAsset(path), error);
-        ASSERT_TRUE(mesh) << path << ": " << error.toStdString();
+        const auto mesh = parseHandModel(readAsset(path));
+        ASSERT_TRUE(mesh) << path << ": " << mesh.error().toStdString();
         EXPECT_EQ(std::count_if(mesh->jointOf.begin(), mesh->jointOf.end(), [](int j) { return j >= 0; }),
                   25);
         EXPECT_EQ(mesh->positions.size(), mesh->normals.size());
@@ -65,9 +64,9 @@ TEST(HandModel, BrokenModelsGiveAReasonAndTheJointsStandIn)
     const QByteArray cases[] = {QByteArray(), QByteArray("glTF not really"), good.left(good.size() / 2),
                                 QByteArray(1000, '\0')};
     for (const QByteArray& bytes : cases) {
-        QString error;
-        EXPECT_FALSE(parseHandModel(bytes, error));
-        EXPECT_FALSE(error.isEmpty());
+        const auto mesh = parseHandModel(bytes);
+        EXPECT_FALSE(mesh);
+        EXPECT_FALSE(mesh.error().isEmpty());
     }
     gfx::Node rig;
     HandVisuals visuals(rig, good.left(200), good);
@@ -166,11 +165,12 @@ TEST(HandModel, ForgedCountsAndValuesAreRefused)
         {"a negative index", {{indexAccessor, floatIndex}}, {{0, -1.0f}}, "an index beyond"},
     };
     for (const Case& c : cases) {
-        QString error;
-        EXPECT_FALSE(parseHandModel(editedHand(c.json, c.bin), error)) << c.what;
-        EXPECT_TRUE(error.contains(QLatin1String(c.error))) << c.what << ": " << error.toStdString();
+        const auto mesh = parseHandModel(editedHand(c.json, c.bin));
+        EXPECT_FALSE(mesh) << c.what;
+        EXPECT_TRUE(mesh.error().contains(QLatin1String(c.error)))
+            << c.what << ": " << mesh.error().toStdString();
     }
     // Unedited, the same assembly reads: the cases fail by their edit alone.
-    QString error;
-    EXPECT_TRUE(parseHandModel(editedHand({}, {}), error)) << error.toStdString();
+    const auto unedited = parseHandModel(editedHand({}, {}));
+    EXPECT_TRUE(unedited) << unedited.error().toStdString();
 }

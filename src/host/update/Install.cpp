@@ -44,49 +44,51 @@ InstallKind installKindOf(const QString& path)
     return InstallKind::UserFile;
 }
 
-std::optional<QString> replaceExecutable(const QString& target, const VerifiedInstaller& installer)
+base::Result<void> replaceExecutable(const QString& target, const VerifiedInstaller& installer)
 {
     const QFileInfo info(target);
     const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty()) return QStringLiteral("the installed program %1 was not found").arg(target);
+    if (canonical.isEmpty())
+        return base::fail(QStringLiteral("the installed program %1 was not found").arg(target));
     // The new file is made beside the old one so that the final rename stays on one file system.
     QTemporaryFile staged(QFileInfo(canonical).absolutePath() + QStringLiteral("/.vellora-update-XXXXXX"));
     if (!staged.open())
-        return QStringLiteral("cannot write beside %1: %2").arg(canonical, staged.errorString());
+        return base::fail(QStringLiteral("cannot write beside %1: %2").arg(canonical, staged.errorString()));
     if (staged.write(installer.bytes()) != installer.bytes().size() || !staged.flush())
-        return QStringLiteral("cannot write the new program: %1").arg(staged.errorString());
+        return base::fail(QStringLiteral("cannot write the new program: %1").arg(staged.errorString()));
 #if defined(Q_OS_UNIX)
     if (::fsync(staged.handle()) != 0)
-        return QStringLiteral("cannot write the new program: %1")
-            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return base::fail(QStringLiteral("cannot write the new program: %1")
+                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
 #endif
     const QFile::Permissions executable = QFile::ExeOwner | QFile::ExeUser | QFile::ReadOwner |
                                           QFile::ReadUser | QFile::WriteOwner | QFile::WriteUser;
     if (!staged.setPermissions(QFile::permissions(canonical) | executable))
-        return QStringLiteral("cannot make the new program executable: %1").arg(staged.errorString());
+        return base::fail(
+            QStringLiteral("cannot make the new program executable: %1").arg(staged.errorString()));
     staged.close();
     // rename() replaces the old file in one step: a reader sees the old program or the new one.
     if (std::rename(QFile::encodeName(staged.fileName()).constData(),
                     QFile::encodeName(canonical).constData()) != 0)
-        return QStringLiteral("cannot replace %1: %2")
-            .arg(canonical, QString::fromLocal8Bit(std::strerror(errno)));
+        return base::fail(QStringLiteral("cannot replace %1: %2")
+                              .arg(canonical, QString::fromLocal8Bit(std::strerror(errno))));
     staged.setAutoRemove(false);
-    return std::nullopt;
+    return {};
 }
 
 #if defined(Q_OS_WIN)
-std::optional<QString> runInstaller(const VerifiedInstaller& installer)
+base::Result<void> runInstaller(const VerifiedInstaller& installer)
 {
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vellora-setup-XXXXXX.exe"));
     file.setAutoRemove(false);
     if (!file.open() || file.write(installer.bytes()) != installer.bytes().size() || !file.flush())
-        return QStringLiteral("cannot write the installer: %1").arg(file.errorString());
+        return base::fail(QStringLiteral("cannot write the installer: %1").arg(file.errorString()));
     const QString path = file.fileName();
     file.close();
     // The installer was verified above; it runs in passive mode and starts the new version when done.
     if (!QProcess::startDetached(path, {QStringLiteral("/P"), QStringLiteral("/R")}))
-        return QStringLiteral("cannot start the installer %1").arg(path);
-    return std::nullopt;
+        return base::fail(QStringLiteral("cannot start the installer %1").arg(path));
+    return {};
 }
 #endif
 

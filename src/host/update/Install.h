@@ -10,6 +10,8 @@
 // (`runInstaller`); it replaces the program and the application quits so that it can. (Built and
 // tested only on Windows.)
 
+#include "base/Result.h"
+
 #include "host/update/UpdateService.h"
 
 #include <QString>
@@ -24,12 +26,12 @@ enum class InstallKind { UserFile, PackageManaged };
 InstallKind installKindOf(const QString& path);
 
 // Replaces the file at `target` with the verified bytes, keeping its permissions (and making it
-// executable). Nothing when done; otherwise the reason, and `target` is as it was.
-std::optional<QString> replaceExecutable(const QString& target, const VerifiedInstaller& installer);
+// executable). On failure the reason, and `target` is as it was.
+base::Result<void> replaceExecutable(const QString& target, const VerifiedInstaller& installer);
 
 #if defined(Q_OS_WIN)
 // Writes the installer to a temporary file and starts it without waiting.
-std::optional<QString> runInstaller(const VerifiedInstaller& installer);
+base::Result<void> runInstaller(const VerifiedInstaller& installer);
 #endif
 
 } // namespace host::update

@@ -9,12 +9,13 @@
 //                   "trusted comment: <text>\n" + Base64(global signature (64)) + "\n"
 // Parsers never trust their input: every length and every line is checked.
 
+#include "base/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <optional>
-#include <variant>
 
 namespace host::update {
 
@@ -35,7 +36,7 @@ struct MinisignSignature
     std::array<unsigned char, 64> globalSignature{};
 };
 
-template <class T> using Parsed = std::variant<T, QString>; // the value or the reason it was refused
+template <class T> using Parsed = base::Result<T>; // the value or the reason it was refused
 
 // The key as minisign shows it: the 8 bytes read as a little-endian number, 16 upper-case hex digits.
 QString keyIdText(const KeyId& id);
@@ -46,8 +47,8 @@ Parsed<MinisignPublicKey> parsePublicKey(const QByteArray& text);
 // The signature file's text.
 Parsed<MinisignSignature> parseSignature(const QByteArray& text);
 
-// Nothing when `data` carries a valid signature by `key`; otherwise the reason.
-std::optional<QString> verifySignature(const QByteArray& data, const MinisignPublicKey& key,
-                                       const MinisignSignature& signature);
+// Succeeds when `data` carries a valid signature by `key`; otherwise the reason.
+base::Result<void> verifySignature(const QByteArray& data, const MinisignPublicKey& key,
+                                   const MinisignSignature& signature);
 
 } // namespace host::update

@@ -22,7 +22,7 @@ bool isSuccess(int status)
 
 } // namespace
 
-std::variant<UpdateConfig, QString> builtInConfig(const QUrl& endpoint)
+base::Result<UpdateConfig> builtInConfig(const QUrl& endpoint)
 {
     UpdateConfig config;
     config.installedVersion = QStringLiteral(VELLORA_VERSION);
@@ -34,8 +34,8 @@ std::variant<UpdateConfig, QString> builtInConfig(const QUrl& endpoint)
         return config;
     }
     const auto key = parsePublicKey(config.publicKey);
-    if (const auto* error = std::get_if<QString>(&key))
-        return QStringLiteral("the built-in update public key is malformed: ") + *error;
+    if (!key)
+        return base::fail(QStringLiteral("the built-in update public key is malformed: ") + key.error());
     config.endpoint = endpoint;
     return config;
 }
@@ -63,17 +63,17 @@ UpdateService::UpdateService(UpdateConfig config) : m_config(std::move(config)) 
 void UpdateService::check(std::function<void(const CheckResult&)> onDone)
 {
     if (m_config.endpoint.isEmpty()) {
-        onDone(QString::fromLatin1(ERROR_NO_ENDPOINTS));
+        onDone(base::fail(QString::fromLatin1(ERROR_NO_ENDPOINTS)));
         return;
     }
     if (m_config.endpoint.scheme().toLower() != QLatin1String("https")) {
-        onDone(QString::fromLatin1(ERROR_INSECURE_ENDPOINT));
+        onDone(base::fail(QString::fromLatin1(ERROR_INSECURE_ENDPOINT)));
         return;
     }
     const auto installed = SemVer::parse(m_config.installedVersion);
     if (!installed) {
-        onDone(QStringLiteral("the installed version is not a semantic version: ") +
-               m_config.installedVersion);
+        onDone(base::fail(QStringLiteral("the installed version is not a semantic version: ") +
+                          m_config.installedVersion));
         return;
     }
     const QUrl url = substituteEndpoint(m_config.endpoint, m_config.installedVersion);
@@ -84,15 +84,16 @@ void UpdateService::check(std::function<void(const CheckResult&)> onDone)
         url,
         [this, installed = *installed, onDone = std::move(onDone)](const net::HttpResponse& response) {
             if (!response.ok()) {
-                onDone(QString::fromLatin1(ERROR_NO_RELEASE) + QStringLiteral(": ") + response.error);
+                onDone(base::fail(QString::fromLatin1(ERROR_NO_RELEASE) + QStringLiteral(": ") +
+                                  response.error));
                 return;
             }
             auto parsed = parseManifest(response.body, m_config.targets);
-            if (auto* error = std::get_if<QString>(&parsed)) {
-                onDone(*error);
+            if (!parsed) {
+                onDone(base::fail(parsed.error()));
                 return;
             }
-            Release& release = std::get<Release>(parsed);
+            Release& release = *parsed;
             if (release.version > installed)
                 onDone(std::optional<Release>(std::move(release)));
             else
@@ -104,7 +105,7 @@ void UpdateService::check(std::function<void(const CheckResult&)> onDone)
 void UpdateService::downloadVerified(const Release& release, std::function<void(InstallerResult)> onDone)
 {
     if (release.url.scheme().toLower() != QLatin1String("https")) {
-        onDone(QStringLiteral("the installer address is not https"));
+        onDone(base::fail(QStringLiteral("the installer address is not https")));
         return;
     }
     net::RequestOptions options;
@@ -116,11 +117,12 @@ void UpdateService::downloadVerified(const Release& release, std::function<void(
         [this, signature = release.signatureFile,
          onDone = std::move(onDone)](const net::HttpResponse& response) {
             if (response.status != 0 && !isSuccess(response.status)) {
-                onDone(QString::fromLatin1(ERROR_DOWNLOAD_STATUS) + QString::number(response.status));
+                onDone(base::fail(QString::fromLatin1(ERROR_DOWNLOAD_STATUS) +
+                                  QString::number(response.status)));
                 return;
             }
             if (!response.ok()) {
-                onDone(QStringLiteral("the download failed: ") + response.error);
+                onDone(base::fail(QStringLiteral("the download failed: ") + response.error));
                 return;
             }
             onDone(verify(response.body, signature));
@@ -131,14 +133,11 @@ void UpdateService::downloadVerified(const Release& release, std::function<void(
 UpdateService::InstallerResult UpdateService::verify(QByteArray bytes, const QByteArray& signatureFile) const
 {
     const auto key = parsePublicKey(m_config.publicKey);
-    if (auto* error = std::get_if<QString>(&key))
-        return QStringLiteral("the public key is unusable: ") + *error;
+    if (!key) return base::fail(QStringLiteral("the public key is unusable: ") + key.error());
     const auto signature = parseSignature(signatureFile);
-    if (auto* error = std::get_if<QString>(&signature))
-        return QStringLiteral("the signature is unusable: ") + *error;
-    if (auto error =
-            verifySignature(bytes, std::get<MinisignPublicKey>(key), std::get<MinisignSignature>(signature)))
-        return QStringLiteral("the signature check failed: ") + *error;
+    if (!signature) return base::fail(QStringLiteral("the signature is unusable: ") + signature.error());
+    if (auto verified = verifySignature(bytes, *key, *signature); !verified)
+        return base::fail(QStringLiteral("the signature check failed: ") + verified.error());
     return VerifiedInstaller(std::move(bytes));
 }
 

@@ -9,6 +9,8 @@
 // There is no switch that accepts plain http: tests reach a loopback fake over HTTPS with a
 // throwaway certificate their process trusts.
 
+#include "base/Result.h"
+
 #include "host/update/Minisign.h"
 #include "host/update/ReleaseManifest.h"
 #include "net/HttpClient.h"
@@ -19,7 +21,6 @@
 
 #include <functional>
 #include <optional>
-#include <variant>
 
 namespace host::update {
 
@@ -46,7 +47,7 @@ struct UpdateConfig
 // The configuration this build was made with (the endpoint from the service endpoints, which
 // the command line and the environment may override), or why it is unusable: a build whose
 // built-in public key is malformed must not run its updater. Without a key there is no endpoint.
-std::variant<UpdateConfig, QString> builtInConfig(const QUrl& endpoint);
+base::Result<UpdateConfig> builtInConfig(const QUrl& endpoint);
 
 // Downloaded bytes whose signature by the trusted key was verified.
 class VerifiedInstaller
@@ -68,8 +69,8 @@ class UpdateService
 {
   public:
     // A newer release, nothing when the installed version is current, or the error text.
-    using CheckResult = std::variant<std::optional<Release>, QString>;
-    using InstallerResult = std::variant<VerifiedInstaller, QString>;
+    using CheckResult = base::Result<std::optional<Release>>;
+    using InstallerResult = base::Result<VerifiedInstaller>;
 
     explicit UpdateService(UpdateConfig config);
 
