@@ -37,19 +37,24 @@ HttpResponse responseOf(QNetworkReply* reply, QByteArray body)
     if (reply->error() == QNetworkReply::InsecureRedirectError) {
         response.status = 0;
         response.error = QStringLiteral("refused a redirect from https to an insecure address");
+        response.failure = Failure::Network;
     } else if (response.status != 0 && (response.status < 200 || response.status > 299)) {
         response.error = QStringLiteral("HTTP %1").arg(response.status);
         response.errorBody = body.left(MAX_ERROR_BODY_BYTES);
-    } else if (reply->error() != QNetworkReply::NoError)
+        response.failure = Failure::Status;
+    } else if (reply->error() != QNetworkReply::NoError) {
         response.error = reply->errorString();
-    else
+        response.failure =
+            reply->error() == QNetworkReply::TimeoutError ? Failure::TimedOut : Failure::Network;
+    } else
         response.body = std::move(body);
     return response;
 }
 
 HttpResponse tooLarge(qint64 maxBytes)
 {
-    return HttpResponse{0, {}, {}, QStringLiteral("response larger than %1 bytes").arg(maxBytes)};
+    return HttpResponse{
+        0, {}, {}, QStringLiteral("response larger than %1 bytes").arg(maxBytes), Failure::BadAnswer};
 }
 
 } // namespace
@@ -80,7 +85,10 @@ RequestId HttpClient::get(const QUrl& url, ResponseHandler onDone, RequestOption
         auto* timer = new QTimer(reply);
         timer->setSingleShot(true);
         QObject::connect(timer, &QTimer::timeout, &m_manager, [this, id, timeoutMs = options.timeoutMs] {
-            complete(id, HttpResponse{0, {}, {}, QStringLiteral("timed out after %1 ms").arg(timeoutMs)});
+            complete(
+                id,
+                HttpResponse{
+                    0, {}, {}, QStringLiteral("timed out after %1 ms").arg(timeoutMs), Failure::TimedOut});
         });
         timer->start(options.timeoutMs);
     }
@@ -90,7 +98,8 @@ RequestId HttpClient::get(const QUrl& url, ResponseHandler onDone, RequestOption
         stall = new QTimer(reply);
         stall->setSingleShot(true);
         QObject::connect(stall, &QTimer::timeout, &m_manager, [this, id, stallMs = options.stallTimeoutMs] {
-            complete(id, HttpResponse{0, {}, {}, QStringLiteral("no data for %1 ms").arg(stallMs)});
+            complete(id, HttpResponse{
+                             0, {}, {}, QStringLiteral("no data for %1 ms").arg(stallMs), Failure::TimedOut});
         });
         stall->start(options.stallTimeoutMs);
         QObject::connect(reply, &QNetworkReply::metaDataChanged, stall, qOverload<>(&QTimer::start));

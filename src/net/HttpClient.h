@@ -6,6 +6,8 @@
 // Destroying the client (or cancelling a request) aborts the request and its handler never runs,
 // so a handler may safely capture the object that owns the client.
 
+#include "net/Failure.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QNetworkAccessManager>
@@ -36,6 +38,7 @@ struct HttpResponse
     QByteArray body;      // only for a success status
     QByteArray errorBody; // the start of the body of an error status (what the service says)
     QString error;        // empty on success; "HTTP 503", the network error, or the time-out
+    Failure failure = Failure::None;
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vellora.Ui
 
-// The list panel: the list picker and the four lists, of which the chosen one shows. Hidden
-// while the chosen list has nothing to show.
+// The list panel: the list picker and the four lists, of which the chosen one shows. An empty
+// period says so under the picker, which stays in reach of the other lists.
 PanelCard {
     id: panel
 
@@ -59,7 +59,7 @@ PanelCard {
         wrapMode: Text.Wrap
     }
 
-    ListView {
+    RowList {
         id: recentList
         objectName: "recentList"
         anchors.top: caption.visible ? caption.bottom : header.bottom
@@ -69,18 +69,27 @@ PanelCard {
         x: 6
         width: parent.width - 12
         visible: panel.chosenList === "quakes"
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
         model: panel.stats.recentRows
-        spacing: 1
-        ScrollBar.vertical: ScrollBar {
-            policy: ScrollBar.AsNeeded
-            width: 6
-        }
+        accessibleName: panel.stats.listChoice.currentText
 
         delegate: ListRow {
             onClicked: panel.stats.focusRow(modelData.index)
         }
+    }
+
+    Text {
+        objectName: "recentEmpty"
+        anchors.top: caption.bottom
+        anchors.topMargin: 12
+        x: Theme.panelPadding
+        width: parent.width - 2 * Theme.panelPadding
+        visible: recentList.visible && recentList.count === 0 && !panel.stats.loading
+                 && !panel.stats.failureShown
+        text: panel.tx.recent_empty
+        color: Theme.mutedText
+        font.pixelSize: Theme.bodyPixelSize
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
     }
 
     // The catalogue lists: each row turns the globe to its quake or volcano.
@@ -88,7 +97,7 @@ PanelCard {
         model: [{ listId: "historical_quakes", name: "historicalQuakeList", rows: "historicalQuakeRows" },
                 { listId: "volcanoes", name: "volcanoList", rows: "volcanoRows" },
                 { listId: "historical_eruptions", name: "historicalEruptionList", rows: "eruptionRows" }]
-        delegate: ListView {
+        delegate: RowList {
             id: list
             required property var modelData
             objectName: modelData.name
@@ -99,14 +108,8 @@ PanelCard {
             x: 6
             width: panel.width - 12
             visible: panel.chosenList === modelData.listId
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
             model: panel.stats.lists[modelData.rows]
-            spacing: 1
-            ScrollBar.vertical: ScrollBar {
-                policy: ScrollBar.AsNeeded
-                width: 6
-            }
+            accessibleName: panel.stats.listChoice.currentText
             delegate: ListRow {
                 onClicked: panel.stats.lists.activate(list.modelData.listId, modelData.index)
             }

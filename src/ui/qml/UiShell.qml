@@ -57,6 +57,18 @@ Item {
 
     onNarrowChanged: panels.layoutChanged(narrow)
 
+    // Enter on buttons, Escape on whatever lies on top.
+    KeyRouting {
+        scope: shell
+        panels: shell.panels
+        infoBox: shell.models.infoBox
+    }
+    // The focused control is always in view: every scrolling column around it follows it.
+    Connections {
+        target: shell.Window.window
+        function onActiveFocusItemChanged() { Scrolling.reveal(shell.Window.activeFocusItem) }
+    }
+
     // On a narrow screen the legend shows once at start.
     Component.onCompleted: {
         if (narrow) panels.toggleLegend()
@@ -124,7 +136,6 @@ Item {
         objectName: "recentPanel"
         parent: shell.narrow ? recentNarrowSlot : recentWideSlot
         anchors.fill: parent
-        visible: shell.stats.listPanelShown
         stats: shell.stats
         language: shell.language
         menuLayer: menuLayer
@@ -167,6 +178,7 @@ Item {
         narrow: shell.narrow
         compass: shell.models.compass
         headset: shell.models.headset
+        search: shell.placeSearch
         onToolActivated: (name) => shell.toolActivated(name)
         x: shell.narrow ? 8 : shell.centreX(width, width * scale)
         y: shell.narrow ? playInfo.y - height - 6 : Theme.margin
@@ -180,6 +192,9 @@ Item {
         id: searchPanel
         objectName: "searchPanel"
         search: shell.placeSearch
+        // Wide screens: opened by the toolbox's magnifier or Ctrl+K; narrow ones keep it shown
+        // beside the legend button. Previews without a search show it.
+        visible: shell.narrow || !shell.placeSearch || shell.placeSearch.open
         language: shell.language
         x: shell.narrow ? legendToggle.x + legendToggle.width + 8 : shell.centreX(width, width)
         y: shell.narrow ? toolbox.y - height - 8 : toolbox.y + toolbox.height * toolbox.scale + 8
@@ -210,6 +225,17 @@ Item {
         x: shell.narrow ? (shell.width - width) / 2 : shell.centreX(width, width)
         y: shell.narrow ? 66 : Math.max(76, searchPanel.y + searchPanel.height + 8)
         z: 25
+    }
+
+    FailureCard {
+        objectName: "loadFailureCard"
+        stats: shell.stats
+        language: shell.language
+        width: shell.narrow ? shell.width - 32 : Math.min(380, shell.centreWidth)
+        height: implicitHeight
+        x: shell.narrow ? 16 : shell.centreX(width, width)
+        y: shell.narrow ? 66 : searchPanel.y + searchPanel.height + 8
+        z: 26
     }
 
     PlayInfo {
@@ -255,7 +281,15 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         z: 4
+        Keys.onPressed: event => Scrolling.key(rightColumn, event)
+        ScrollBar.vertical: ScrollBar {
+            objectName: "rightColumnScrollBar"
+            policy: ScrollBar.AsNeeded
+            width: 6
+        }
 
+        // Also in the gaps between the panels: the wheel scrolls the column, nothing reaches the globe.
+        PointerShield { anchors.fill: rightStack }
         Column {
             id: rightStack
             width: parent.width
