@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -38,6 +39,22 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// `bytes` in a file beside `destination`, as a download leaves it.
+net::PartialFile partialFile(const QString& destination, const QByteArray& bytes)
+{
+    auto made = net::PartialFile::create(destination);
+    EXPECT_TRUE(std::holds_alternative<net::PartialFile>(made));
+    net::PartialFile file = std::get<net::PartialFile>(std::move(made));
+    EXPECT_EQ(file.file().write(bytes), bytes.size());
+    EXPECT_TRUE(file.file().flush());
+    return file;
+}
+
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
 // Replaces the line `index` of a signature file.
@@ -161,10 +178,11 @@ TEST(Minisign, TheRealMinisignProgramAndTheReleaseScriptAreUnderstood)
     UpdateConfig config;
     config.publicKey = readAll(pub).toBase64(); // as the build option holds it
     UpdateService service(config);
-    const auto verified = service.verify(readAll(build), release.signatureFile);
+    const auto verified = service.verify(partialFile(build, readAll(build)), release.signatureFile);
     EXPECT_TRUE(std::holds_alternative<VerifiedInstaller>(verified))
         << std::get<QString>(verified).toStdString();
-    EXPECT_TRUE(std::holds_alternative<QString>(service.verify(readAll(build) + "x", release.signatureFile)));
+    EXPECT_TRUE(std::holds_alternative<QString>(
+        service.verify(partialFile(build, readAll(build) + "x"), release.signatureFile)));
 
     // The legacy format of the same program.
     QProcess legacy;
@@ -173,6 +191,46 @@ TEST(Minisign, TheRealMinisignProgramAndTheReleaseScriptAreUnderstood)
         << legacy.readAllStandardError().data();
     EXPECT_EQ(verifyWith(readAll(build), readAll(pub), readAll(dir.filePath("legacy.minisig"))),
               std::nullopt);
+    const QByteArray legacySignature = readAll(dir.filePath("legacy.minisig"));
+    EXPECT_TRUE(std::holds_alternative<VerifiedInstaller>(
+        service.verify(partialFile(build, readAll(build)), legacySignature)));
+    EXPECT_TRUE(std::holds_alternative<QString>(
+        service.verify(partialFile(build, readAll(build) + "x"), legacySignature)));
+}
+
+// A file is verified as it was written: a prehashed signature from a hash computed a part at a
+// time, a legacy one from the file itself, an empty file too.
+TEST(Minisign, FilesVerifyAsTheirBytesDo)
+{
+    TestSigningKey key;
+    const auto publicKey = std::get<MinisignPublicKey>(parsePublicKey(key.publicKeyBase64()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray large;
+    for (int i = 0; large.size() < 3 * 1024 * 1024 + 17; ++i)
+        large += QByteArray::number(i) + '\n';
+    for (const QByteArray& data : {QByteArray(), QByteArray("#!/bin/sh\necho new\n"), large}) {
+        for (bool prehashed : {true, false}) {
+            SCOPED_TRACE(std::to_string(data.size()) + (prehashed ? " prehashed" : " legacy"));
+            const auto signature = std::get<MinisignSignature>(parseSignature(key.sign(data, prehashed)));
+            net::PartialFile file = partialFile(dir.filePath("vellora"), data);
+            EXPECT_EQ(verifyFileSignature(file.file(), publicKey, signature), std::nullopt);
+            PrehashStream stream;
+            for (qsizetype at = 0; at < data.size(); at += 100000)
+                stream.add(QByteArrayView(data).sliced(at, std::min<qsizetype>(100000, data.size() - at)));
+            const Prehash hash = stream.finish();
+            EXPECT_EQ(verifyFileSignature(file.file(), publicKey, signature, hash), std::nullopt);
+
+            net::PartialFile altered = partialFile(dir.filePath("vellora"), data + "!");
+            EXPECT_TRUE(verifyFileSignature(altered.file(), publicKey, signature).has_value());
+            if (prehashed) {
+                PrehashStream other;
+                other.add("!");
+                EXPECT_TRUE(
+                    verifyFileSignature(file.file(), publicKey, signature, other.finish()).has_value());
+            }
+        }
+    }
 }
 
 TEST(ReleaseManifest, ReadsEntriesAndNamesEveryFault)
@@ -248,7 +306,7 @@ class UpdateServiceTest : public ::testing::Test
         return result.value_or(QStringLiteral("no answer"));
     }
 
-    // The release offered by the server, downloaded and verified.
+    // The release offered by the server, downloaded beside `destination` and verified.
     UpdateService::InstallerResult download(qint64 maxBytes = MAX_INSTALLER_BYTES)
     {
         UpdateConfig config = env.config();
@@ -263,7 +321,8 @@ class UpdateServiceTest : public ::testing::Test
         EXPECT_TRUE(waitUntil([&] { return checked; }, 10000));
         if (!release) return QStringLiteral("nothing offered");
         std::optional<UpdateService::InstallerResult> result;
-        service.downloadVerified(*release, [&](UpdateService::InstallerResult r) { result = std::move(r); });
+        service.downloadVerified(*release, destination,
+                                 [&](UpdateService::InstallerResult r) { result = std::move(r); });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 10000));
         if (!result) return QStringLiteral("no answer");
         return std::move(*result);
@@ -277,6 +336,8 @@ class UpdateServiceTest : public ::testing::Test
 
     UpdateTestEnv env;
     const QByteArray build = "#!/bin/sh\necho 1.2.0\n";
+    QTemporaryDir dir;
+    const QString destination = dir.filePath("vellora");
 };
 
 TEST_F(UpdateServiceTest, OffersOnlyANewerRelease)
@@ -336,10 +397,20 @@ TEST_F(UpdateServiceTest, CheckErrorsAreTheUpdatersTexts)
 
 TEST_F(UpdateServiceTest, DownloadsAndVerifiesTheInstaller)
 {
-    env.offer("1.2.0", build);
-    const auto result = download();
-    ASSERT_TRUE(std::holds_alternative<VerifiedInstaller>(result)) << errorOf(result).toStdString();
-    EXPECT_EQ(std::get<VerifiedInstaller>(result).bytes(), build);
+    for (bool prehashed : {true, false}) {
+        SCOPED_TRACE(prehashed ? "prehashed" : "legacy");
+        env.server.answer(MANIFEST_PATH, FakeServices::Reply::json(UpdateTestEnv::manifest(
+                                             "1.2.0", env.url(BUILD_PATH), env.key.sign(build, prehashed))));
+        env.server.answer(BUILD_PATH, FakeServices::Reply::json(build));
+        auto result = download();
+        ASSERT_TRUE(std::holds_alternative<VerifiedInstaller>(result)) << errorOf(result).toStdString();
+        const VerifiedInstaller& installer = std::get<VerifiedInstaller>(result);
+        EXPECT_EQ(readAll(installer.path()), build);
+        EXPECT_EQ(installer.destination(), destination);
+        EXPECT_EQ(QFileInfo(installer.path()).absolutePath(), dir.path()) << "beside its destination";
+        result = QString();
+        EXPECT_EQ(filesIn(dir.path()), QStringList()) << "an installer not put in place is removed";
+    }
 }
 
 TEST_F(UpdateServiceTest, RefusesEveryBadDownload)
@@ -403,6 +474,7 @@ TEST_F(UpdateServiceTest, RefusesEveryBadDownload)
         c.serve();
         const QString error = errorOf(download(c.maxBytes));
         EXPECT_TRUE(error.startsWith(c.error)) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(filesIn(dir.path()), QStringList()) << c.what << ": nothing of it is left";
     }
 }
 
@@ -419,17 +491,25 @@ TEST(Install, ReplacesTheProgramInOneStepAndKeepsItExecutable)
     UpdateConfig config;
     config.publicKey = key.publicKeyBase64();
     const QByteArray next = "#!/bin/sh\necho 1.2.0\n";
-    auto verified = UpdateService(config).verify(next, key.sign(next));
-    ASSERT_TRUE(std::holds_alternative<VerifiedInstaller>(verified));
-    EXPECT_EQ(replaceExecutable(program, std::get<VerifiedInstaller>(verified)), std::nullopt);
+    const auto verifiedFor = [&](const QString& destination) {
+        auto verified = UpdateService(config).verify(partialFile(destination, next), key.sign(next));
+        EXPECT_TRUE(std::holds_alternative<VerifiedInstaller>(verified));
+        return std::get<VerifiedInstaller>(std::move(verified));
+    };
+    EXPECT_EQ(installerDestination(program), QFileInfo(program).canonicalFilePath());
+    EXPECT_EQ(replaceExecutable(program, verifiedFor(installerDestination(program))), std::nullopt);
     EXPECT_EQ(readAll(program), next);
     EXPECT_TRUE(QFile::permissions(program) & QFile::ExeOwner);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{"vellora"}); // nothing left over
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"vellora"}); // nothing left over
 
-    EXPECT_TRUE(
-        replaceExecutable(dir.filePath("missing"), std::get<VerifiedInstaller>(verified)).has_value());
+    EXPECT_TRUE(replaceExecutable(dir.filePath("missing"), verifiedFor(dir.filePath("missing"))).has_value());
     EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
+    // A file downloaded for another program is not put in place of this one.
+    const QString other = dir.filePath("other");
+    ASSERT_TRUE(writeFile(other, "#!/bin/sh\n"));
+    EXPECT_TRUE(replaceExecutable(program, verifiedFor(other)).has_value());
+    EXPECT_EQ(readAll(other), "#!/bin/sh\n");
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{"other", "vellora"}));
 }
 
 TEST(Install, ProgramsOfThePackageManagerAreLeftToIt)

@@ -112,19 +112,20 @@ void Updater::install(const Release& release)
     }
 #endif
     m_installRunning = true;
-    m_service.downloadVerified(release, [this](UpdateService::InstallerResult result) {
+    const QString destination = host::update::installerDestination(m_process.executablePath);
+    m_service.downloadVerified(release, destination, [this](UpdateService::InstallerResult result) {
         if (const auto* error = std::get_if<QString>(&result)) {
             installFailed(*error);
             return;
         }
-        const auto& installer = std::get<host::update::VerifiedInstaller>(result);
+        auto& installer = std::get<host::update::VerifiedInstaller>(result);
 #if defined(Q_OS_WIN)
-        if (auto error = host::update::runInstaller(installer)) {
+        if (auto error = host::update::runInstaller(std::move(installer))) {
             installFailed(*error);
             return;
         }
 #else
-        if (auto error = host::update::replaceExecutable(m_process.executablePath, installer)) {
+        if (auto error = host::update::replaceExecutable(m_process.executablePath, std::move(installer))) {
             installFailed(*error);
             return;
         }

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <memory>
+
 namespace host::update {
 
 namespace {
@@ -101,20 +103,35 @@ void UpdateService::check(std::function<void(const CheckResult&)> onDone)
         options);
 }
 
-void UpdateService::downloadVerified(const Release& release, std::function<void(InstallerResult)> onDone)
+void UpdateService::downloadVerified(const Release& release, const QString& destination,
+                                     std::function<void(InstallerResult)> onDone)
 {
     if (release.url.scheme().toLower() != QLatin1String("https")) {
         onDone(QStringLiteral("the installer address is not https"));
+        return;
+    }
+    // A signature that could never pass is refused before anything is downloaded.
+    const auto check = signatureCheck(release.signatureFile);
+    if (const auto* error = std::get_if<QString>(&check)) {
+        onDone(*error);
         return;
     }
     net::RequestOptions options;
     options.timeoutMs = m_config.downloadTimeoutMs;
     options.stallTimeoutMs = m_config.downloadStallTimeoutMs;
     options.maxBodyBytes = m_config.maxInstallerBytes;
-    m_http.get(
-        release.url,
-        [this, signature = release.signatureFile,
-         onDone = std::move(onDone)](const net::HttpResponse& response) {
+    // A prehashed signature signs the file's hash: computed as the body arrives, so the file is
+    // not read a second time.
+    std::shared_ptr<PrehashStream> hash;
+    net::BodyObserver onBody;
+    if (std::get<0>(check).second.prehashed) {
+        hash = std::make_shared<PrehashStream>();
+        onBody = [hash](QByteArrayView part) { hash->add(part); };
+    }
+    m_http.download(
+        release.url, destination,
+        [this, hash, signature = release.signatureFile,
+         onDone = std::move(onDone)](net::DownloadResponse response) {
             if (response.status != 0 && !isSuccess(response.status)) {
                 onDone(QString::fromLatin1(ERROR_DOWNLOAD_STATUS) + QString::number(response.status));
                 return;
@@ -123,12 +140,15 @@ void UpdateService::downloadVerified(const Release& release, std::function<void(
                 onDone(QStringLiteral("the download failed: ") + response.error);
                 return;
             }
-            onDone(verify(response.body, signature));
+            std::optional<Prehash> prehash;
+            if (hash) prehash = hash->finish();
+            onDone(verify(std::move(*response.file), signature, prehash));
         },
-        options);
+        options, std::move(onBody));
 }
 
-UpdateService::InstallerResult UpdateService::verify(QByteArray bytes, const QByteArray& signatureFile) const
+std::variant<std::pair<MinisignPublicKey, MinisignSignature>, QString>
+UpdateService::signatureCheck(const QByteArray& signatureFile) const
 {
     const auto key = parsePublicKey(m_config.publicKey);
     if (auto* error = std::get_if<QString>(&key))
@@ -136,10 +156,25 @@ UpdateService::InstallerResult UpdateService::verify(QByteArray bytes, const QBy
     const auto signature = parseSignature(signatureFile);
     if (auto* error = std::get_if<QString>(&signature))
         return QStringLiteral("the signature is unusable: ") + *error;
-    if (auto error =
-            verifySignature(bytes, std::get<MinisignPublicKey>(key), std::get<MinisignSignature>(signature)))
+    return std::pair{std::get<MinisignPublicKey>(key), std::get<MinisignSignature>(signature)};
+}
+
+UpdateService::InstallerResult UpdateService::verify(net::PartialFile file,
+                                                     const QByteArray& signatureFile) const
+{
+    return verify(std::move(file), signatureFile, std::nullopt);
+}
+
+UpdateService::InstallerResult UpdateService::verify(net::PartialFile file, const QByteArray& signatureFile,
+                                                     const std::optional<Prehash>& prehash) const
+{
+    // On every failure below `file` goes, and the downloaded file with it.
+    const auto check = signatureCheck(signatureFile);
+    if (const auto* error = std::get_if<QString>(&check)) return *error;
+    const auto& [key, signature] = std::get<0>(check);
+    if (auto error = verifyFileSignature(file.file(), key, signature, prehash))
         return QStringLiteral("the signature check failed: ") + *error;
-    return VerifiedInstaller(std::move(bytes));
+    return VerifiedInstaller(std::move(file));
 }
 
 } // namespace host::update
