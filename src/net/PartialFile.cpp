@@ -26,9 +26,10 @@ std::variant<PartialFile, QString> PartialFile::create(const QString& destinatio
 {
     const QFileInfo info(destination);
     // Hidden, and named after what it becomes, so that a file left by a crash says what it was.
-    auto file = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                                 QStringLiteral(".part-XXXXXX"));
-    if (!file->open()) return QStringLiteral("cannot write beside %1: %2").arg(destination, file->errorString());
+    auto file = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") +
+                                                 info.fileName() + QStringLiteral(".part-XXXXXX"));
+    if (!file->open())
+        return QStringLiteral("cannot write beside %1: %2").arg(destination, file->errorString());
     return PartialFile(std::move(file), info.absoluteFilePath());
 }
 
@@ -59,7 +60,8 @@ std::optional<QString> PartialFile::commit(QFile::Permissions permissions)
 #if defined(Q_OS_UNIX)
     // The data on the disk before the name: after a power cut the destination is the old file or
     // the whole new one, never an empty one.
-    if (::fsync(m_file->handle()) != 0) return QStringLiteral("cannot write %1: %2").arg(path(), systemError());
+    if (::fsync(m_file->handle()) != 0)
+        return QStringLiteral("cannot write %1: %2").arg(path(), systemError());
 #endif
     if (!m_file->setPermissions(permissions))
         return QStringLiteral("cannot set the permissions of %1: %2").arg(path(), m_file->errorString());

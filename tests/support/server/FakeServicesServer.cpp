@@ -40,7 +40,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const qsizetype replyAt = arguments.indexOf(QStringLiteral("--reply"));
-    if (replyAt < 0 || replyAt + 1 >= arguments.size()) return fail("usage: --reply <json> [--tls <cert> <key>]");
+    if (replyAt < 0 || replyAt + 1 >= arguments.size())
+        return fail("usage: --reply <json> [--tls <cert> <key>]");
     const auto reply = replyFromJson(arguments[replyAt + 1].toLatin1());
     if (!reply) return fail("the reply is not JSON");
 
