@@ -257,7 +257,8 @@ TEST_F(ServiceFaults, EveryRequestFailsCleanlyWithinItsLimits)
             EXPECT_TRUE(outcome->reason.contains(QRegularExpression(fault.reason)))
                 << "reason: " << outcome->reason.toStdString() << " expected: " << fault.reason.toStdString();
             EXPECT_LT(clock.elapsed(), 12000 * TIME_SCALE);
-            // Never the whole 300 MB: at most the request's own limit and some slack for Qt.
+            // Never the whole 300 MB: at most what the request may hold (its limit and some slack
+            // for Qt, or for the streamed installer a few MB).
             const qint64 grown = processmemory::peakRssBytes() - before;
             if (MEASURES_MEMORY) {
                 EXPECT_LT(grown, request.memoryBytes) << "grew by " << grown / MB << " MB";
