@@ -1,6 +1,7 @@
 // Time navigation end to end: a year picked on the timeline, from the request to the markers
 // drawn, against the fake services on 127.0.0.1; and playback through 30 days already cached.
 
+#include "app/MarkerOwner.h"
 #include "app/World.h"
 #include "app/quakelayer/QuakeLayer.h"
 #include "app/timeline/Timeline.h"
@@ -26,7 +27,7 @@ struct Rig
               endpoints.usgs = endpoints.emsc = services;
               return endpoints;
           }()),
-          layer(world, data, i18n, progress), timeline(world, data, layer, i18n, progress)
+          layer(world, data, markers, i18n, progress), timeline(world, data, layer, markers, i18n, progress)
     {
         world.scene = app::initScene(QSize(1440, 900));
         layer.init();
@@ -36,6 +37,7 @@ struct Rig
     quakes::QuakeData data;
     ui::I18n i18n;
     RecordingProgress progress;
+    app::MarkerOwner markers;
     app::QuakeLayer layer;
     app::Timeline timeline;
 };

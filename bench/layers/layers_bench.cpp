@@ -24,7 +24,7 @@ void decodeLevel(benchmark::State& state)
     std::size_t points = 0;
     for (auto _ : state) {
         const layers::TopologyRings rings = layers::decodeTopologyLand(bytes);
-        points = rings.rings.pointCount();
+        points = rings->rings.pointCount();
         benchmark::DoNotOptimize(points);
     }
     state.counters["points"] = double(points);
@@ -38,7 +38,7 @@ void buildLevel(benchmark::State& state)
     std::size_t vertices = 0;
     for (auto _ : state) {
         const layers::CoastlineBuild build = layers::buildCoastlineLevel(bytes);
-        vertices = build.points.vertexCount();
+        vertices = build->points.vertexCount();
         benchmark::DoNotOptimize(vertices);
     }
     state.counters["vertices"] = double(vertices);
@@ -52,7 +52,7 @@ void addLevelToScene(benchmark::State& state)
     layers::FacingShadedMaterials materials;
     for (auto _ : state) {
         state.PauseTiming();
-        layers::LinePoints points = build.points;
+        layers::LinePoints points = build->points;
         geo::MorphRegistry registry;
         state.ResumeTiming();
         auto node = layers::makeMorphingLineFromPts(std::move(points),
@@ -84,10 +84,11 @@ void slabMeshes(benchmark::State& state)
     for (auto _ : state) {
         layers::SlabLayer layer = layers::makeSlabLayer();
         geo::MorphRegistry registry;
-        const QString error = layers::loadSlabLayer(
+        const base::Result<void> loaded = layers::loadSlabLayer(
             layer, [&](const QString&) { return std::optional(bytes); }, scale, registry, 0, color);
         meshes = layer.group->children.size();
-        benchmark::DoNotOptimize(error);
+        const bool ok = loaded.ok();
+        benchmark::DoNotOptimize(ok);
     }
     state.counters["meshes"] = double(meshes);
 }
@@ -109,8 +110,8 @@ void graceYearTexture(benchmark::State& state)
     QImage image = layers::emptyGridImage();
     int year = 0;
     for (auto _ : state) {
-        layers::paintGraceFrame(image, *read.frames, year);
-        year = (year + 1) % int(read.frames->years.size());
+        layers::paintGraceFrame(image, *read, year);
+        year = (year + 1) % int(read->years.size());
         benchmark::DoNotOptimize(image.constBits());
     }
 }

@@ -14,8 +14,7 @@ const places::Gazetteer& gazetteer()
 {
     static const places::Gazetteer g = [] {
         const auto body = host::readEmbeddedFile(QString::fromLatin1(places::PLACES_PATH));
-        return body ? places::parseGazetteer(*body).gazetteer.value_or(places::Gazetteer{})
-                    : places::Gazetteer{};
+        return body ? places::parseGazetteer(*body).valueOr(places::Gazetteer{}) : places::Gazetteer{};
     }();
     return g;
 }
@@ -26,7 +25,7 @@ void BM_ParseGazetteer(benchmark::State& state)
     if (!body) return state.SkipWithError("places.json is not embedded");
     for (auto _ : state) {
         auto parsed = places::parseGazetteer(*body);
-        if (!parsed.gazetteer) state.SkipWithError("parse failed");
+        if (!parsed) state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(parsed);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * body->size());

@@ -80,6 +80,43 @@ void BM_DedupeMerge(benchmark::State& state)
 }
 BENCHMARK(BM_DedupeMerge)->Args({20000, 5000})->Args({200000, 50000})->Unit(benchmark::kMillisecond);
 
+// The worst case of a scan along time: every record of both catalogues at one instant, none a
+// duplicate. Arg 0: 20,000 + 20,000 spread over the globe; arg 1: two crowds of 20,000 each within
+// 10 km, 150 km apart (each crowd near enough to the other to be looked at, too far to match).
+void BM_DedupeMergeOneInstant(benchmark::State& state)
+{
+    const qint64 instant = 1704067200000;
+    std::mt19937 rng(3);
+    const auto at = [&](double lon, double lat) {
+        quakes::QuakeRecord r;
+        r.timeMs = instant;
+        r.lon = lon;
+        r.lat = lat;
+        return r;
+    };
+    std::uniform_real_distribution<double> near(-0.045, 0.045);
+    std::vector<quakes::QuakeRecord> usgs, emsc;
+    for (int i = 0; i < 20000; ++i) {
+        if (state.range(0) == 0) {
+            // A grid 0.9° by 3.2°; the supplement half a step east and 1.6° (178 km) north of it.
+            const double lon = -180 + 0.9 * (i % 400), lat = -80 + 3.2 * (i / 400);
+            usgs.push_back(at(lon, lat));
+            emsc.push_back(at(lon + 0.45, lat + 1.6));
+        } else {
+            usgs.push_back(at(near(rng), near(rng)));
+            emsc.push_back(at(1.35 + near(rng), near(rng)));
+        }
+    }
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        const auto merged = quakes::dedupeMergedQuakes(usgs, emsc);
+        kept = merged.size() - usgs.size();
+        benchmark::DoNotOptimize(merged);
+    }
+    state.counters["kept"] = double(kept);
+}
+BENCHMARK(BM_DedupeMergeOneInstant)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // fetchRangeFeatures for 365 days: 15 USGS and 15 EMSC requests at once over loopback HTTP,
 // each chunk answered with `range(0)` USGS events and a tenth as many EMSC events.
 void BM_FetchRangeYear(benchmark::State& state)

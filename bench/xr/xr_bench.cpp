@@ -83,9 +83,8 @@ void BM_HeadsetFrame(benchmark::State& state)
         inputs[std::size_t(i)].ray.orientation = QQuaternion::fromAxisAndAngle(1, 0, 0, -20);
     }
     inputs[1].trigger = 1;
-    QString error;
-    const auto left = xr::parseHandModel(handModel("vendor/hands/left.glb"), error);
-    const auto right = xr::parseHandModel(handModel("vendor/hands/right.glb"), error);
+    const auto left = xr::parseHandModel(handModel("vendor/hands/left.glb"));
+    const auto right = xr::parseHandModel(handModel("vendor/hands/right.glb"));
     if (!left || !right) {
         state.SkipWithError("hand models missing");
         return;

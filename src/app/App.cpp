@@ -5,28 +5,21 @@
 #include "app/SceneView.h"
 #include "app/view/SceneInput.h"
 #include "host/HostConfig.h"
-#include "ui/CompassModel.h"
-#include "ui/Shell.h"
-#include "ui/ViewLayoutModel.h"
+#include "timeline/DeepLink.h"
 
 #include <QQuickWindow>
-#include <QScreen>
-#include <cmath>
 #include <cstdio>
 
 namespace app {
 
 namespace {
 
-QString rendererStepLabel()
-{
-    return QStringLiteral("qt quick %1 · opengl 3.3 core").arg(QString::fromLatin1(qVersion()));
-}
-
-void writeError(const QString& message)
+// Start-up cannot go on: the reason on stderr, and false for start().
+bool failed(const QString& message)
 {
     std::fprintf(stderr, "vellora: %s\n", qPrintable(message));
     std::fflush(stderr);
+    return false;
 }
 
 } // namespace
@@ -37,22 +30,21 @@ App::App(CommandLine options, QObject* parent)
       // The console exists before anything else is loaded, so every later step can report to it.
       m_startup(std::make_unique<Startup>(m_world, m_status)),
       m_quakes(net::Endpoints::fromEnvironmentAndArgs(m_options.serviceArgs)),
-      m_quakeLayer(m_world, m_quakes, m_i18n, *m_startup),
-      m_timeline(m_world, m_quakes, m_quakeLayer, m_i18n, *m_startup),
+      m_quakeLayer(m_world, m_quakes, m_markers, m_i18n, *m_startup),
+      m_timeline(m_world, m_quakes, m_quakeLayer, m_markers, m_i18n, *m_startup),
       m_geoLayers(m_world, m_earth, m_quakes, m_i18n, *m_startup),
-      m_aftershocks(m_world, m_quakes, m_quakeLayer, m_view, m_i18n, *m_startup, m_status)
+      m_aftershocks(m_world, m_quakes, m_quakeLayer, m_markers, m_view, m_i18n, *m_startup, m_status)
 {
     m_timeline.setStartLink(m_options.link);
     m_sceneInput = std::make_unique<SceneInput>(m_view);
-    if (!m_options.screenshotPath.isEmpty())
-        m_startup->requestScreenshot(m_options.screenshotPath, m_options.screenshotDelayMs);
+    m_startup->requestScreenshot(m_options.screenshotPath, m_options.screenshotDelayMs);
+    connect(m_startup.get(), &Startup::fatalError, this, &App::fatalError);
     m_startup->mark(QStringLiteral("features made"));
 }
 
 App::~App()
 {
-    // Nothing wakes the tick while the rest goes. The window (and with it the GL context) goes with
-    // the engine; the scene view first.
+    // Nothing wakes the tick while the rest goes; the scene view goes before the window and its GL context.
     m_world.wakeTick = nullptr;
     m_tick.reset();
     m_headset.shutdown();
@@ -65,26 +57,11 @@ bool App::start()
     // The Earth image decodes beside the interface's creation.
     m_earth.startImageDecode();
     auto updater = Updater::forThisProgram(m_quakes.endpoints.update, m_i18n);
-    if (const auto* error = std::get_if<QString>(&updater)) {
-        writeError(*error);
-        return false;
-    }
-    m_updater = std::move(std::get<std::unique_ptr<Updater>>(updater));
+    if (!updater) return failed(updater.error());
+    m_updater = std::move(updater).value();
     m_startup->mark(QStringLiteral("updater"));
 
-    Startup& startup = *m_startup;
-    startup.phase(QStringLiteral("ui"));
-    m_rendererStep = rendererStepLabel();
-    startup.stepStarted(m_rendererStep);
-    // The orbit controller and the TopoJSON reader are part of the program: nothing to load.
-    for (const char* label : {"orbit controls", "topojson client"}) {
-        startup.stepStarted(QString::fromLatin1(label));
-        startup.stepDone(QString::fromLatin1(label));
-    }
-    for (const char* label : {"renderer + scene", "coastlines", "plate boundaries", "ui wiring"})
-        startup.stepStarted(QString::fromLatin1(label));
-    startup.console()->note(QStringLiteral("noaa volcanoes + historical m6.5+ · baked in"));
-
+    m_startup->beginInterfacePhase();
     if (!openWindow()) return false;
     initScene();
     wireUi();
@@ -92,9 +69,10 @@ bool App::start()
     for (const QString& switchId : m_options.switchesOn)
         m_shell->layers()->setOn(switchId, true);
 
-    startup.phase(QStringLiteral("data"));
+    m_startup->phase(QStringLiteral("data"));
     m_world.window->show();
     m_startLinkApplied = m_timeline.applyDeepLink(std::nullopt);
+    m_startLinkApplied = m_legal.openLicenseIf(m_options.license) || m_startLinkApplied;
     if (!m_startLinkApplied) m_tour.maybeAutoStart();
     m_usage.start();
     m_updater->checkAtStart();
@@ -116,11 +94,8 @@ bool App::openWindow()
     auto window = MainWindow::open(*m_shell, *m_sceneInput, m_i18n.t(QStringLiteral("title")),
                                    m_options.windowSize.value_or(host::INITIAL_WINDOW_SIZE));
     m_startup->mark(QStringLiteral("interface created"));
-    if (const auto* error = std::get_if<QString>(&window)) {
-        writeError(*error);
-        return false;
-    }
-    m_window = std::move(std::get<std::unique_ptr<MainWindow>>(window));
+    if (!window) return failed(window.error());
+    m_window = std::move(window).value();
     m_world.window = m_window->window();
     return true;
 }
@@ -142,23 +117,9 @@ void App::initScene()
     m_morphHooks.updateCoreVisuals = [this](double) { m_earth.updateCoreVisuals(); };
 
     m_sceneView = std::make_unique<SceneView>(window, &m_world.scene.scene, &m_world.scene.camera);
-    connect(m_sceneView.get(), &SceneView::graphicsReady, this, &App::onGraphicsReady, Qt::QueuedConnection);
-    connect(window, &QQuickWindow::sceneGraphError, this,
-            [this](QQuickWindow::SceneGraphError, const QString& message) {
-                emit fatalError(QStringLiteral("the window's graphics could not start: ") + message);
-            });
-    connect(window, &QQuickWindow::frameSwapped, m_startup.get(), &Startup::framePresented);
-    m_startup->markWindowSteps(*window);
+    m_startup->watchWindow(*window, *m_sceneView);
 
-    // The headset unit plugs its per-frame hooks into the tick; it reaches back only through the facade.
     m_headset.attach(*m_shell, *m_sceneView);
-    xr::Headset& headset = m_headset.headset();
-    m_xr = XrHooks{nullptr,
-                   [&headset](double delta) { headset.update(delta); },
-                   [&headset] { return headset.active(); },
-                   [&headset] { return headset.paused(); },
-                   nullptr,
-                   [&headset] { headset.render(); }};
 
     m_tick = std::make_unique<TickDriver>(window, [this] { return animate(); });
     m_world.wakeTick = [this] { m_tick->wake(); };
@@ -178,8 +139,8 @@ void App::wireUi()
     wireTimeline(shell, m_timeline, m_view);
     wireView(shell, m_view);
     wireSelection(shell, m_selection, m_quakeLayer, *m_sceneInput);
-    wireLists(shell, m_lists, m_timeline, m_geoLayers, m_selection, m_aftershocks);
-    wireAftershocks(shell, m_aftershocks, m_selection, m_quakeLayer, *m_sceneInput, m_timeline);
+    wireLists(shell, m_lists, m_geoLayers, m_selection);
+    wireAftershocks(shell, m_aftershocks, m_selection, *m_sceneInput);
     wirePlaces(shell, m_places, m_view);
     wireEarth(shell, m_earth, m_switches);
     wireUpdater(shell, *m_updater);
@@ -189,61 +150,20 @@ void App::wireUi()
     wireUsageCounter(shell, m_usage);
     wireSupport(shell, m_support);
     m_switches.connect(shell, this);
-    connect(shell.language(), &ui::LanguageModel::languageApplied, this, [this] {
-        m_world.window->setTitle(m_i18n.t(QStringLiteral("title")));
-        m_status.setStatus(QStringLiteral("status_default"));
-    });
+    wireStartup(shell, *m_startup, m_i18n);
     m_startup->stepDone(QStringLiteral("ui wiring"));
     m_startup->mark(QStringLiteral("wiring"));
 }
 
-void App::onGraphicsReady(bool ok, const QString& description)
+void App::openLink(const QString& text)
 {
-    if (ok) {
-        m_startup->stepDone(m_rendererStep);
-        return;
-    }
-    m_startup->stepFailed(m_rendererStep);
-    emit fatalError(
-        QStringLiteral("Vellora needs OpenGL 3.3 (core profile); this system offers %1.").arg(description));
-}
-
-void App::openLink(const QString& query)
-{
-    if (!query.isEmpty()) m_timeline.applyDeepLink(query, 0);
-    if (QQuickWindow* window = m_world.window) {
-        if (window->windowState() & Qt::WindowMinimized)
-            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-        window->raise();
-        window->requestActivate();
-    }
-}
-
-FrameSignature App::currentSignature() const
-{
-    const gfx::PerspectiveCamera& c = m_world.scene.camera;
-    const QQuaternion& g = m_world.scene.globe->quaternion;
-    const QSize surface = m_sceneView->surfacePixelSize();
-    return {c.position.x(),
-            c.position.y(),
-            c.position.z(),
-            c.quaternion.x(),
-            c.quaternion.y(),
-            c.quaternion.z(),
-            c.quaternion.scalar(),
-            c.zoom,
-            c.fov,
-            g.x(),
-            g.y(),
-            g.z(),
-            g.scalar(),
-            double(surface.width()),
-            double(surface.height())};
+    const timeline::LinkArgument link = timeline::readLinkArgument(text).value_or(timeline::LinkArgument{});
+    if (!link.query.isEmpty()) m_timeline.applyDeepLink(link.query, 0);
+    m_legal.openLicenseIf(link.license);
 }
 
 TickPace App::animate()
 {
-    if (m_xr && m_xr->setFrame) m_xr->setFrame(nullptr);
     m_startup->console()->advance();
 
     FrameState& frame = m_world.frame;
@@ -255,14 +175,14 @@ TickPace App::animate()
     const double delta = advanceFrameClock(frame, now);
 
     m_view.spin();
-    if (m_xr && m_xr->update) m_xr->update(delta);
+    m_headset.update(delta);
     if (auto look = geo::updateFlatMorph(m_world.morph, m_world.morphRegistry, delta, m_world.reducedMotion,
                                          m_morphHooks, m_earth.globe().globeOpacity))
         m_earth.applyMorph(*look);
     m_view.updateFlight(delta);
 
-    m_world.inXr = m_xr && m_xr->active && m_xr->active();
-    m_world.xrPaused = m_xr && m_xr->paused && m_xr->paused();
+    m_world.inXr = m_headset.active();
+    m_world.xrPaused = m_headset.paused();
     m_earth.updateSky();
     m_view.updateDrag();
     // The replay sets its markers' opacities before the facing pass writes them out.
@@ -271,10 +191,8 @@ TickPace App::animate()
     m_places.updatePlaceLabels();
     m_geoLayers.updateVolcanoScale(m_quakeLayer.visualScale());
 
-    if (m_startup->screenshotDue(!m_world.morph.moving() && !m_view.flightRunning())) {
-        m_startup->saveScreenshot(*m_sceneView);
+    if (m_startup->takeScreenshotIfDue(!m_world.morph.moving() && !m_view.flightRunning(), *m_sceneView))
         return TickPace::Moving;
-    }
 
     if (!m_world.inXr) {
         m_view.updateOrbit();
@@ -290,18 +208,18 @@ TickPace App::animate()
     }
     if (m_options.headset) m_headset.startOnceSettled(!m_startup->busy());
 
-    FrameMotion motion;
-    motion.morphMoving = m_world.morph.moving();
-    motion.flightRunning = m_view.flightRunning();
+    FrameMotion motion{m_world.morph.moving(), m_view.flightRunning()};
     m_quakeLayer.addMotion(motion);
     m_timeline.addMotion(motion);
     m_aftershocks.addMotion(motion);
     if (m_world.inXr) {
         // The headset draws every frame; the window keeps its last image of the main view.
-        m_xr->render();
+        m_headset.render();
         return TickPace::Drawn;
     }
-    if (frameNeeded(frame, now, motion, currentSignature())) {
+    const FrameSignature signature = frameSignature(m_world.scene.camera, m_world.scene.globe->quaternion,
+                                                    m_sceneView->surfacePixelSize());
+    if (frameNeeded(frame, now, motion, signature)) {
         m_sceneView->requestDraw();
         return TickPace::Drawn;
     }

@@ -1,11 +1,13 @@
 #pragma once
-// The application object: owns the shared world and every feature, fixes the start-up order and
-// the order of the frame tick, and is the facade through which the headset module reaches the
-// application. Feature logic lives in the features (startup/, earth/, quakelayer/, view/,
-// selection/, lists/).
+// The application object: owns the shared world and its sixteen features (startup/, earth/,
+// quakelayer/, geolayers/, view/, selection/, aftershocks/, places/, timeline/, lists/, updater/,
+// tour/, guides/, legal/, support/ with the usage counter, headset/) and fixes two orders: the
+// start-up order (window, scene, wiring, data) and the order of the frame tick. Feature logic
+// lives in the features; the headset reaches the application through HeadsetMode.
 
 #include "app/CommandLine.h"
 #include "app/LayerSwitches.h"
+#include "app/MarkerOwner.h"
 #include "app/TickDriver.h"
 #include "app/World.h"
 #include "app/aftershocks/AftershockReplay.h"
@@ -27,37 +29,19 @@
 #include "app/view/ViewControl.h"
 #include "quakes/QuakeData.h"
 #include "ui/I18n.h"
+#include "ui/Shell.h"
 #include "ui/StatusLine.h"
 
 #include <QObject>
-#include <QTimer>
-#include <functional>
 #include <memory>
-#include <optional>
 
 class QQuickWindow;
-
-namespace ui {
-class Shell;
-}
 
 namespace app {
 
 class MainWindow;
 class SceneInput;
 class SceneView;
-
-// What a running headset session plugs into the frame tick; the slot stays empty without one.
-struct XrHooks
-{
-    std::function<void(const void* frame)> setFrame;
-    std::function<void(double deltaS)> update;
-    std::function<bool()> active;
-    std::function<bool()> paused;
-    std::function<gfx::PerspectiveCamera*()> camera;
-    // After the tick's last change: the session's frame is drawn and handed back.
-    std::function<void()> render;
-};
 
 class App : public QObject
 {
@@ -68,11 +52,12 @@ class App : public QObject
 
     // Opens the window and starts the boot sequence. False when the window cannot be made.
     bool start();
-    // The frame tick: advances everything that moves, then draws if the redraw rule says so.
-    // One frame tick; says whether anything still moves.
+    // The frame tick: advances everything that moves, then draws if the redraw rule says so;
+    // says whether anything still moves.
     TickPace animate();
-    // A link handed over by a later start: applied at once, and the window comes to the front.
-    void openLink(const QString& query);
+    // A link handed over by a later start ("?days=30", "?days=30#license", "#license" or empty),
+    // applied at once.
+    void openLink(const QString& text);
 
     QQuickWindow* window() const { return m_world.window; }
     World& world() { return m_world; }
@@ -89,18 +74,15 @@ class App : public QObject
     Lists& lists() { return m_lists; }
     AftershockReplay& aftershocks() { return m_aftershocks; }
     Places& places() { return m_places; }
-    Updater& updater() { return *m_updater; }
     Tour& tour() { return m_tour; }
     Guides& guides() { return m_guides; }
     LegalNotice& legalNotice() { return m_legal; }
-    Support& support() { return m_support; }
     UsageCounter& usageCounter() { return m_usage; }
     HeadsetMode& headset() { return m_headset; }
     quakes::QuakeData& quakeData() { return m_quakes; }
     const ui::I18n& i18n() const { return m_i18n; }
     const ui::StatusLine& status() const { return m_status; }
     ui::Shell& shell() { return *m_shell; }
-    std::optional<XrHooks>& xr() { return m_xr; }
     SceneView& sceneView() { return *m_sceneView; }
 
   signals:
@@ -111,8 +93,6 @@ class App : public QObject
     bool openWindow();
     void initScene();
     void wireUi();
-    void onGraphicsReady(bool ok, const QString& description);
-    FrameSignature currentSignature() const;
 
     CommandLine m_options;
     World m_world;
@@ -120,13 +100,14 @@ class App : public QObject
     ui::StatusLine m_status{&m_i18n};
     std::unique_ptr<Startup> m_startup;
     quakes::QuakeData m_quakes;
+    MarkerOwner m_markers;
     Earth m_earth{m_world};
     QuakeLayer m_quakeLayer;
     Timeline m_timeline;
     GeoLayers m_geoLayers;
     ViewControl m_view{m_world};
     Selection m_selection{m_world, m_quakeLayer, m_view, m_i18n};
-    Lists m_lists{m_quakeLayer, m_timeline, m_geoLayers, m_quakes, m_status};
+    Lists m_lists{m_quakeLayer, m_markers, m_geoLayers, m_quakes, m_status};
     AftershockReplay m_aftershocks;
     Places m_places{m_world, m_view, m_selection, m_quakeLayer, m_i18n};
     LayerSwitches m_switches{m_world};
@@ -143,8 +124,6 @@ class App : public QObject
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<SceneView> m_sceneView;
     std::unique_ptr<TickDriver> m_tick;
-    std::optional<XrHooks> m_xr;
-    QString m_rendererStep;
     bool m_startLinkApplied = false;
 };
 

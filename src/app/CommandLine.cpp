@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "geo/LayerNames.h"
 #include "timeline/DeepLink.h"
 #include "ui/I18n.h"
 #include "ui/LayersModel.h"
@@ -21,7 +22,8 @@ void addOptions(QCommandLineParser& parser)
     parser.addPositionalArgument(
         QStringLiteral("link"),
         QStringLiteral(
-            "A view to open, e.g. \"?days=30&layers=plates\" or \"vellora:?at=-20,-70,1500&flat=1\". "
+            "A view to open, e.g. \"?days=30&layers=plates\" or \"vellora:?at=-20,-70,1500&flat=1\"; "
+            "ending in \"#license\", it opens the legal notice too. "
             "A running Vellora receives it and this start ends."),
         QStringLiteral("[link]"));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -50,11 +52,11 @@ void addOptions(QCommandLineParser& parser)
          QStringLiteral("Wait this long after start-up has settled before the screenshot (the start-up "
                         "console has faded away after 1600 ms)."),
          QStringLiteral("ms")});
-    parser.addOption(
-        {QStringLiteral("layers"),
-         QStringLiteral("Switch these layers on at start, comma-separated: slab, heatFlow, grace, "
-                        "volcanoes, quakes, pulses, depthLines, plates, continents, graticule."),
-         QStringLiteral("list")});
+    parser.addOption({QStringLiteral("layers"),
+                      QStringLiteral("Switch these layers on at start, comma-separated: slab, %1, grace, "
+                                     "volcanoes, quakes, pulses, depthLines, plates, continents, graticule.")
+                          .arg(QLatin1String(geo::HEAT_FLOW_KEY)),
+                      QStringLiteral("list")});
     parser.addOption({QStringLiteral("usgs-url"),
                       QStringLiteral("Base address of the USGS earthquake service."), QStringLiteral("url")});
     parser.addOption({QStringLiteral("emsc-url"), QStringLiteral("Base address of the EMSC seismic portal."),
@@ -84,13 +86,14 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return line;
     }
     if (!positional.isEmpty()) {
-        const auto query = timeline::queryFromLinkArgument(positional.first());
-        if (!query) {
+        const auto link = timeline::readLinkArgument(positional.first());
+        if (!link) {
             line.error = QStringLiteral("Unexpected argument '") + positional.first() +
                          QStringLiteral("' (a link is \"?days=30\" or \"vellora:?days=30\").");
             return line;
         }
-        line.link = *query;
+        line.link = link->query;
+        line.license = link->license;
     }
     line.showHelp = parser.isSet(QStringLiteral("help"));
     line.showVersion = parser.isSet(QStringLiteral("version"));
@@ -129,10 +132,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
     const QStringList keys =
         parser.value(QStringLiteral("layers")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& key : keys) {
-        const auto row =
-            std::find_if(ui::LAYER_ROWS.begin(), ui::LAYER_ROWS.end(),
-                         [&](const ui::LayerRow& r) { return key.trimmed() == QLatin1String(r.layerKey); });
-        if (key.trimmed().isEmpty() || row == ui::LAYER_ROWS.end()) {
+        const geo::LayerRow* row = geo::layerRowWhere(&geo::LayerRow::layerKey, key.trimmed());
+        if (!row) {
             line.error = QStringLiteral("--layers does not know the layer '%1'.").arg(key.trimmed());
             break;
         }

@@ -21,6 +21,7 @@ struct CommandLine
     int screenshotDelayMs = 0; // extra wait after start-up has settled
     QStringList serviceArgs;   // the arguments, for the service endpoints
     QString link;              // the query of a start link ("?days=30" or "vellora:?days=30")
+    bool license = false;      // the start link ended in "#license": open the legal notice
     QStringList switchesOn;    // --layers: the layer switches to turn on at start (slabToggle, ...)
     QString error;             // set when the arguments cannot be understood
 };

@@ -1,8 +1,29 @@
 #include "app/FrameLoop.h"
 
+#include "gfx/Camera.h"
+
 #include <algorithm>
 
 namespace app {
+
+FrameSignature frameSignature(const gfx::PerspectiveCamera& c, const QQuaternion& g, QSize surface)
+{
+    return {c.position.x(),
+            c.position.y(),
+            c.position.z(),
+            c.quaternion.x(),
+            c.quaternion.y(),
+            c.quaternion.z(),
+            c.quaternion.scalar(),
+            c.zoom,
+            c.fov,
+            g.x(),
+            g.y(),
+            g.z(),
+            g.scalar(),
+            double(surface.width()),
+            double(surface.height())};
+}
 
 double advanceFrameClock(FrameState& state, qint64 nowMs)
 {

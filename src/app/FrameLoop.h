@@ -4,9 +4,15 @@
 // the globe or the drawing surface differ from the last drawn frame. Every change to the scene
 // is flagged, so a still scene costs nothing.
 
+#include <QQuaternion>
+#include <QSize>
 #include <QtGlobal>
 #include <array>
 #include <limits>
+
+namespace gfx {
+struct PerspectiveCamera;
+}
 
 namespace app {
 
@@ -17,6 +23,10 @@ inline constexpr int FRAME_SIGNATURE_SIZE = 15;
 // Camera position (3), camera orientation (4), camera zoom, camera vertical field of view,
 // globe orientation (4), drawing-surface width and height in device pixels.
 using FrameSignature = std::array<double, FRAME_SIGNATURE_SIZE>;
+
+// What the picture depends on beyond the flagged changes: the camera, the globe's orientation and
+// the drawing surface's size in device pixels.
+FrameSignature frameSignature(const gfx::PerspectiveCamera& camera, const QQuaternion& globe, QSize surface);
 
 struct FrameState
 {

@@ -17,17 +17,18 @@ MainWindow::~MainWindow()
     m_engine.reset();
 }
 
-std::variant<std::unique_ptr<MainWindow>, QString> MainWindow::open(ui::Shell& shell, SceneInput& sceneInput,
-                                                                    const QString& title, QSize size)
+base::Result<std::unique_ptr<MainWindow>> MainWindow::open(ui::Shell& shell, SceneInput& sceneInput,
+                                                           const QString& title, QSize size)
 {
     std::unique_ptr<MainWindow> made(new MainWindow(shell, sceneInput));
     QQmlApplicationEngine& engine = *made->m_engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("models"), QVariant::fromValue(&made->m_models)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return QStringLiteral("the user interface could not be loaded");
+    if (engine.rootObjects().isEmpty())
+        return base::fail(QStringLiteral("the user interface could not be loaded"));
     QQuickWindow* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    if (!window) return QStringLiteral("the user interface has no window");
+    if (!window) return base::fail(QStringLiteral("the user interface has no window"));
     made->m_window = window;
     window->setTitle(title);
     window->setMinimumSize(host::MINIMUM_WINDOW_SIZE.boundedTo(size));

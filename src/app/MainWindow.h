@@ -3,6 +3,7 @@
 // (WindowModels), and the window Main.qml makes, titled and sized.
 
 #include "app/view/SceneInput.h"
+#include "base/Result.h"
 #include "ui/Shell.h"
 
 #include <QObject>
@@ -10,7 +11,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
-#include <variant>
 
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -44,8 +44,8 @@ class MainWindow
     // Loads Main.qml over the shell (its feature models attached) and the scene's input, then titles
     // and sizes the window; a size asked for on the command line may go below the minimum. The
     // message says why when the interface or its window cannot be made.
-    static std::variant<std::unique_ptr<MainWindow>, QString> open(ui::Shell& shell, SceneInput& sceneInput,
-                                                                   const QString& title, QSize size);
+    static base::Result<std::unique_ptr<MainWindow>> open(ui::Shell& shell, SceneInput& sceneInput,
+                                                          const QString& title, QSize size);
     // The window goes with the engine, before the door it reads.
     ~MainWindow();
 

@@ -6,6 +6,7 @@
 #include "gfx/SurfaceFormat.h"
 #include "host/HostConfig.h"
 #include "host/SingleInstance.h"
+#include "timeline/DeepLink.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -26,6 +27,20 @@ __declspec(dllexport) int AmdPowerXpressRequestHighPerformance = 1;
 
 Q_IMPORT_QML_PLUGIN(VelloraPlugin)
 Q_IMPORT_QML_PLUGIN(Vellora_UiPlugin)
+
+namespace {
+
+// A later start's link is shown in this window, brought to the front even from the task bar.
+void bringToFront(QQuickWindow* window)
+{
+    if (!window) return;
+    if (window->windowState() & Qt::WindowMinimized)
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->raise();
+    window->requestActivate();
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -75,7 +90,7 @@ int main(int argc, char* argv[])
     // A screenshot run is a batch job and always runs on its own.
     host::SingleInstance instance(host::SingleInstance::defaultServerName());
     const bool alone = !options.screenshotPath.isEmpty();
-    if (!alone && instance.handOff(options.link)) return 0;
+    if (!alone && instance.handOff(timeline::linkArgumentText({options.link, options.license}))) return 0;
 
     // The OpenGL driver loads on a worker while the interface is built.
     const gfx::DriverWarmUp driverWarmUp;
@@ -86,6 +101,10 @@ int main(int argc, char* argv[])
     });
     if (!vellora.start()) return 1;
     if (!alone && instance.listen())
-        QObject::connect(&instance, &host::SingleInstance::linkReceived, &vellora, &app::App::openLink);
+        QObject::connect(&instance, &host::SingleInstance::linkReceived, &vellora,
+                         [&vellora](const QString& query) {
+                             vellora.openLink(query);
+                             bringToFront(vellora.window());
+                         });
     return application.exec();
 }

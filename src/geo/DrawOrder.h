@@ -21,6 +21,9 @@
 //     4,   0        plate boundaries
 //     6,   0        active-volcano glows (their cones are opaque: drawn before all of this)
 //     6,   5        catalogue (dormant) volcano cones
+//     0, 1003        headset: pointer rays (over everything of the globe, no depth test)
+//     0, 1010        headset: controller grip balls
+//     0, 1011        headset: hand ghosts (the skinned model or its joints), over their rays
 //
 // A layer that joins the scene adds its band here, so the whole order stays readable in one place.
 
@@ -47,5 +50,9 @@ inline constexpr DrawBand BAND_SURFACE_GRIDS{0, 2};
 inline constexpr DrawBand BAND_SLABS{0, 3};
 inline constexpr DrawBand BAND_VOLCANOES{6, 0};
 inline constexpr DrawBand BAND_DORMANT_VOLCANOES{6, 5};
+// The headset's own drawings in the room, after the whole globe.
+inline constexpr DrawBand BAND_XR_RAYS{0, 1003};
+inline constexpr DrawBand BAND_XR_CONTROLLERS{0, 1010};
+inline constexpr DrawBand BAND_XR_HANDS{0, 1011};
 
 } // namespace geo

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <memory>
+
 namespace host {
 
 namespace {
@@ -14,6 +16,20 @@ namespace {
 Q_LOGGING_CATEGORY(lcInstance, "vellora.instance")
 
 } // namespace
+
+HandOffMessage::State HandOffMessage::feed(QByteArrayView bytes)
+{
+    if (m_state != State::Waiting) return m_state;
+    const qsizetype newline = bytes.indexOf('\n');
+    const QByteArrayView part = newline < 0 ? bytes : bytes.first(newline + 1);
+    // A longer line is refused as soon as it is seen to be longer, without keeping it.
+    if (part.size() > SingleInstance::MAX_MESSAGE_BYTES - m_line.size()) return m_state = State::Refused;
+    m_line.append(part);
+    if (newline < 0) return m_state;
+    m_link = QString::fromUtf8(m_line.chopped(1).trimmed());
+    m_line.clear();
+    return m_state = State::Complete;
+}
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
     : QObject(parent), m_serverName(std::move(serverName))
@@ -71,15 +87,22 @@ void SingleInstance::onConnection()
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
         deadline->start(HAND_OFF_ANSWER_TIMEOUT_MS);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() >= MAX_MESSAGE_BYTES) socket->abort();
+        auto message = std::make_shared<HandOffMessage>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, message] {
+            if (message->state() != HandOffMessage::State::Waiting) return;
+            switch (message->feed(socket->readAll())) {
+            case HandOffMessage::State::Waiting:
+                return;
+            case HandOffMessage::State::Refused:
+                qCWarning(lcInstance) << "dropped a hand-off longer than" << MAX_MESSAGE_BYTES << "bytes";
+                socket->abort();
+                return;
+            case HandOffMessage::State::Complete:
+                socket->write("ok\n");
+                socket->disconnectFromServer();
+                emit linkReceived(message->link());
                 return;
             }
-            const QByteArray line = socket->readLine(MAX_MESSAGE_BYTES).trimmed();
-            socket->write("ok\n");
-            socket->disconnectFromServer();
-            emit linkReceived(QString::fromUtf8(line));
         });
     }
 }

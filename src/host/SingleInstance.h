@@ -7,15 +7,36 @@
 //   instance.listen();                               // we are the first
 //   connect(&instance, &SingleInstance::linkReceived, ...);
 //
-// A message is one line of UTF-8 text ending in a newline, at most MAX_MESSAGE_BYTES; anything
-// longer or not ending in a newline within the time-out is dropped.
+// A message is one line of UTF-8 text ending in a newline, at most MAX_MESSAGE_BYTES with the
+// newline; anything longer (ended or not) or not ending in a newline within the time-out is dropped.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
 class QLocalServer;
 
 namespace host {
+
+// The receiving end of one hand-off: fed the bytes as they arrive, it decides once, and the same
+// way however the bytes were split into reads.
+class HandOffMessage
+{
+  public:
+    enum class State { Waiting, Complete, Refused };
+
+    // Takes the next bytes read; what follows a decision is ignored.
+    State feed(QByteArrayView bytes);
+    State state() const { return m_state; }
+    // The line without its newline, trimmed; empty until Complete.
+    QString link() const { return m_link; }
+
+  private:
+    QByteArray m_line; // the bytes of the line so far, never more than MAX_MESSAGE_BYTES
+    QString m_link;
+    State m_state = State::Waiting;
+};
 
 class SingleInstance : public QObject
 {

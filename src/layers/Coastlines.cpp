@@ -27,13 +27,13 @@ std::optional<std::vector<geo::MorphEntryPtr>> finishLoad(Coastlines& coasts, in
         state.state = CoastLoadState::Failed;
         qWarning().noquote() << QStringLiteral("Coastline load failed (%1): %2")
                                     .arg(QString::fromUtf8(COAST_LEVELS[std::size_t(level)].path),
-                                         build.error);
+                                         build.error());
         return std::nullopt;
     }
     std::vector<geo::MorphEntryPtr> entries;
-    if (build.points.vertexCount() > 0) {
+    if (build->points.vertexCount() > 0) {
         geo::MorphEntryPtr entry;
-        auto main = makeMorphingLineFromPts(std::move(build.points), makeCoastlineMaterial(materials),
+        auto main = makeMorphingLineFromPts(std::move(build->points), makeCoastlineMaterial(materials),
                                             registry, easedMorph, &entry);
         main->name = "coastlines";
         state.group->add(main);
@@ -49,7 +49,7 @@ std::optional<std::vector<geo::MorphEntryPtr>> finishLoad(Coastlines& coasts, in
     }
     state.state = CoastLoadState::Ready;
     state.entries = entries;
-    state.ringCount = build.ringCount;
+    state.ringCount = build->ringCount;
     return entries;
 }
 
@@ -67,13 +67,10 @@ void ensureGroup(Coastlines& coasts, int level)
 
 CoastlineBuild buildCoastlineLevel(QByteArrayView topologyJson)
 {
-    CoastlineBuild build;
+    CoastlineLevel build;
     TopologyRings decoded = decodeTopologyLand(topologyJson);
-    if (!decoded.ok()) {
-        build.error = decoded.error;
-        return build;
-    }
-    const GeoLines& rings = decoded.rings;
+    if (!decoded.ok()) return base::fail(decoded.error());
+    const GeoLines& rings = decoded->rings;
     build.points.sphere.reserve(rings.pointCount() * 6);
     build.points.flat.reserve(rings.pointCount() * 6);
     for (std::size_t i = 0; i < rings.lineCount(); ++i) {
@@ -88,11 +85,7 @@ CoastlineBuild buildCoastlineLevel(QByteArrayView topologyJson)
 CoastlineBuild readCoastlineLevel(const QString& servedPath, const CoastFileReader& readFile)
 {
     const std::optional<QByteArray> bytes = readFile ? readFile(servedPath) : std::nullopt;
-    if (!bytes) {
-        CoastlineBuild build;
-        build.error = QStringLiteral("file not found");
-        return build;
-    }
+    if (!bytes) return base::fail(QStringLiteral("file not found"));
     return buildCoastlineLevel(*bytes);
 }
 
@@ -158,9 +151,8 @@ bool updateCoastlineLOD(Coastlines& coasts, double cameraDistance, bool morphAni
                     return readCoastlineLevel(path, read);
                 });
             } catch (const std::system_error&) {
-                CoastlineBuild noThread;
-                noThread.error = QStringLiteral("no thread to read it on");
-                finishLoad(coasts, want, std::move(noThread), materials, registry, easedMorph);
+                finishLoad(coasts, want, base::fail(QStringLiteral("no thread to read it on")), materials,
+                           registry, easedMorph);
             }
         } else if (auto entries = finishLoad(coasts, want, readCoastlineLevel(path, coasts.readFile),
                                              materials, registry, easedMorph)) {

@@ -4,6 +4,7 @@
 // swapped with hysteresis so the swap does not flicker. Hidden levels keep their morph entries
 // dormant; while the globe unrolls only the coarsest level is shown (and morphed).
 
+#include "base/Result.h"
 #include "layers/GeoLines.h"
 #include "layers/LineMaterial.h"
 
@@ -35,13 +36,12 @@ inline constexpr std::array<CoastLevel, COAST_LEVEL_COUNT> COAST_LEVELS{{
 }};
 
 // One level's outlines as segment pairs, ready to become a line object (or why not).
-struct CoastlineBuild
+struct CoastlineLevel
 {
     LinePoints points;
     std::size_t ringCount = 0;
-    QString error; // empty on success
-    bool ok() const { return error.isEmpty(); }
 };
+using CoastlineBuild = base::Result<CoastlineLevel>;
 
 // Decodes a topology and turns every ring of 2 or more points into closed segments at the
 // coastline height. Pure; safe on a worker thread.

@@ -1,5 +1,7 @@
 #include "layers/HeatFlow.h"
 
+#include "geo/LayerNames.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -55,8 +57,8 @@ GridSkin buildHeatFlowLayer(gfx::Node& group, geo::MorphRegistry& registry, doub
         qWarning().noquote() << QStringLiteral("heat flow grid holds %1 of %2 cells; the rest stay empty")
                                     .arg(grid->size())
                                     .arg(GRID_CELLS);
-    GridSkin skin = makeGridSkin("heatFlow", heatFlowImage(*grid), HEAT_FLOW_RADIUS_FACTOR, HEAT_FLOW_OPACITY,
-                                 registry, easedMorph);
+    GridSkin skin = makeGridSkin(geo::HEAT_FLOW_KEY, heatFlowImage(*grid), HEAT_FLOW_RADIUS_FACTOR,
+                                 HEAT_FLOW_OPACITY, registry, easedMorph);
     group.add(skin.mesh);
     return skin;
 }

@@ -24,17 +24,12 @@ int graceAlphaOfByte(std::uint8_t byte)
 
 GraceRead readGraceFrames(QByteArray bytes)
 {
-    GraceRead read;
     const auto whole = std::min<qsizetype>(bytes.size() / GRID_CELLS, qsizetype(GRACE_YEARS.size()));
-    if (whole == 0) {
-        read.error = QStringLiteral("no whole frame in %1 bytes").arg(bytes.size());
-        return read;
-    }
+    if (whole == 0) return base::fail(QStringLiteral("no whole frame in %1 bytes").arg(bytes.size()));
     GraceFrames frames;
     frames.years.assign(GRACE_YEARS.begin(), GRACE_YEARS.begin() + whole);
     frames.bytes = std::move(bytes);
-    read.frames = std::move(frames);
-    return read;
+    return frames;
 }
 
 void paintGraceFrame(QImage& image, const GraceFrames& frames, int index)
@@ -67,14 +62,14 @@ GraceLayer buildGraceLayer(gfx::Node& group, geo::MorphRegistry& registry, doubl
     return layer;
 }
 
-QString loadGraceFrames(GraceLayer& layer, const GraceFileReader& readFile)
+base::Result<void> loadGraceFrames(GraceLayer& layer, const GraceFileReader& readFile)
 {
     if (layer.frames) return {};
     std::optional<QByteArray> bytes = readFile ? readFile(GRACE_PATH) : std::nullopt;
-    if (!bytes) return QStringLiteral("file not found");
+    if (!bytes) return base::fail(QStringLiteral("file not found"));
     GraceRead read = readGraceFrames(std::move(*bytes));
-    if (!read.frames) return read.error;
-    layer.frames = std::move(read.frames);
+    if (!read) return base::fail(read.error());
+    layer.frames = std::move(read).value();
     return {};
 }
 

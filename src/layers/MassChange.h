@@ -4,6 +4,7 @@
 // year of GRACE_YEARS, back to back, no header. 255 = no data; otherwise u = (byte − 127) / 127 and
 // the change is sign(u) × u² × 50 cm. A shorter file offers only the years whose frame is whole.
 
+#include "base/Result.h"
 #include "layers/SurfaceGrid.h"
 
 #include <QByteArray>
@@ -50,11 +51,7 @@ struct GraceFrames
 
 // The frames of a file: the years whose frame is whole (a cut last frame is left out), or the
 // reason there is none.
-struct GraceRead
-{
-    std::optional<GraceFrames> frames;
-    QString error;
-};
+using GraceRead = base::Result<GraceFrames>;
 GraceRead readGraceFrames(QByteArray bytes);
 
 // Paints frame `index` into `image` (grid-sized, RGBA); an index without a whole frame leaves the
@@ -75,8 +72,8 @@ struct GraceLayer
 GraceLayer buildGraceLayer(gfx::Node& group, geo::MorphRegistry& registry, double easedMorph);
 
 // Reads the frames once (later calls return at once); a failure is forgotten so the next call
-// reads again. The error, empty on success.
-QString loadGraceFrames(GraceLayer& layer, const GraceFileReader& readFile);
+// reads again.
+base::Result<void> loadGraceFrames(GraceLayer& layer, const GraceFileReader& readFile);
 
 // Paints frame `index` into the skin's texture and flags it for upload; nothing before the frames
 // are read.

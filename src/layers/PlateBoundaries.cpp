@@ -11,11 +11,7 @@ namespace layers {
 PlateBoundaryCollection readPlateBoundaries(const QString& servedPath)
 {
     const std::optional<QByteArray> bytes = host::readEmbeddedFile(servedPath);
-    if (!bytes) {
-        PlateBoundaryCollection empty;
-        empty.error = QStringLiteral("file not found");
-        return empty;
-    }
+    if (!bytes) return base::fail(QStringLiteral("file not found"));
     return parsePlateBoundaries(*bytes);
 }
 
@@ -27,10 +23,11 @@ PlateBoundaries loadPlateBoundaries(PlateBoundaryCollection collection, FacingSh
     plates.group->renderOrder = geo::BAND_PLATE_BOUNDARIES.groupOrder;
     plates.group->visible = showPlateBoundaries;
     if (!collection.ok())
-        qWarning().noquote() << QStringLiteral("Plate boundaries unavailable: %1").arg(collection.error);
+        qWarning().noquote() << QStringLiteral("Plate boundaries unavailable: %1").arg(collection.error());
+    PlateBoundarySet set = std::move(collection).toOptional().value_or(PlateBoundarySet{});
 
     LinePoints points;
-    const GeoLines& lines = collection.lines;
+    const GeoLines& lines = set.lines;
     for (std::size_t i = 0; i < lines.lineCount(); ++i) {
         const auto line = lines.line(i);
         if (line.size() < 4) continue;
@@ -43,7 +40,7 @@ PlateBoundaries loadPlateBoundaries(PlateBoundaryCollection collection, FacingSh
         node->name = "plateBoundaryLines";
         plates.group->add(node);
     }
-    plates.collection = std::move(collection);
+    plates.collection = std::move(set);
     return plates;
 }
 

@@ -11,8 +11,8 @@ inline const QString PLATE_BOUNDARY_PATH = QStringLiteral("/data/plate-boundarie
 
 struct PlateBoundaries
 {
-    gfx::NodePtr group; // child of the globe group, in the plate-boundary draw band
-    PlateBoundaryCollection collection;
+    gfx::NodePtr group;          // child of the globe group, in the plate-boundary draw band
+    PlateBoundarySet collection; // empty when the block could not be read
     std::size_t lineCount = 0;
 };
 

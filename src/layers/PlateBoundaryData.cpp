@@ -64,7 +64,7 @@ simdjson::error_code readPositions(od::value& v, std::vector<double>& lonLat)
 
 struct Reader
 {
-    PlateBoundaryCollection& out;
+    PlateBoundarySet& out;
     std::vector<double> scratch;
 
     QString addLine(od::value& v)
@@ -153,7 +153,7 @@ struct Reader
     }
 };
 
-QString readCollection(od::document& doc, PlateBoundaryCollection& out)
+QString readCollection(od::document& doc, PlateBoundarySet& out)
 {
     od::object root;
     if (auto code = doc.get_object().get(root))
@@ -188,19 +188,12 @@ QString readCollection(od::document& doc, PlateBoundaryCollection& out)
 
 PlateBoundaryCollection parsePlateBoundaries(QByteArrayView json)
 {
-    PlateBoundaryCollection result;
+    PlateBoundarySet result;
     const simdjson::padded_string padded(json.data(), std::size_t(json.size()));
     od::parser parser;
     od::document doc;
-    if (auto code = parser.iterate(padded).get(doc)) {
-        result.error = jsonError(code);
-        return result;
-    }
-    result.error = readCollection(doc, result);
-    if (!result.ok()) {
-        result.lines = {};
-        result.features.clear();
-    }
+    if (auto code = parser.iterate(padded).get(doc)) return base::fail(jsonError(code));
+    if (QString error = readCollection(doc, result); !error.isEmpty()) return base::fail(error);
     return result;
 }
 

@@ -4,6 +4,7 @@
 // that is neither a FeatureCollection nor a Feature, or `features` that is not an array fails
 // the parse with a reason; a line with a malformed position is skipped and counted.
 
+#include "base/Result.h"
 #include "layers/GeoLines.h"
 
 #include <QByteArrayView>
@@ -19,14 +20,14 @@ struct PlateBoundaryFeature
     std::size_t lineCount = 0;
 };
 
-struct PlateBoundaryCollection
+struct PlateBoundarySet
 {
     GeoLines lines; // every line of every feature with at least 2 points
     std::vector<PlateBoundaryFeature> features;
     std::size_t skippedLines = 0;
-    QString error; // empty on success
-    bool ok() const { return error.isEmpty(); }
 };
+// The boundaries, or why the block cannot be read.
+using PlateBoundaryCollection = base::Result<PlateBoundarySet>;
 
 PlateBoundaryCollection parsePlateBoundaries(QByteArrayView json);
 

@@ -46,11 +46,9 @@ class Reader
     std::size_t m_at = 0;
 };
 
-SlabFile failed(QString reason)
+base::Failure failed(QString reason)
 {
-    SlabFile file;
-    file.error = std::move(reason);
-    return file;
+    return base::fail(std::move(reason));
 }
 
 void clearMeshes(SlabLayer& layer, geo::MorphRegistry& registry)
@@ -61,14 +59,14 @@ void clearMeshes(SlabLayer& layer, geo::MorphRegistry& registry)
     if (layer.group) layer.group->clear();
 }
 
-// Builds the sheets; false (with no meshes left) when the bytes do not read.
-QString buildSlabMeshes(SlabLayer& layer, QByteArrayView bytes, const geo::DepthScale& scale,
-                        geo::MorphRegistry& registry, double easedMorph, const DepthColorFn& color)
+// Builds the sheets; a failure (with no meshes left) when the bytes do not read.
+base::Result<void> buildSlabMeshes(SlabLayer& layer, QByteArrayView bytes, const geo::DepthScale& scale,
+                                   geo::MorphRegistry& registry, double easedMorph, const DepthColorFn& color)
 {
     clearMeshes(layer, registry);
     SlabFile file = parseSlabFile(bytes);
-    if (!file.ok()) return file.error;
-    for (const SlabGrid& grid : file.regions) {
+    if (!file) return base::fail(file.error());
+    for (const SlabGrid& grid : file->regions) {
         SlabMeshData mesh = buildSlabRegionMesh(grid, scale, color);
         if (mesh.index.empty()) continue;
         auto geometry = std::make_shared<gfx::Geometry>();
@@ -92,7 +90,7 @@ SlabFile parseSlabFile(QByteArrayView bytes)
     Reader in(bytes);
     if (!in.has(2)) return failed(QStringLiteral("no region count"));
     const int count = in.u16();
-    SlabFile file;
+    SlabRegions file;
     file.regions.reserve(std::size_t(count));
     for (int r = 0; r < count; ++r) {
         if (!in.has(REGION_HEADER_BYTES))
@@ -177,14 +175,14 @@ SlabLayer makeSlabLayer()
     return layer;
 }
 
-QString loadSlabLayer(SlabLayer& layer, const SlabFileReader& readFile, const geo::DepthScale& scale,
-                      geo::MorphRegistry& registry, double easedMorph, const DepthColorFn& color)
+base::Result<void> loadSlabLayer(SlabLayer& layer, const SlabFileReader& readFile,
+                                 const geo::DepthScale& scale, geo::MorphRegistry& registry,
+                                 double easedMorph, const DepthColorFn& color)
 {
     if (layer.bytes) return {};
     std::optional<QByteArray> bytes = readFile ? readFile(SLAB_PATH) : std::nullopt;
-    if (!bytes) return QStringLiteral("file not found");
-    if (QString error = buildSlabMeshes(layer, *bytes, scale, registry, easedMorph, color); !error.isEmpty())
-        return error;
+    if (!bytes) return base::fail(QStringLiteral("file not found"));
+    if (auto built = buildSlabMeshes(layer, *bytes, scale, registry, easedMorph, color); !built) return built;
     layer.bytes = std::move(bytes);
     return {};
 }
@@ -193,8 +191,8 @@ void rebuildSlabMeshes(SlabLayer& layer, const geo::DepthScale& scale, geo::Morp
                        double easedMorph, const DepthColorFn& color)
 {
     if (!layer.bytes || !layer.group) return;
-    const QString error = buildSlabMeshes(layer, *layer.bytes, scale, registry, easedMorph, color);
-    if (!error.isEmpty()) qWarning().noquote() << QStringLiteral("Slab2 rebuild failed: %1").arg(error);
+    const base::Result<void> built = buildSlabMeshes(layer, *layer.bytes, scale, registry, easedMorph, color);
+    if (!built) qWarning().noquote() << QStringLiteral("Slab2 rebuild failed: %1").arg(built.error());
     for (const auto& entry : layer.entries)
         entry->dormant = !layer.group->visible;
 }

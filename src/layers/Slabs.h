@@ -8,6 +8,7 @@
 // All little-endian. The file is read the first time the layer is wanted; the bytes are kept so
 // a change of depth scale rebuilds the sheets without reading again.
 
+#include "base/Result.h"
 #include "geo/DepthScale.h"
 #include "geo/FlatMorph.h"
 #include "gfx/Node.h"
@@ -41,12 +42,11 @@ struct SlabGrid
     }
 };
 
-struct SlabFile
+struct SlabRegions
 {
     std::vector<SlabGrid> regions;
-    QString error; // empty on success
-    bool ok() const { return error.isEmpty(); }
 };
+using SlabFile = base::Result<SlabRegions>;
 
 // Reads every region; a file that ends early, carries bytes after its last region or holds a
 // non-finite or non-positive grid step fails with a reason and no regions. Never reads past the end.
@@ -85,9 +85,9 @@ using SlabFileReader = std::function<std::optional<QByteArray>(const QString& se
 
 // Reads the file once (later calls return at once) and builds the sheets. A missing or malformed
 // file leaves no meshes, is forgotten so the next call reads again, and is reported in the result.
-// Returns the error, empty on success.
-QString loadSlabLayer(SlabLayer& layer, const SlabFileReader& readFile, const geo::DepthScale& scale,
-                      geo::MorphRegistry& registry, double easedMorph, const DepthColorFn& color);
+base::Result<void> loadSlabLayer(SlabLayer& layer, const SlabFileReader& readFile,
+                                 const geo::DepthScale& scale, geo::MorphRegistry& registry,
+                                 double easedMorph, const DepthColorFn& color);
 
 // Replaces every sheet by one built from the kept bytes (after a change of depth scale); nothing
 // before the file has been read.

@@ -243,6 +243,8 @@ QString decodeArcs(Topology& t)
 QString assembleRings(const Topology& t, GeoLines& out)
 {
     const std::size_t arcCount = t.arcStarts.size() - 1;
+    const std::size_t arcPoints = t.quantised.size() / 2;
+    const std::size_t maxPoints = MAX_ARC_USES * arcPoints;
     out.lonLat.reserve(t.quantised.size() + t.ringArcs.size() * 2);
     for (std::size_t r = 0; r + 1 < t.ringStarts.size(); ++r) {
         const std::size_t ringStart = out.pointCount();
@@ -253,6 +255,10 @@ QString assembleRings(const Topology& t, GeoLines& out)
                 return QStringLiteral("arc index %1 is out of range (%2 arcs)").arg(index).arg(arcCount);
             if (out.pointCount() > ringStart) out.lonLat.resize(out.lonLat.size() - 2);
             const std::size_t first = t.arcStarts[std::size_t(arc)], last = t.arcStarts[std::size_t(arc) + 1];
+            if (out.pointCount() + (last - first) > maxPoints)
+                return QStringLiteral("the rings use their arcs more than %1 times over (%2 arc points)")
+                    .arg(MAX_ARC_USES)
+                    .arg(arcPoints);
             if (index >= 0) {
                 out.lonLat.insert(out.lonLat.end(), t.quantised.begin() + std::ptrdiff_t(first * 2),
                                   t.quantised.begin() + std::ptrdiff_t(last * 2));
@@ -273,23 +279,18 @@ QString assembleRings(const Topology& t, GeoLines& out)
 
 TopologyRings decodeTopologyLand(QByteArrayView json)
 {
-    TopologyRings result;
-    if (json.size() > MAX_TOPOLOGY_BYTES) {
-        result.error = QStringLiteral("topology larger than %1 bytes").arg(MAX_TOPOLOGY_BYTES);
-        return result;
-    }
+    if (json.size() > MAX_TOPOLOGY_BYTES)
+        return base::fail(QStringLiteral("topology larger than %1 bytes").arg(MAX_TOPOLOGY_BYTES));
     const simdjson::padded_string padded(json.data(), std::size_t(json.size()));
     od::parser parser;
     od::document doc;
-    if (auto code = parser.iterate(padded).get(doc)) {
-        result.error = jsonError(code);
-        return result;
-    }
+    if (auto code = parser.iterate(padded).get(doc)) return base::fail(jsonError(code));
     Topology topology;
-    result.error = readTopology(doc, topology);
-    if (result.error.isEmpty()) result.error = decodeArcs(topology);
-    if (result.error.isEmpty()) result.error = assembleRings(topology, result.rings);
-    if (!result.ok()) result.rings = {};
+    TopologyLand result;
+    QString error = readTopology(doc, topology);
+    if (error.isEmpty()) error = decodeArcs(topology);
+    if (error.isEmpty()) error = assembleRings(topology, result.rings);
+    if (!error.isEmpty()) return base::fail(error);
     return result;
 }
 

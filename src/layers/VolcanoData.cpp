@@ -138,16 +138,14 @@ simdjson::error_code readEruption(od::value& v, RawEruption& row)
     return simdjson::SUCCESS;
 }
 
-VolcanoCatalogue failedCatalogue(QString reason)
+base::Failure failedCatalogue(QString reason)
 {
-    VolcanoCatalogue catalogue;
-    catalogue.error = std::move(reason);
-    return catalogue;
+    return base::fail(std::move(reason));
 }
 
 } // namespace
 
-VolcanoCatalogue parseVolcanoCatalogue(QByteArrayView json)
+base::Result<VolcanoCatalogue> parseVolcanoCatalogue(QByteArrayView json)
 {
     const simdjson::padded_string padded(json.data(), std::size_t(json.size()));
     od::parser parser;
@@ -223,18 +221,25 @@ VolcanoCatalogue parseVolcanoCatalogue(QByteArrayView json)
     return catalogue;
 }
 
-const VolcanoCatalogue& volcanoCatalogue()
+const base::Result<VolcanoCatalogue>& embeddedVolcanoCatalogue()
 {
-    static const VolcanoCatalogue catalogue = [] {
+    static const base::Result<VolcanoCatalogue> catalogue = []() -> base::Result<VolcanoCatalogue> {
         const std::optional<QByteArray> bytes = host::readEmbeddedFile(VOLCANO_CATALOGUE_PATH);
         if (!bytes) return failedCatalogue(QStringLiteral("not embedded"));
-        VolcanoCatalogue parsed = parseVolcanoCatalogue(*bytes);
+        base::Result<VolcanoCatalogue> parsed = parseVolcanoCatalogue(*bytes);
         if (!parsed.ok())
             qWarning().noquote()
-                << QStringLiteral("Holocene volcano catalogue failed to parse: %1").arg(parsed.error);
+                << QStringLiteral("Holocene volcano catalogue failed to parse: %1").arg(parsed.error());
         return parsed;
     }();
     return catalogue;
+}
+
+const VolcanoCatalogue& volcanoCatalogue()
+{
+    static const VolcanoCatalogue none;
+    const base::Result<VolcanoCatalogue>& read = embeddedVolcanoCatalogue();
+    return read ? *read : none;
 }
 
 std::optional<qint64> gvpNumberFromSources(std::span<const QString> sourceUrls)
@@ -251,7 +256,7 @@ namespace {
 
 struct EventReader
 {
-    VolcanoEventsResult& out;
+    VolcanoEvents& out;
 
     // The [longitude, latitude] of one geometry entry and its date.
     // A coordinate that is missing stays NaN.
@@ -357,12 +362,8 @@ struct EventReader
 
 VolcanoEventsResult parseVolcanoEvents(QByteArrayView json)
 {
-    VolcanoEventsResult result;
-    const auto fail = [&result](QString reason) {
-        result.events.clear();
-        result.error = std::move(reason);
-        return result;
-    };
+    VolcanoEvents result;
+    const auto fail = [](QString reason) { return base::fail(std::move(reason)); };
     const simdjson::padded_string padded(json.data(), std::size_t(json.size()));
     od::parser parser;
     od::document doc;
@@ -404,9 +405,7 @@ void fetchVolcanoEvents(net::HttpClient& http, const QUrl& eonetBase,
         volcanoEventsUrl(eonetBase),
         [onDone = std::move(onDone)](const net::HttpResponse& response) {
             if (!response.ok()) {
-                VolcanoEventsResult failed;
-                failed.error = response.error;
-                onDone(failed);
+                onDone(base::fail(response.error));
                 return;
             }
             onDone(parseVolcanoEvents(response.body));

@@ -8,6 +8,7 @@
 // `e` the eruption rows [year (negative = BCE), index of the volcano row in `v`, VEI or null,
 // deaths or null].
 
+#include "base/Result.h"
 #include "net/HttpClient.h"
 
 #include <QByteArrayView>
@@ -53,14 +54,13 @@ struct VolcanoCatalogue
     std::size_t skippedRows = 0;
     std::vector<CatalogueEruption> eruptions; // in file order; rows naming no usable volcano are left out
     std::size_t skippedEruptions = 0;
-    QString error; // empty on success
-    bool ok() const { return error.isEmpty(); }
 };
 
-VolcanoCatalogue parseVolcanoCatalogue(QByteArrayView json);
+base::Result<VolcanoCatalogue> parseVolcanoCatalogue(QByteArrayView json);
 
-// The embedded catalogue, parsed on first use; a missing or broken block is an empty catalogue
-// (a parse error is logged once).
+// The embedded catalogue, parsed on first use, or why it cannot be read (logged once).
+const base::Result<VolcanoCatalogue>& embeddedVolcanoCatalogue();
+// The same, a missing or broken block being an empty catalogue.
 const VolcanoCatalogue& volcanoCatalogue();
 
 // The volcano number of the first source link carrying a query parameter vn (after "?" or "&")
@@ -77,13 +77,13 @@ struct VolcanoEvent
     std::optional<qint64> gvpNumber;
 };
 
-struct VolcanoEventsResult
+struct VolcanoEvents
 {
     std::vector<VolcanoEvent> events;
     std::size_t skipped = 0; // events without a geometry or coordinates
-    QString error;           // empty on success
-    bool ok() const { return error.isEmpty(); }
 };
+// The events, or why there are none.
+using VolcanoEventsResult = base::Result<VolcanoEvents>;
 
 // An EONET category answer: `events` (missing = none), each placed by its last geometry entry.
 VolcanoEventsResult parseVolcanoEvents(QByteArrayView json);

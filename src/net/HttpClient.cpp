@@ -113,19 +113,19 @@ RequestId HttpClient::download(const QUrl& url, const QString& destination, Down
     pending.onDownloaded = std::move(onDone);
     pending.onBody = std::move(onBody);
     auto made = PartialFile::create(destination);
-    if (auto* error = std::get_if<QString>(&made)) {
+    if (!made) {
         // Nothing is sent; the handler still runs from the event loop, never from in here.
         const RequestId id = m_nextId++;
         m_pending.emplace(id, std::move(pending));
         QMetaObject::invokeMethod(
             &m_manager,
-            [this, id, error = *error] {
+            [this, id, error = made.error()] {
                 complete(id, HttpResponse{0, {}, {}, error});
             },
             Qt::QueuedConnection);
         return id;
     }
-    pending.file = std::get<PartialFile>(std::move(made));
+    pending.file = std::move(*made);
     return start(url, std::move(pending), options);
 }
 

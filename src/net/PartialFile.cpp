@@ -22,14 +22,14 @@ QString systemError()
 
 } // namespace
 
-std::variant<PartialFile, QString> PartialFile::create(const QString& destination)
+base::Result<PartialFile> PartialFile::create(const QString& destination)
 {
     const QFileInfo info(destination);
     // Hidden, and named after what it becomes, so that a file left by a crash says what it was.
     auto file = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") +
                                                  info.fileName() + QStringLiteral(".part-XXXXXX"));
     if (!file->open())
-        return QStringLiteral("cannot write beside %1: %2").arg(destination, file->errorString());
+        return base::fail(QStringLiteral("cannot write beside %1: %2").arg(destination, file->errorString()));
     return PartialFile(std::move(file), info.absoluteFilePath());
 }
 
@@ -53,26 +53,29 @@ QFile& PartialFile::file()
     return *m_file;
 }
 
-std::optional<QString> PartialFile::commit(QFile::Permissions permissions)
+base::Result<void> PartialFile::commit(QFile::Permissions permissions)
 {
-    if (!m_file) return QStringLiteral("the file for %1 was already put in place").arg(m_destination);
-    if (!m_file->flush()) return QStringLiteral("cannot write %1: %2").arg(path(), m_file->errorString());
+    if (!m_file)
+        return base::fail(QStringLiteral("the file for %1 was already put in place").arg(m_destination));
+    if (!m_file->flush())
+        return base::fail(QStringLiteral("cannot write %1: %2").arg(path(), m_file->errorString()));
 #if defined(Q_OS_UNIX)
     // The data on the disk before the name: after a power cut the destination is the old file or
     // the whole new one, never an empty one.
     if (::fsync(m_file->handle()) != 0)
-        return QStringLiteral("cannot write %1: %2").arg(path(), systemError());
+        return base::fail(QStringLiteral("cannot write %1: %2").arg(path(), systemError()));
 #endif
     if (!m_file->setPermissions(permissions))
-        return QStringLiteral("cannot set the permissions of %1: %2").arg(path(), m_file->errorString());
+        return base::fail(
+            QStringLiteral("cannot set the permissions of %1: %2").arg(path(), m_file->errorString()));
     const QString from = path();
     m_file->close();
     // rename() replaces the destination in one step (QFile::rename refuses an existing one).
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(m_destination).constData()) != 0)
-        return QStringLiteral("cannot replace %1: %2").arg(m_destination, systemError());
+        return base::fail(QStringLiteral("cannot replace %1: %2").arg(m_destination, systemError()));
     m_file->setAutoRemove(false);
     m_file.reset();
-    return std::nullopt;
+    return {};
 }
 
 } // namespace net

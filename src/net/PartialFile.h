@@ -7,16 +7,16 @@
 // one, so that not even a crash leaves it behind.
 //
 //   auto made = net::PartialFile::create(destination);  // or the reason it could not be made
-//   PartialFile& file = std::get<PartialFile>(made);
+//   PartialFile& file = *made;
 //   file.file().write(...);
-//   if (auto error = file.commit(permissions)) ...      // else `destination` is the new file
+//   if (auto done = file.commit(permissions); !done) ... // else `destination` is the new file
+
+#include "base/Result.h"
 
 #include <QFile>
 #include <QString>
 
 #include <memory>
-#include <optional>
-#include <variant>
 
 class QTemporaryFile;
 
@@ -27,7 +27,7 @@ class PartialFile
   public:
     // A new empty file beside `destination`, open for reading and writing, readable by its owner
     // only; the reason when none can be made there.
-    static std::variant<PartialFile, QString> create(const QString& destination);
+    static base::Result<PartialFile> create(const QString& destination);
 
     PartialFile(PartialFile&&) noexcept;
     PartialFile& operator=(PartialFile&&) noexcept;
@@ -38,9 +38,9 @@ class PartialFile
     QFile& file();
 
     // Writes the file through to the disk, gives it `permissions` and renames it onto its
-    // destination (replacing what was there). Nothing when done; otherwise the reason, and the
-    // destination is as it was.
-    std::optional<QString> commit(QFile::Permissions permissions);
+    // destination (replacing what was there). On failure the reason, and the destination is as
+    // it was.
+    base::Result<void> commit(QFile::Permissions permissions);
 
   private:
     PartialFile(std::unique_ptr<QTemporaryFile> file, QString destination);

@@ -28,8 +28,10 @@ std::optional<QStringList> readNames(od::value value, int langCount)
         names.push_back(text ? QString::fromUtf8(text->data(), qsizetype(text->size())).trimmed()
                              : QString());
     }
-    while (names.size() < langCount)
-        names.push_back(QString());
+    // Missing trailing names stay missing (placeName falls back to English): an entry holds no
+    // more names than the file gave it.
+    while (!names.isEmpty() && names.back().isEmpty() && names.size() > 1)
+        names.pop_back();
     if (names.isEmpty()) return std::nullopt;
     if (names[0].isEmpty()) {
         // No English name: the first name there is stands in for it, so no label is ever empty.
@@ -149,18 +151,15 @@ std::optional<PlaceEntry> readPlace(od::value value, int langCount, int countryC
 
 GazetteerParse parseGazetteer(const QByteArray& body)
 {
-    GazetteerParse result;
     const simdjson::padded_string padded(body.constData(), std::size_t(body.size()));
     od::parser parser;
     od::document doc;
     if (auto code = parser.iterate(padded).get(doc)) {
-        result.error = net::json::errorText(code);
-        return result;
+        return base::fail(net::json::errorText(code));
     }
     od::object root;
     if (auto code = doc.get_object().get(root)) {
-        result.error = net::json::errorText(code);
-        return result;
+        return base::fail(net::json::errorText(code));
     }
     Gazetteer gazetteer;
     std::vector<PlaceEntry> countries;
@@ -173,8 +172,7 @@ GazetteerParse parseGazetteer(const QByteArray& body)
         std::string_view key;
         od::value value;
         if (field.unescaped_key().get(key) || field.value().get(value)) {
-            result.error = QStringLiteral("unreadable JSON");
-            return result;
+            return base::fail(QStringLiteral("unreadable JSON"));
         }
         od::array array;
         if (key == "langs") {
@@ -182,6 +180,9 @@ GazetteerParse parseGazetteer(const QByteArray& body)
             for (auto element : array) {
                 od::value v;
                 if (element.get(v)) break;
+                if (gazetteer.langs.size() >= MAX_GAZETTEER_LANGS) {
+                    return base::fail(QStringLiteral("more than %1 languages").arg(MAX_GAZETTEER_LANGS));
+                }
                 const auto text = net::json::text(v);
                 gazetteer.langs.push_back(text ? QString::fromUtf8(text->data(), qsizetype(text->size()))
                                                : QString());
@@ -215,8 +216,8 @@ GazetteerParse parseGazetteer(const QByteArray& body)
         }
     }
     if (gazetteer.langs.isEmpty() || !haveCountries || !havePlaces) {
-        result.error = QStringLiteral("not a gazetteer (langs, countries and places expected in that order)");
-        return result;
+        return base::fail(
+            QStringLiteral("not a gazetteer (langs, countries and places expected in that order)"));
     }
     gazetteer.countryCount = int(countries.size());
     gazetteer.all = std::move(countries);
@@ -224,8 +225,7 @@ GazetteerParse parseGazetteer(const QByteArray& body)
                          std::make_move_iterator(towns.end()));
     for (PlaceEntry& entry : gazetteer.all)
         foldKeys(entry);
-    result.gazetteer = std::move(gazetteer);
-    return result;
+    return gazetteer;
 }
 
 QString placeName(const Gazetteer& gazetteer, const PlaceEntry& entry, const QString& lang)

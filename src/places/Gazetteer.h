@@ -6,6 +6,8 @@
 // "places": [[lon, lat, population, countryIndex, names]...] }. A names array holds one element per
 // language; 0, or a missing trailing element, means "same as English". Population −99 is unknown.
 
+#include "base/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -19,10 +21,13 @@ namespace places {
 
 inline constexpr const char* PLACES_PATH = "/data/places.json";
 inline constexpr double UNKNOWN_POPULATION = -99;
+// The interface speaks eight languages; a file with far more is not one of ours.
+inline constexpr qsizetype MAX_GAZETTEER_LANGS = 64;
 
 struct PlaceEntry
 {
-    QStringList names;         // by the gazetteer's langs; an empty name is the English one
+    QStringList names;         // by the gazetteer's langs (trailing ones may be missing); an empty
+                               // or missing name is the English one
     std::vector<QString> keys; // every distinct name folded by searchNorm
     double lon = 0;
     double lat = 0;
@@ -40,11 +45,8 @@ struct Gazetteer
     int skipped = 0;             // entries that could not be read
 };
 
-struct GazetteerParse
-{
-    std::optional<Gazetteer> gazetteer;
-    QString error;
-};
+// The gazetteer, or why the body is none.
+using GazetteerParse = base::Result<Gazetteer>;
 
 // Never throws. A body that is not the object above is an error; an entry of the wrong shape is
 // skipped (and counted); a names array without an English name falls back to its first name.

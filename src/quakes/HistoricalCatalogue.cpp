@@ -19,11 +19,9 @@ constexpr int ROW_VALUES = 6;
 // Times beyond this (about year 33658) are not origin times of anything.
 constexpr double MAX_ABS_TIME_MS = 1e15;
 
-HistoricalCatalogue failed(QString reason)
+base::Failure failed(QString reason)
 {
-    HistoricalCatalogue catalogue;
-    catalogue.error = std::move(reason);
-    return catalogue;
+    return base::fail(std::move(reason));
 }
 
 bool isNull(od::value& v)
@@ -97,7 +95,7 @@ HistoricalCatalogue parseHistoricalCatalogue(QByteArrayView json)
     od::object root;
     if (auto code = doc.get_object().get(root)) return failed(errorText(code));
 
-    HistoricalCatalogue catalogue;
+    HistoricalQuakes catalogue;
     for (auto member : root) {
         std::string_view key;
         od::value value;

@@ -7,6 +7,7 @@
 // [origin time in UTC epoch ms (negative before 1970), latitude, longitude, depth in km or null,
 // magnitude, place]. A row becomes a QuakeRecord with only the position, magnitude, place and time.
 
+#include "base/Result.h"
 #include "quakes/QuakeRecord.h"
 
 #include <QByteArrayView>
@@ -16,13 +17,13 @@ namespace quakes {
 
 inline const QString HISTORICAL_CATALOGUE_PATH = QStringLiteral("/data/historical-quakes.json");
 
-struct HistoricalCatalogue
+struct HistoricalQuakes
 {
     std::vector<QuakeRecord> records; // in catalogue order, never re-sorted
     qsizetype skipped = 0;            // rows with a missing or unusable value
-    QString error;                    // empty on success; then records is empty
-    bool ok() const { return error.isEmpty(); }
 };
+// The catalogue, or why it cannot be read.
+using HistoricalCatalogue = base::Result<HistoricalQuakes>;
 
 // A missing `v` is an empty catalogue. A row needs six values: a finite time, a latitude and a
 // longitude in range, a depth that is a number or null (null: at the surface), a magnitude and a

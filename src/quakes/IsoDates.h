@@ -8,6 +8,12 @@
 
 namespace quakes {
 
+// The instants a date text of four-digit years can hold: 0001-01-01T00:00:00.000Z to
+// 9999-12-31T23:59:59.999Z, as epoch ms. Readers keep their times within them, so every time they
+// give is written back by isoDateTimeUTC as a text they read again.
+inline constexpr qint64 ISO_FIRST_MS = -62135596800000;
+inline constexpr qint64 ISO_LAST_MS = 253402300799999;
+
 // A strict "YYYY-MM-DD" calendar date, or nothing.
 std::optional<QDate> parseIsoDate(const QString& iso);
 
@@ -21,7 +27,8 @@ std::optional<qint64> isoDaysBetween(const QString& startIso, const QString& end
 // The UTC calendar date of an instant (epoch ms) as "YYYY-MM-DD".
 QString isoDayUTC(qint64 epochMs);
 
-// An instant as ISO 8601 UTC date and time with milliseconds ("2024-01-05T09:30:00.000Z").
+// An instant as ISO 8601 UTC date and time with milliseconds ("2024-01-05T09:30:00.000Z"); an
+// instant within ISO_FIRST_MS and ISO_LAST_MS reads back through the ISO readers unchanged.
 QString isoDateTimeUTC(qint64 epochMs);
 
 // The day cache's key: the local calendar day as "YYYY-MM-DD".

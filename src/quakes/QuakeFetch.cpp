@@ -39,6 +39,7 @@ void fetchEmscUrl(QuakeData& data, const QUrl& url, std::function<void(const Fea
                 onDone(emptyFeatureList());
                 return;
             }
+            logSkippedFeatures("EMSC", parsed);
             onDone(makeFeatureList(std::move(parsed.records)));
         },
         options);
@@ -109,9 +110,7 @@ void fetchUsgsFeatures(QuakeData& data, const QUrl& url, FetchCallback onDone)
                 onDone(FetchResult{emptyFeatureList(), error});
                 return;
             }
-            if (parsed.skipped > 0)
-                qInfo().noquote() << "USGS:" << parsed.skipped
-                                  << "features without a usable position skipped";
+            logSkippedFeatures("USGS", parsed);
             onDone(FetchResult{makeFeatureList(std::move(parsed.records)), {}});
         },
         options);

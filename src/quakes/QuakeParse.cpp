@@ -2,12 +2,15 @@
 
 #include "net/Endpoints.h"
 #include "net/JsonRead.h"
+#include "quakes/IsoDates.h"
 
 #include <QDate>
+#include <QDebug>
 #include <QUrlQuery>
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -18,16 +21,15 @@ namespace od = simdjson::ondemand;
 
 namespace {
 
-// Times beyond this (about year 33658) are not origin times of anything.
-constexpr double MAX_ABS_TIME_MS = 1e15;
-
 using net::json::errorText;
 using net::json::finiteNumber;
 
+// A time as epoch ms; one outside the years 1 to 9999 is no origin time of anything, and could not
+// be written as a date again.
 std::optional<qint64> epochMs(od::value& v)
 {
     const auto d = finiteNumber(v);
-    if (!d || std::abs(*d) > MAX_ABS_TIME_MS) return std::nullopt;
+    if (!d || *d < double(ISO_FIRST_MS) || *d > double(ISO_LAST_MS)) return std::nullopt;
     return qint64(std::llround(*d));
 }
 
@@ -139,8 +141,8 @@ struct ParseBuffers
     }
 };
 
-// Runs readFeature(object, result, texts) on each object of the root's `features` array; the
-// records' texts go into one store.
+// Runs readFeature(object, result, texts) on each object of the root's `features` array, or on
+// the root itself when it is a single Feature without one; the records' texts go into one store.
 template <class ReadFeature> ParseResult walkFeatures(Body body, ReadFeature&& readFeature)
 {
     thread_local ParseBuffers reused;
@@ -162,7 +164,12 @@ template <class ReadFeature> ParseResult walkFeatures(Body body, ReadFeature&& r
         return result;
     }
     bool seenFeatures = false;
+    bool isFeature = false;
     forEachMember(root, result.error, [&](od::raw_json_string key, od::value& value) {
+        if (key == "type") {
+            isFeature = net::json::text(value) == std::string_view("Feature");
+            return true;
+        }
         if (seenFeatures || key != "features") return true;
         seenFeatures = true;
         od::array features;
@@ -179,13 +186,22 @@ template <class ReadFeature> ParseResult walkFeatures(Body body, ReadFeature&& r
             }
             od::object feature;
             if (item.get_object().get(feature)) {
-                ++result.skipped;
+                result.skip(SkipReason::NotAnObject);
                 continue;
             }
             if (!readFeature(feature, result, texts)) return false;
         }
         return true;
     });
+    // The answer to an event-id query is the event's Feature itself: read it a second time, as the
+    // one feature of the list.
+    if (result.ok() && isFeature && !seenFeatures) {
+        doc.rewind();
+        if (auto code = doc.get_object().get(root))
+            result.error = errorText(code);
+        else
+            readFeature(root, result, texts);
+    }
     if (!result.ok()) result.records.clear();
     texts.finish();
     return result;
@@ -240,13 +256,20 @@ bool readCoordinates(od::value& value, QuakeRecord& record, QString& error)
     return true;
 }
 
-bool readUsgsGeometry(od::value& value, QuakeRecord& record, bool& hasPosition, QString& error)
+// What a USGS feature's geometry gave: nothing to read, coordinates that are not a position, or one.
+enum class Position {
+    Missing,
+    Unusable,
+    Read,
+};
+
+bool readUsgsGeometry(od::value& value, QuakeRecord& record, Position& position, QString& error)
 {
     od::object geometry;
     if (value.get_object().get(geometry)) return true;
     return forEachMember(geometry, error, [&](od::raw_json_string key, od::value& v) {
         if (key != "coordinates") return true;
-        hasPosition = readCoordinates(v, record, error);
+        position = readCoordinates(v, record, error) ? Position::Read : Position::Unusable;
         return false;
     });
 }
@@ -255,23 +278,65 @@ bool readUsgsFeature(od::object& feature, ParseResult& result, TextStoreWriter& 
 {
     QuakeRecord record;
     UsgsTexts read;
-    bool hasPosition = false;
+    Position position = Position::Missing;
     const bool intact = forEachMember(feature, result.error, [&](od::raw_json_string key, od::value& v) {
         if (key == "id")
             read.id = identifier(v, texts);
         else if (key == "properties")
             return readUsgsProperties(v, record, read, texts, result.error);
         else if (key == "geometry")
-            return readUsgsGeometry(v, record, hasPosition, result.error);
+            return readUsgsGeometry(v, record, position, result.error);
         return true;
     });
     if (!intact) return false;
-    if (hasPosition) {
+    if (position == Position::Read) {
         record.setTexts(texts.texts(read.id, read.place, read.url.value_or(std::string_view())));
         result.records.push_back(std::move(record));
-    } else
-        ++result.skipped;
+    } else {
+        result.skip(position == Position::Missing ? SkipReason::NoGeometry : SkipReason::BadPosition);
+    }
     return true;
+}
+
+bool finite(const std::optional<double>& v)
+{
+    return v && std::isfinite(*v);
+}
+
+// Why an EMSC feature cannot be read (the first check it fails), or nothing and its time.
+std::optional<SkipReason> checkEmsc(const EmscFeature& feature, qint64& timeMs)
+{
+    const auto time = feature.time ? parseIsoDateTimeMs(*feature.time) : std::nullopt;
+    if (!time) return SkipReason::BadTime;
+    if (!finite(feature.mag)) return SkipReason::NoMagnitude;
+    if (!finite(feature.lat) || !finite(feature.lon) || std::abs(*feature.lat) > 90.0 ||
+        std::abs(*feature.lon) > 180.0)
+        return SkipReason::BadPosition;
+    timeMs = *time;
+    return std::nullopt;
+}
+
+// A checked EMSC feature as a record.
+QuakeRecord shapeEmsc(const EmscFeature& feature, qint64 timeMs, const QUrl& emscPageBase)
+{
+    QuakeRecord record;
+    const QString sourceId = feature.sourceId.value_or(QString());
+    QString url;
+    if (!sourceId.isEmpty()) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("id"), sourceId);
+        url = net::serviceUrl(emscPageBase, QStringLiteral("/Earthquake_information/earthquake.php"), query)
+                  .toString(QUrl::FullyEncoded);
+    }
+    record.setTexts(QStringLiteral("emsc:") + sourceId, feature.flynnRegion.value_or(QString()), url);
+    record.mag = feature.mag;
+    record.timeMs = timeMs;
+    record.updatedMs = feature.lastupdate ? parseIsoDateTimeMs(*feature.lastupdate) : std::nullopt;
+    record.setSource(RecordSource::Emsc);
+    record.lon = *feature.lon;
+    record.lat = *feature.lat;
+    record.depthKm = finite(feature.depth) ? *feature.depth : 0.0;
+    return record;
 }
 
 bool readEmscFeature(od::object& feature, ParseResult& result, const QUrl& emscPageBase)
@@ -304,12 +369,13 @@ bool readEmscFeature(od::object& feature, ParseResult& result, const QUrl& emscP
         });
     });
     if (!intact) return false;
-    std::optional<QuakeRecord> record;
-    if (hasProperties) record = emscFeatureToUsgsShape(emsc, emscPageBase);
-    if (record)
-        result.records.push_back(std::move(*record));
-    else
-        ++result.skipped;
+    if (!hasProperties) {
+        result.skip(SkipReason::NoProperties);
+    } else if (qint64 timeMs = 0; const auto reason = checkEmsc(emsc, timeMs)) {
+        result.skip(*reason);
+    } else {
+        result.records.push_back(shapeEmsc(emsc, timeMs, emscPageBase));
+    }
     return true;
 }
 
@@ -366,31 +432,47 @@ ParseResult parseEmscFeatures(const QByteArray& body, const QUrl& emscPageBase)
     return emscFeatures(bodyOf(body), emscPageBase);
 }
 
+QString skipReasonText(SkipReason reason)
+{
+    switch (reason) {
+    case SkipReason::NotAnObject:
+        return QStringLiteral("not an object");
+    case SkipReason::NoGeometry:
+        return QStringLiteral("without a geometry");
+    case SkipReason::NoProperties:
+        return QStringLiteral("without properties");
+    case SkipReason::BadTime:
+        return QStringLiteral("without a readable time");
+    case SkipReason::NoMagnitude:
+        return QStringLiteral("without a magnitude");
+    case SkipReason::BadPosition:
+        return QStringLiteral("without a usable position");
+    }
+    return QStringLiteral("for another reason");
+}
+
+void logSkippedFeatures(const char* service, const ParseResult& result)
+{
+    for (std::size_t i = 0; i < SKIP_REASON_COUNT; ++i)
+        if (const qsizetype n = result.skippedFor[i]; n > 0)
+            qInfo().noquote() << QStringLiteral("%1: %2 %3 skipped: %4")
+                                     .arg(QLatin1String(service))
+                                     .arg(n)
+                                     .arg(n == 1 ? QStringLiteral("feature") : QStringLiteral("features"),
+                                          skipReasonText(SkipReason(i)));
+}
+
+std::optional<SkipReason> emscSkipReason(const EmscFeature& feature)
+{
+    qint64 timeMs = 0;
+    return checkEmsc(feature, timeMs);
+}
+
 std::optional<QuakeRecord> emscFeatureToUsgsShape(const EmscFeature& feature, const QUrl& emscPageBase)
 {
-    const auto timeMs = feature.time ? parseIsoDateTimeMs(*feature.time) : std::nullopt;
-    const auto finite = [](const std::optional<double>& v) { return v && std::isfinite(*v); };
-    if (!timeMs || !finite(feature.mag) || !finite(feature.lat) || !finite(feature.lon)) return std::nullopt;
-    if (std::abs(*feature.lat) > 90.0 || std::abs(*feature.lon) > 180.0) return std::nullopt;
-
-    QuakeRecord record;
-    const QString sourceId = feature.sourceId.value_or(QString());
-    QString url;
-    if (!sourceId.isEmpty()) {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("id"), sourceId);
-        url = net::serviceUrl(emscPageBase, QStringLiteral("/Earthquake_information/earthquake.php"), query)
-                  .toString(QUrl::FullyEncoded);
-    }
-    record.setTexts(QStringLiteral("emsc:") + sourceId, feature.flynnRegion.value_or(QString()), url);
-    record.mag = feature.mag;
-    record.timeMs = timeMs;
-    record.updatedMs = feature.lastupdate ? parseIsoDateTimeMs(*feature.lastupdate) : std::nullopt;
-    record.setSource(RecordSource::Emsc);
-    record.lon = *feature.lon;
-    record.lat = *feature.lat;
-    record.depthKm = finite(feature.depth) ? *feature.depth : 0.0;
-    return record;
+    qint64 timeMs = 0;
+    if (checkEmsc(feature, timeMs)) return std::nullopt;
+    return shapeEmsc(feature, timeMs, emscPageBase);
 }
 
 std::optional<qint64> parseIsoDateTimeMs(QStringView s)
@@ -406,17 +488,26 @@ std::optional<qint64> parseIsoDateTimeMs(QStringView s)
         return std::nullopt;
     if (pos < s.size() && s[pos] == QLatin1Char(':') && !(++pos, readDigits(s, pos, 2, second)))
         return std::nullopt;
-    double fraction = 0.0;
+    int fractionMs = 0;
     if (pos < s.size() && s[pos] == QLatin1Char('.')) {
         ++pos;
-        double scale = 0.1;
-        const qsizetype start = pos;
-        while (pos < s.size() && s[pos].isDigit() && s[pos].unicode() < 128) {
-            fraction += (s[pos].unicode() - '0') * scale;
-            scale /= 10.0;
+        int digits = 0;
+        int next = 0; // the digit after the milliseconds, which rounds them
+        while (pos < s.size() && s[pos] >= QLatin1Char('0') && s[pos] <= QLatin1Char('9')) {
+            const int digit = s[pos].unicode() - '0';
+            if (digits < 3)
+                fractionMs = fractionMs * 10 + digit;
+            else if (digits == 3)
+                next = digit;
+            ++digits;
             ++pos;
         }
-        if (pos == start) return std::nullopt;
+        if (digits == 0) return std::nullopt;
+        for (int i = digits; i < 3; ++i)
+            fractionMs *= 10;
+        // Rounded to the millisecond, but never into the next second: the time stays in the second
+        // (and so the day and the year) it names.
+        if (next >= 5) fractionMs = std::min(fractionMs + 1, 999);
     }
     int offsetMinutes = 0;
     if (pos < s.size()) {
@@ -436,9 +527,23 @@ std::optional<qint64> parseIsoDateTimeMs(QStringView s)
     }
     const QDate date(year, month, day);
     if (!date.isValid() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    constexpr qint64 MINUTES_PER_DAY = 24 * 60;
     const qint64 days = date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
-    const qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second - qint64(offsetMinutes) * 60;
-    return seconds * 1000 + qint64(std::llround(fraction * 1000.0));
+    const qint64 utcMinutes = days * MINUTES_PER_DAY + hour * 60 + minute - offsetMinutes;
+    qint64 ms = 0;
+    if (second == 60) {
+        // A leap second is inserted at the end of a UTC day only, as 23:59:60 UTC. Epoch time has
+        // no leap seconds: it is read as the last millisecond of that day.
+        const qint64 minuteOfDay = ((utcMinutes % MINUTES_PER_DAY) + MINUTES_PER_DAY) % MINUTES_PER_DAY;
+        if (minuteOfDay != MINUTES_PER_DAY - 1) return std::nullopt;
+        ms = utcMinutes * 60000 + 59999;
+    } else {
+        ms = utcMinutes * 60000 + second * 1000 + fractionMs;
+    }
+    // An offset can move a time of the years 1 or 9999 out of them; isoDateTimeUTC could not
+    // write such an instant as a text this reader reads.
+    if (ms < ISO_FIRST_MS || ms > ISO_LAST_MS) return std::nullopt;
+    return ms;
 }
 
 } // namespace quakes

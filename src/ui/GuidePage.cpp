@@ -9,9 +9,9 @@ namespace {
 
 const QString FORMAT_LINE = QStringLiteral("vellora-guide 1");
 
-ParsedGuidePage failure(int line, const QString& reason)
+base::Failure failure(int line, const QString& reason)
 {
-    return {std::nullopt, QStringLiteral("line ") + QString::number(line) + QStringLiteral(": ") + reason};
+    return base::fail(QStringLiteral("line ") + QString::number(line) + QStringLiteral(": ") + reason);
 }
 
 bool isMapQuery(const QString& query)
@@ -126,7 +126,7 @@ ParsedGuidePage parseGuidePage(const QByteArray& bytes)
         }
     }
     if (page.title.isEmpty()) return failure(0, QStringLiteral("the page has no title"));
-    return {std::move(page), {}};
+    return page;
 }
 
 QString guideInlineToStyled(const QString& text)

@@ -17,6 +17,8 @@
 // Blank lines end a paragraph. Anything else, a missing title, a map view that is not a link
 // query or text that is not UTF-8 makes the page unreadable, with the line named in the reason.
 
+#include "base/Result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -61,11 +63,8 @@ struct GuidePage
     QList<GuideBlock> blocks;
 };
 
-struct ParsedGuidePage
-{
-    std::optional<GuidePage> page;
-    QString error; // why the page cannot be shown
-};
+// The page, or why it cannot be shown.
+using ParsedGuidePage = base::Result<GuidePage>;
 
 ParsedGuidePage parseGuidePage(const QByteArray& bytes);
 

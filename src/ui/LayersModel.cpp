@@ -60,8 +60,8 @@ void LayersModel::setOn(const QString& switchId, bool on)
     if (i < 0 || m_on[static_cast<std::size_t>(i)] == on) return;
     m_on[static_cast<std::size_t>(i)] = on;
     QString excluded;
-    if (on && switchId == u"heatFlowToggle") excluded = QStringLiteral("graceToggle");
-    if (on && switchId == u"graceToggle") excluded = QStringLiteral("heatFlowToggle");
+    if (on && switchId == QLatin1String(geo::HEAT_FLOW_SWITCH)) excluded = QStringLiteral("graceToggle");
+    if (on && switchId == u"graceToggle") excluded = QLatin1String(geo::HEAT_FLOW_SWITCH);
     const int other = excluded.isEmpty() ? -1 : rowIndex(excluded);
     const bool otherWasOn = other >= 0 && m_on[static_cast<std::size_t>(other)];
     if (otherWasOn) m_on[static_cast<std::size_t>(other)] = false;

@@ -2,6 +2,8 @@
 // The layer switches and their opacity sliders. Rows are fixed; switches and opacities start
 // from their defaults at every run. Heat flow and water storage change exclude each other.
 
+#include "geo/LayerNames.h"
+
 #include <QObject>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -11,28 +13,9 @@
 
 namespace ui {
 
-struct LayerRow
-{
-    const char* switchId; // objectName of the row's switch
-    const char* labelKey;
-    const char* layerKey; // LayerKey of its opacity; empty for a row without a slider
-    bool defaultOn;
-    int defaultOpacityPercent;
-};
-
-inline constexpr std::array<LayerRow, 11> LAYER_ROWS{{
-    {"quakesToggle", "layer_quakes_label", "quakes", true, 100},
-    {"pulsesToggle", "layer_pulses_label", "pulses", true, 100},
-    {"quakeLabelsToggle", "settings_quakelabels_label", "", true, 100},
-    {"depthLinesToggle", "settings_depthlines_label", "depthLines", true, 100},
-    {"plateBoundariesToggle", "settings_plateboundaries_label", "plates", true, 100},
-    {"continentsToggle", "settings_continents_label", "continents", true, 100},
-    {"graticuleToggle", "layer_graticule_label", "graticule", true, 100},
-    {"volcanoesToggle", "layer_volcanoes_label", "volcanoes", true, 100},
-    {"heatFlowToggle", "layer_heatflow_label", "heatFlow", false, 100},
-    {"graceToggle", "layer_grace_label", "grace", false, 100},
-    {"slabToggle", "layer_slab_label", "slab", false, 45},
-}};
+// The rows come from the one table of layer names that links and --layers read too.
+using LayerRow = geo::LayerRow;
+inline constexpr const auto& LAYER_ROWS = geo::LAYER_ROWS;
 
 class LayersModel : public QObject
 {
@@ -60,7 +43,7 @@ class LayersModel : public QObject
     QVariantList rows() const;
     int revision() const { return m_revision; }
     bool platesOn() const { return isOn(QStringLiteral("plateBoundariesToggle")); }
-    bool heatFlowOn() const { return isOn(QStringLiteral("heatFlowToggle")); }
+    bool heatFlowOn() const { return isOn(QLatin1String(geo::HEAT_FLOW_SWITCH)); }
     bool graceOn() const { return isOn(QStringLiteral("graceToggle")); }
     int graceYearIndex() const { return m_graceYearIndex; }
     int graceYearCount() const { return static_cast<int>(m_graceYears.size()); }

@@ -3,6 +3,9 @@
 // a store that cannot be read or written behaves as an empty one, and a stored value outside its
 // key's documented range reads as absent, so the caller's default applies. A file that cannot be
 // parsed is moved aside (with a line in the developer log) and the store starts from the defaults.
+// Stored values are read as text only: the file is INI as QSettings writes it, read by the store's
+// own format, so a value in one of QSettings's typed forms ("@Variant(…)") is never rebuilt as the
+// type it names; it reads as absent and is kept in the file as it was.
 
 #include <QSettings>
 #include <QString>
@@ -32,7 +35,6 @@ class SettingsStore
   public:
     // No backing store at all: every read is empty, every write is skipped.
     SettingsStore() = default;
-    explicit SettingsStore(std::unique_ptr<QSettings> settings);
 
     // The user's store (INI in the user's configuration directory, named after the application).
     static SettingsStore openDefault();
@@ -43,8 +45,12 @@ class SettingsStore
     // False when the key or value is refused or the store cannot be written.
     bool write(QStringView key, const QString& value);
     void remove(QStringView key);
+    // The file behind the store; empty when there is none.
+    QString fileName() const;
 
   private:
+    explicit SettingsStore(std::unique_ptr<QSettings> settings);
+
     bool readable() const;
     void recoverUnreadableFile();
 

@@ -5,6 +5,7 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace xr {
@@ -52,11 +53,16 @@ bool readAccessor(const tinygltf::Model& model, int index, int components, std::
     const std::vector<unsigned char>& data = model.buffers[std::size_t(view.buffer)].data;
     const int size = tinygltf::GetComponentSizeInBytes(std::uint32_t(a.componentType));
     if (size <= 0) return false;
-    const std::size_t stride = view.byteStride ? view.byteStride : std::size_t(size * components);
+    // Every offset and count comes from the file: the range is checked by subtraction only, so
+    // no sum or product of them can wrap around (a count of 2^62 + 1 would).
+    const std::size_t element = std::size_t(size) * std::size_t(components);
+    const std::size_t stride = view.byteStride ? view.byteStride : element;
+    if (view.byteOffset > data.size()) return false;
+    const std::size_t end = view.byteOffset + std::min(view.byteLength, data.size() - view.byteOffset);
+    if (a.byteOffset > end - view.byteOffset) return false;
     const std::size_t start = view.byteOffset + a.byteOffset;
-    if (a.count == 0 || start + stride * (a.count - 1) + std::size_t(size * components) > data.size() ||
-        start + stride * (a.count - 1) + std::size_t(size * components) > view.byteOffset + view.byteLength)
-        return false;
+    const std::size_t room = end - start;
+    if (a.count == 0 || element > room || a.count - 1 > (room - element) / stride) return false;
     out.resize(a.count * std::size_t(components));
     for (std::size_t i = 0; i < a.count; ++i)
         for (int c = 0; c < components; ++c) {
@@ -91,20 +97,21 @@ bool readAccessor(const tinygltf::Model& model, int index, int components, std::
 
 } // namespace
 
-std::optional<HandMesh> parseHandModel(const QByteArray& glb, QString& error)
+base::Result<HandMesh> parseHandModel(const QByteArray& glb)
 {
     tinygltf::TinyGLTF loader;
     tinygltf::Model model;
     std::string err, warn;
+    if (glb.size() > MAX_HAND_MODEL_BYTES) {
+        return base::fail(QStringLiteral("a model larger than %1 bytes").arg(MAX_HAND_MODEL_BYTES));
+    }
     if (glb.isEmpty() || !loader.LoadBinaryFromMemory(&model, &err, &warn,
                                                       reinterpret_cast<const unsigned char*>(glb.constData()),
                                                       unsigned(glb.size()))) {
-        error = QStringLiteral("not a binary glTF file: ") + QString::fromStdString(err);
-        return std::nullopt;
+        return base::fail(QStringLiteral("not a binary glTF file: ") + QString::fromStdString(err));
     }
     if (model.meshes.empty() || model.meshes[0].primitives.empty() || model.skins.empty()) {
-        error = QStringLiteral("no skinned mesh");
-        return std::nullopt;
+        return base::fail(QStringLiteral("no skinned mesh"));
     }
     const tinygltf::Primitive& prim = model.meshes[0].primitives[0];
     const auto attr = [&](const char* name) {
@@ -117,21 +124,18 @@ std::optional<HandMesh> parseHandModel(const QByteArray& glb, QString& error)
         !readAccessor(model, attr("NORMAL"), 3, mesh.normals) ||
         !readAccessor(model, attr("JOINTS_0"), 4, joints) ||
         !readAccessor(model, attr("WEIGHTS_0"), 4, weights) || !readAccessor(model, prim.indices, 1, index)) {
-        error = QStringLiteral("missing or broken vertex data");
-        return std::nullopt;
+        return base::fail(QStringLiteral("missing or broken vertex data"));
     }
     const std::size_t vertices = mesh.positions.size() / 3;
     if (mesh.normals.size() != vertices * 3 || joints.size() != vertices * 4 ||
         weights.size() != vertices * 4) {
-        error = QStringLiteral("vertex attributes of different lengths");
-        return std::nullopt;
+        return base::fail(QStringLiteral("vertex attributes of different lengths"));
     }
     const tinygltf::Skin& skin = model.skins[0];
     std::vector<float> inverse;
     if (!readAccessor(model, skin.inverseBindMatrices, 16, inverse) ||
         inverse.size() != skin.joints.size() * 16) {
-        error = QStringLiteral("no inverse bind matrices");
-        return std::nullopt;
+        return base::fail(QStringLiteral("no inverse bind matrices"));
     }
     for (std::size_t j = 0; j < skin.joints.size(); ++j) {
         const int node = skin.joints[j];
@@ -144,27 +148,26 @@ std::optional<HandMesh> parseHandModel(const QByteArray& glb, QString& error)
         mesh.inverseBind.push_back(QMatrix4x4(inverse.data() + j * 16).transposed());
     }
     if (std::count(mesh.jointOf.begin(), mesh.jointOf.end(), WRIST) != 1) {
-        error = QStringLiteral("no joint named like the wrist");
-        return std::nullopt;
+        return base::fail(QStringLiteral("no joint named like the wrist"));
     }
     for (std::size_t v = 0; v < vertices; ++v) {
         std::array<int, 4> js{};
         std::array<float, 4> ws{};
         for (std::size_t k = 0; k < 4; ++k) {
-            js[k] = int(joints[v * 4 + k]);
-            ws[k] = weights[v * 4 + k];
-            if (js[k] < 0 || js[k] >= int(mesh.jointOf.size())) {
-                error = QStringLiteral("a vertex names a joint the skin lacks");
-                return std::nullopt;
+            // Compared as a float first: converting 3.2e9 or NaN to int is undefined.
+            const float joint = joints[v * 4 + k];
+            if (!(joint >= 0 && joint < float(mesh.jointOf.size()))) {
+                return base::fail(QStringLiteral("a vertex names a joint the skin lacks"));
             }
+            js[k] = int(joint);
+            ws[k] = weights[v * 4 + k];
         }
         mesh.joints.push_back(js);
         mesh.weights.push_back(ws);
     }
     for (float i : index) {
-        if (i < 0 || std::size_t(i) >= vertices) {
-            error = QStringLiteral("an index beyond the vertices");
-            return std::nullopt;
+        if (!(i >= 0 && double(i) < double(vertices))) { // NaN and 1e30 fail before any conversion
+            return base::fail(QStringLiteral("an index beyond the vertices"));
         }
         mesh.index.push_back(std::uint32_t(i));
     }

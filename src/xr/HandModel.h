@@ -3,6 +3,8 @@
 // joint ("wrist", "index-finger-phalanx-proximal", ...) takes that joint's pose, and the mesh is
 // skinned on the CPU (about 1,400 vertices a hand) into room metres.
 
+#include "base/Result.h"
+
 #include "gfx/Gfx.h"
 #include "xr/Gestures.h"
 
@@ -25,8 +27,12 @@ struct HandMesh
     std::vector<QMatrix4x4> inverseBind; // per skin joint
 };
 
-// Reads a hand model; an error text when the file is not a usable skinned glTF hand.
-std::optional<HandMesh> parseHandModel(const QByteArray& glb, QString& error);
+// Hand and controller models are a few hundred KB; a runtime that hands over more is refused.
+inline constexpr qsizetype MAX_HAND_MODEL_BYTES = 64 * 1024 * 1024;
+
+// Reads a hand model (also one from the runtime: nothing in it is trusted); a failure, with its
+// reason, when the file is not a usable skinned glTF hand.
+base::Result<HandMesh> parseHandModel(const QByteArray& glb);
 // The skinned positions and normals for the tracked joints (a joint not reported keeps its bind pose).
 void skinHand(const HandMesh& mesh, const HandJoints& hand, std::vector<float>& positions,
               std::vector<float>& normals);

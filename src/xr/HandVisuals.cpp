@@ -1,5 +1,7 @@
 #include "xr/HandVisuals.h"
 
+#include "geo/DrawOrder.h"
+
 #include <QDebug>
 
 namespace xr {
@@ -38,18 +40,18 @@ HandVisuals::HandVisuals(gfx::Node& rig, const QByteArray& leftModel, const QByt
     ghost->side = gfx::Material::Double;
     for (std::size_t i = 0; i < 2; ++i) {
         SlotVisual& s = m_slots[i];
-        QString error;
-        s.mesh = parseHandModel(i == 0 ? leftModel : rightModel, error);
-        if (!s.mesh) {
-            qWarning().noquote() << "XR hand model" << (i == 0 ? "left:" : "right:") << error;
+        base::Result<HandMesh> parsed = parseHandModel(i == 0 ? leftModel : rightModel);
+        if (!parsed) {
+            qWarning().noquote() << "XR hand model" << (i == 0 ? "left:" : "right:") << parsed.error();
             continue;
         }
+        s.mesh = std::move(parsed).toOptional();
         auto geometry = std::make_shared<gfx::Geometry>();
         geometry->setAttribute("position", s.mesh->positions, 3);
         geometry->setAttribute("normal", s.mesh->normals, 3);
         geometry->setIndex(s.mesh->index);
         s.model = gfx::makeMesh(geometry, ghost);
-        s.model->renderOrder = HAND_ORDER + 1;
+        s.model->renderOrder = geo::BAND_XR_HANDS.renderOrder;
         s.model->frustumCulled = false;
         s.model->visible = false;
         rig.add(s.model);
@@ -74,15 +76,15 @@ HandVisuals::HandVisuals(gfx::Node& rig, const QByteArray& leftModel, const QByt
         s.hand = gfx::makeGroup("hand");
         for (auto& joint : s.joints) {
             joint = gfx::makeMesh(ball, shell);
-            joint->renderOrder = HAND_ORDER + 1;
+            joint->renderOrder = geo::BAND_XR_HANDS.renderOrder;
             joint->frustumCulled = false;
             s.hand->add(joint);
         }
         s.controller = gfx::makeMesh(ball, grip);
         s.controller->scale = QVector3D(0.025f, 0.025f, 0.04f);
-        s.controller->renderOrder = HAND_ORDER;
+        s.controller->renderOrder = geo::BAND_XR_CONTROLLERS.renderOrder;
         s.ray = gfx::makeLines(rayGeometry, line);
-        s.ray->renderOrder = RAY_ORDER;
+        s.ray->renderOrder = geo::BAND_XR_RAYS.renderOrder;
         s.ray->frustumCulled = false;
         for (const auto& node : {s.hand, s.controller, s.ray}) {
             node->visible = false;

@@ -13,8 +13,6 @@
 
 namespace xr {
 
-inline constexpr int HAND_ORDER = 1010;
-inline constexpr int RAY_ORDER = 1003;
 inline constexpr float RAY_LENGTH_M = 1.0f;
 inline constexpr unsigned HAND_COLOR = 0xdcefff;
 inline constexpr unsigned RAY_COLOR = 0x3fd0ff;

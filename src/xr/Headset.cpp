@@ -71,13 +71,12 @@ void Headset::notice(const QString& log, const QString& error, bool failed)
 
 void Headset::request()
 {
-    const OpenXrSession::Availability available = m_runtime.probe();
-    m_mode = available.mode;
+    const base::Result<OpenXrSession::Availability> available = m_runtime.probe();
+    m_mode = available ? available->mode : std::nullopt;
     if (!m_mode) {
         m_runtime.destroySession(); // no session yet: only the instance goes
         // No runtime or no headset: the notice, with the runtime's complaint when it had one.
-        notice(available.error.isEmpty() ? QString() : QStringLiteral("XR session failed:"), available.error,
-               false);
+        notice(available ? QString() : QStringLiteral("XR session failed:"), available.error(), false);
         return;
     }
     m_phase = Phase::Requesting;
@@ -86,21 +85,20 @@ void Headset::request()
 
 void Headset::createSessionGl()
 {
-    QString error;
-    if (!m_runtime.createSession(*m_mode, error)) {
+    if (const base::Result<void> created = m_runtime.createSession(*m_mode); !created) {
         m_runtime.destroySession(); // the instance goes too
         m_phase = Phase::Idle;
-        notice(QStringLiteral("XR session failed:"), error, false);
+        notice(QStringLiteral("XR session failed:"), created.error(), false);
         return;
     }
     qInfo().noquote() << "XR session:" << modeName(*m_mode) << "with feature set"
                       << m_runtime.featureSet() + 1;
     // Handing the session to the renderer: spaces, controllers, hands and the eyes' swapchains.
     m_rate.fbScale = fbScaleFromStore(m_app.storedValue(KEY_FB_SCALE));
-    if (!m_runtime.prepare(m_rate.fbScale, error)) {
+    if (const base::Result<void> prepared = m_runtime.prepare(m_rate.fbScale); !prepared) {
         m_runtime.destroySession();
         m_phase = Phase::Idle;
-        notice(QStringLiteral("XR start failed:"), error, true);
+        notice(QStringLiteral("XR start failed:"), prepared.error(), true);
         return;
     }
     QTimer::singleShot(0, [this] {
@@ -192,18 +190,20 @@ void Headset::destroySessionGl()
 void Headset::update(double deltaS)
 {
     if (m_phase != Phase::Presenting || !m_runtime.hasSession()) return;
-    QString error;
     if (m_frameBegun) {
-        // The window drew nothing since the last frame began (hidden): hand it back empty.
+        // The window drew nothing since the last frame began (hidden): hand it back empty. A
+        // runtime that failed there says so at the next poll or frame.
         m_frameBegun = false;
-        m_runtime.endFrame(m_frame, nullptr, error);
+        static_cast<void>(m_runtime.endFrame(m_frame, nullptr));
     }
-    switch (m_runtime.pollEvents(error)) {
-    case SessionEvent::Ended:
+    const base::Result<SessionEvent> event = m_runtime.pollEvents();
+    if (!event) {
+        notice(QStringLiteral("XR session lost:"), event.error(), false);
         end();
         return;
-    case SessionEvent::Lost:
-        notice(QStringLiteral("XR session lost:"), error, false);
+    }
+    switch (*event) {
+    case SessionEvent::Ended:
         end();
         return;
     case SessionEvent::Hidden:
@@ -213,11 +213,11 @@ void Headset::update(double deltaS)
         break;
     }
     if (!m_active || !m_runtime.running()) return;
-    error.clear();
     m_frame = {};
-    m_frameBegun = m_runtime.beginFrame(m_frame, error);
-    if (!error.isEmpty()) {
-        notice(QStringLiteral("XR session lost:"), error, false);
+    const base::Result<bool> begun = m_runtime.beginFrame(m_frame);
+    m_frameBegun = begun.valueOr(false);
+    if (!begun) {
+        notice(QStringLiteral("XR session lost:"), begun.error(), false);
         end();
         return;
     }
@@ -312,7 +312,6 @@ void Headset::endFrameGl()
 {
     if (!m_frameBegun) return;
     m_frameBegun = false;
-    QString error;
     const auto draw = [this](const EyeView& eye, GLuint fbo, QSize size) {
         gfx::PerspectiveCamera& c = m_eyeCamera;
         const double up = std::tan(eye.angleUp), down = std::tan(eye.angleDown);
@@ -328,8 +327,8 @@ void Headset::endFrameGl()
         c.updateProjection();
         m_app.renderScene(c, size, fbo);
     };
-    if (!m_runtime.endFrame(m_frame, draw, error)) {
-        notice(QStringLiteral("XR session lost:"), error, false);
+    if (const base::Result<void> ended = m_runtime.endFrame(m_frame, draw); !ended) {
+        notice(QStringLiteral("XR session lost:"), ended.error(), false);
         m_phase = Phase::Ending;
         m_active = false;
         QTimer::singleShot(0, [this] { end(); });

@@ -154,7 +154,7 @@ OpenXrSession::~OpenXrSession()
     if (m_impl->instance) xrDestroyInstance(m_impl->instance);
 }
 
-OpenXrSession::Availability OpenXrSession::probe()
+base::Result<OpenXrSession::Availability> OpenXrSession::probe()
 {
     Impl& d = *m_impl;
     Availability a;
@@ -167,10 +167,8 @@ OpenXrSession::Availability OpenXrSession::probe()
         d.extensions.clear();
         for (const auto& p : props)
             d.extensions.emplace_back(p.extensionName);
-        if (!d.has(XR_KHR_OPENGL_ENABLE_EXTENSION_NAME)) {
-            a.error = QStringLiteral("the headset runtime offers no OpenGL binding");
-            return a;
-        }
+        if (!d.has(XR_KHR_OPENGL_ENABLE_EXTENSION_NAME))
+            return base::fail(QStringLiteral("the headset runtime offers no OpenGL binding"));
         std::vector<const char*> enable{XR_KHR_OPENGL_ENABLE_EXTENSION_NAME};
         d.handTrackingEnabled = d.has(XR_EXT_HAND_TRACKING_EXTENSION_NAME);
         d.refreshRateEnabled = d.has(XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME);
@@ -186,10 +184,8 @@ OpenXrSession::Availability OpenXrSession::probe()
         if (XR_FAILED(r)) {
             d.instance = XR_NULL_HANDLE;
             if (r != XR_ERROR_RUNTIME_UNAVAILABLE && r != XR_ERROR_RUNTIME_FAILURE)
-                a.error = d.fail(r, "xrCreateInstance");
-            else
-                a.error = QStringLiteral("xrCreateInstance: ") + resultText(XR_NULL_HANDLE, r);
-            return a;
+                return base::fail(d.fail(r, "xrCreateInstance"));
+            return base::fail(QStringLiteral("xrCreateInstance: ") + resultText(XR_NULL_HANDLE, r));
         }
         // Functions of the last instance are gone with it.
         d.getGlRequirements = nullptr;
@@ -215,7 +211,7 @@ OpenXrSession::Availability OpenXrSession::probe()
     systemInfo.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
     const XrResult r = xrGetSystem(d.instance, &systemInfo, &d.system);
     if (XR_FAILED(r)) {
-        if (r != XR_ERROR_FORM_FACTOR_UNAVAILABLE) a.error = d.fail(r, "xrGetSystem");
+        if (r != XR_ERROR_FORM_FACTOR_UNAVAILABLE) return base::fail(d.fail(r, "xrGetSystem"));
         return a;
     }
     uint32_t count = 0;
@@ -233,7 +229,7 @@ OpenXrSession::Availability OpenXrSession::probe()
     return a;
 }
 
-bool OpenXrSession::createSession(Mode mode, QString& error)
+base::Result<void> OpenXrSession::createSession(Mode mode)
 {
     Impl& d = *m_impl;
     d.mode = mode;
@@ -241,18 +237,15 @@ bool OpenXrSession::createSession(Mode mode, QString& error)
     GLXContext context = glXGetCurrentContext();
     GLXDrawable drawable = glXGetCurrentDrawable();
     if (!display || !context) {
-        error = QStringLiteral("the window's OpenGL context is not a GLX context");
-        return false;
+        return base::fail(QStringLiteral("the window's OpenGL context is not a GLX context"));
     }
     if (!d.getGlRequirements) {
-        error = QStringLiteral("xrGetOpenGLGraphicsRequirementsKHR is missing");
-        return false;
+        return base::fail(QStringLiteral("xrGetOpenGLGraphicsRequirementsKHR is missing"));
     }
     XrGraphicsRequirementsOpenGLKHR requirements{XR_TYPE_GRAPHICS_REQUIREMENTS_OPENGL_KHR};
     XrResult r = d.getGlRequirements(d.instance, d.system, &requirements);
     if (XR_FAILED(r)) {
-        error = d.fail(r, "xrGetOpenGLGraphicsRequirementsKHR");
-        return false;
+        return base::fail(d.fail(r, "xrGetOpenGLGraphicsRequirementsKHR"));
     }
     int fbConfigId = 0;
     glXQueryContext(display, context, GLX_FBCONFIG_ID, &fbConfigId);
@@ -277,8 +270,7 @@ bool OpenXrSession::createSession(Mode mode, QString& error)
     if (fbConfigs) XFree(fbConfigs);
     if (XR_FAILED(r)) {
         d.session = XR_NULL_HANDLE;
-        error = d.fail(r, "xrCreateSession");
-        return false;
+        return base::fail(d.fail(r, "xrCreateSession"));
     }
 
     // What the session can grant.
@@ -301,10 +293,10 @@ bool OpenXrSession::createSession(Mode mode, QString& error)
             m_offer.handTrackingSystem = hand.supportsHandTracking == XR_TRUE;
     }
     m_featureSet = chooseFeatureSet(m_offer);
-    return true;
+    return {};
 }
 
-bool OpenXrSession::prepare(double fbScale, QString& error)
+base::Result<void> OpenXrSession::prepare(double fbScale)
 {
     Impl& d = *m_impl;
     const auto& set = featureLadder()[std::size_t(m_featureSet)];
@@ -326,15 +318,13 @@ bool OpenXrSession::prepare(double fbScale, QString& error)
         r = xrCreateReferenceSpace(d.session, &spaceInfo, &d.floor);
         m_floorSpace = FloorSpace::LocalWithOffset;
         if (XR_FAILED(r)) {
-            error = d.fail(r, "xrCreateReferenceSpace");
-            return false;
+            return base::fail(d.fail(r, "xrCreateReferenceSpace"));
         }
     }
     spaceInfo.referenceSpaceType = XR_REFERENCE_SPACE_TYPE_VIEW;
     spaceInfo.poseInReferenceSpace = identityPose();
     if (XR_FAILED(r = xrCreateReferenceSpace(d.session, &spaceInfo, &d.view))) {
-        error = d.fail(r, "xrCreateReferenceSpace(VIEW)");
-        return false;
+        return base::fail(d.fail(r, "xrCreateReferenceSpace(VIEW)"));
     }
 
     // Controllers.
@@ -342,8 +332,7 @@ bool OpenXrSession::prepare(double fbScale, QString& error)
     std::strcpy(setInfo.actionSetName, "globe");
     std::strcpy(setInfo.localizedActionSetName, "Globe");
     if (XR_FAILED(r = xrCreateActionSet(d.instance, &setInfo, &d.actionSet))) {
-        error = d.fail(r, "xrCreateActionSet");
-        return false;
+        return base::fail(d.fail(r, "xrCreateActionSet"));
     }
     xrStringToPath(d.instance, "/user/hand/left", &d.hands[0]);
     xrStringToPath(d.instance, "/user/hand/right", &d.hands[1]);
@@ -362,8 +351,7 @@ bool OpenXrSession::prepare(double fbScale, QString& error)
         XR_FAILED(r = makeAction(d.faceAction, "face_button", "Face button", XR_ACTION_TYPE_BOOLEAN_INPUT)) ||
         XR_FAILED(r = makeAction(d.aimAction, "aim", "Aim", XR_ACTION_TYPE_POSE_INPUT)) ||
         XR_FAILED(r = makeAction(d.buzzAction, "buzz", "Buzz", XR_ACTION_TYPE_VIBRATION_OUTPUT))) {
-        error = d.fail(r, "xrCreateAction");
-        return false;
+        return base::fail(d.fail(r, "xrCreateAction"));
     }
     const auto suggest = [&](const char* profile, std::vector<std::pair<XrAction, const char*>> pairs) {
         std::vector<XrActionSuggestedBinding> bindings;
@@ -405,16 +393,14 @@ bool OpenXrSession::prepare(double fbScale, QString& error)
         ai.subactionPath = d.hands[std::size_t(i)];
         ai.poseInActionSpace = identityPose();
         if (XR_FAILED(r = xrCreateActionSpace(d.session, &ai, &d.aimSpaces[std::size_t(i)]))) {
-            error = d.fail(r, "xrCreateActionSpace");
-            return false;
+            return base::fail(d.fail(r, "xrCreateActionSpace"));
         }
     }
     XrSessionActionSetsAttachInfo attach{XR_TYPE_SESSION_ACTION_SETS_ATTACH_INFO};
     attach.countActionSets = 1;
     attach.actionSets = &d.actionSet;
     if (XR_FAILED(r = xrAttachSessionActionSets(d.session, &attach))) {
-        error = d.fail(r, "xrAttachSessionActionSets");
-        return false;
+        return base::fail(d.fail(r, "xrAttachSessionActionSets"));
     }
 
     // Hands, when the granted set has them.
@@ -433,8 +419,7 @@ bool OpenXrSession::prepare(double fbScale, QString& error)
     xrEnumerateViewConfigurationViews(d.instance, d.system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO, 0,
                                       &count, nullptr);
     if (count != 2) {
-        error = QStringLiteral("the headset does not offer two views");
-        return false;
+        return base::fail(QStringLiteral("the headset does not offer two views"));
     }
     d.configViews.fill({XR_TYPE_VIEW_CONFIGURATION_VIEW});
     xrEnumerateViewConfigurationViews(d.instance, d.system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO, 2,
@@ -466,8 +451,7 @@ bool OpenXrSession::prepare(double fbScale, QString& error)
         Impl::Eye& eye = d.eyes[std::size_t(i)];
         if (XR_FAILED(r = xrCreateSwapchain(d.session, &si, &eye.swapchain))) {
             eye.swapchain = XR_NULL_HANDLE;
-            error = d.fail(r, "xrCreateSwapchain");
-            return false;
+            return base::fail(d.fail(r, "xrCreateSwapchain"));
         }
         eye.size = QSize(w, h);
         uint32_t images = 0;
@@ -476,11 +460,10 @@ bool OpenXrSession::prepare(double fbScale, QString& error)
         if (XR_FAILED(r = xrEnumerateSwapchainImages(
                           eye.swapchain, images, &images,
                           reinterpret_cast<XrSwapchainImageBaseHeader*>(eye.images.data())))) {
-            error = d.fail(r, "xrEnumerateSwapchainImages");
-            return false;
+            return base::fail(d.fail(r, "xrEnumerateSwapchainImages"));
         }
     }
-    return true;
+    return {};
 }
 
 QSize OpenXrSession::eyeSize() const
@@ -498,7 +481,7 @@ bool OpenXrSession::running() const
     return m_impl->running;
 }
 
-SessionEvent OpenXrSession::pollEvents(QString& detail)
+base::Result<SessionEvent> OpenXrSession::pollEvents()
 {
     Impl& d = *m_impl;
     SessionEvent last = SessionEvent::Quiet;
@@ -514,10 +497,7 @@ SessionEvent OpenXrSession::pollEvents(QString& detail)
                     begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
                     const XrResult r = xrBeginSession(d.session, &begin);
                     d.running = XR_SUCCEEDED(r);
-                    if (!d.running) {
-                        detail = d.fail(r, "xrBeginSession");
-                        return SessionEvent::Lost;
-                    }
+                    if (!d.running) return base::fail(d.fail(r, "xrBeginSession"));
                     last = SessionEvent::Ready;
                     break;
                 }
@@ -536,35 +516,27 @@ SessionEvent OpenXrSession::pollEvents(QString& detail)
                 case XR_SESSION_STATE_EXITING:
                     return SessionEvent::Ended;
                 case XR_SESSION_STATE_LOSS_PENDING:
-                    detail = QStringLiteral("XR_SESSION_STATE_LOSS_PENDING");
-                    return SessionEvent::Lost;
+                    return base::fail(QStringLiteral("XR_SESSION_STATE_LOSS_PENDING"));
                 default:
                     break;
                 }
             }
         } else if (event.type == XR_TYPE_EVENT_DATA_INSTANCE_LOSS_PENDING) {
-            detail = QStringLiteral("XR_TYPE_EVENT_DATA_INSTANCE_LOSS_PENDING");
-            return SessionEvent::Lost;
+            return base::fail(QStringLiteral("XR_TYPE_EVENT_DATA_INSTANCE_LOSS_PENDING"));
         }
         event = {XR_TYPE_EVENT_DATA_BUFFER};
     }
     return last;
 }
 
-bool OpenXrSession::beginFrame(HeadsetFrame& frame, QString& error)
+base::Result<bool> OpenXrSession::beginFrame(HeadsetFrame& frame)
 {
     Impl& d = *m_impl;
     if (!d.running || d.frameBegun) return false;
     XrFrameState state{XR_TYPE_FRAME_STATE};
     XrResult r = xrWaitFrame(d.session, nullptr, &state);
-    if (XR_FAILED(r)) {
-        error = d.fail(r, "xrWaitFrame");
-        return false;
-    }
-    if (XR_FAILED(r = xrBeginFrame(d.session, nullptr))) {
-        error = d.fail(r, "xrBeginFrame");
-        return false;
-    }
+    if (XR_FAILED(r)) return base::fail(d.fail(r, "xrWaitFrame"));
+    if (XR_FAILED(r = xrBeginFrame(d.session, nullptr))) return base::fail(d.fail(r, "xrBeginFrame"));
     d.frameBegun = true;
     d.displayTime = state.predictedDisplayTime;
     frame.shouldRender = state.shouldRender == XR_TRUE;
@@ -671,11 +643,12 @@ bool OpenXrSession::beginFrame(HeadsetFrame& frame, QString& error)
     return true;
 }
 
-bool OpenXrSession::endFrame(const HeadsetFrame& frame, const EyeRenderer& draw, QString& error)
+base::Result<void> OpenXrSession::endFrame(const HeadsetFrame& frame, const EyeRenderer& draw)
 {
     Impl& d = *m_impl;
-    if (!d.frameBegun) return true;
+    if (!d.frameBegun) return {};
     d.frameBegun = false;
+    QString error; // an eye that could not be drawn; the frame still ends
     std::array<XrCompositionLayerProjectionView, 2> views{};
     XrCompositionLayerProjection layer{XR_TYPE_COMPOSITION_LAYER_PROJECTION};
     bool drawn = false;
@@ -742,11 +715,9 @@ bool OpenXrSession::endFrame(const HeadsetFrame& frame, const EyeRenderer& draw,
         end.layers = layers;
     }
     const XrResult er = xrEndFrame(d.session, &end);
-    if (XR_FAILED(er)) {
-        error = d.fail(er, "xrEndFrame");
-        return false;
-    }
-    return error.isEmpty();
+    if (XR_FAILED(er)) return base::fail(d.fail(er, "xrEndFrame"));
+    if (!error.isEmpty()) return base::fail(error);
+    return {};
 }
 
 void OpenXrSession::requestExit()

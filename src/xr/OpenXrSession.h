@@ -5,9 +5,10 @@
 // a function that draws one eye into a framebuffer.
 //
 // Every call runs on the thread that owns the window's OpenGL context, and the session is made
-// with that context (GLX) current. Failures come back as text with the OpenXR result name; the
-// runtime being absent is not an error but "no headset" (an empty text).
+// with that context (GLX) current. Failures come back as a base::Result whose reason names the
+// OpenXR result; the runtime being absent is not a failure but "no headset" (no mode).
 
+#include "base/Result.h"
 #include "xr/Gestures.h"
 #include "xr/SessionRequest.h"
 
@@ -39,7 +40,8 @@ struct HeadsetFrame
     std::array<SlotInput, 2> inputs; // 0 left, 1 right
 };
 
-enum class SessionEvent { Quiet, Ready, Presenting, Hidden, Stopping, Ended, Lost };
+// What the runtime's events came to; a lost session is the poll's failure.
+enum class SessionEvent { Quiet, Ready, Presenting, Hidden, Stopping, Ended };
 
 // Draws one eye: the camera pose and angles, the framebuffer and its size.
 using EyeRenderer = std::function<void(const EyeView&, GLuint fbo, QSize size)>;
@@ -55,29 +57,30 @@ class OpenXrSession
     struct Availability
     {
         std::optional<Mode> mode; // none: no headset (the notice, no error)
-        QString error;            // set when the runtime failed rather than being absent
         std::vector<int> blendModes;
     };
-    // Finds the runtime and its headset (the instance lives until the session ends).
-    Availability probe();
+    // Finds the runtime and its headset (the instance lives until the session ends); a failure
+    // when the runtime failed rather than being absent.
+    base::Result<Availability> probe();
 
-    // With the window's GLX context current. On failure the text says why.
-    bool createSession(Mode mode, QString& error);
+    // With the window's GLX context current.
+    base::Result<void> createSession(Mode mode);
     const Offer& offer() const { return m_offer; }
     int featureSet() const { return m_featureSet; }
     FloorSpace floorSpace() const { return m_floorSpace; }
     // Spaces, actions, hand trackers and the two swapchains (fbScale times the recommended size).
-    bool prepare(double fbScale, QString& error);
+    base::Result<void> prepare(double fbScale);
     QSize eyeSize() const;
 
-    // Polls the runtime's events; begins and ends the session as it asks.
-    SessionEvent pollEvents(QString& detail);
+    // Polls the runtime's events; begins and ends the session as it asks. A failure: the session
+    // is lost (the reason says how).
+    base::Result<SessionEvent> pollEvents();
     bool running() const;
     // waitFrame + beginFrame, then the head, eyes, controllers and hands. False when the session
-    // cannot take a frame now (not running); an error text when it failed.
-    bool beginFrame(HeadsetFrame& frame, QString& error);
+    // cannot take a frame now (not running); a failure when the runtime failed.
+    base::Result<bool> beginFrame(HeadsetFrame& frame);
     // Draws both eyes (when the frame should be drawn) and ends the frame.
-    bool endFrame(const HeadsetFrame& frame, const EyeRenderer& draw, QString& error);
+    base::Result<void> endFrame(const HeadsetFrame& frame, const EyeRenderer& draw);
     void requestExit();
     void destroySession();
     bool hasSession() const;

@@ -44,6 +44,15 @@ TEST(CommandLine, AStartLinkIsTheOnePositionalArgument)
     EXPECT_EQ(line.link, "?at=-20,-70,1500&flat=1");
 
     EXPECT_TRUE(parseCommandLine({"vellora"}).link.isEmpty());
+    EXPECT_FALSE(line.license);
+    // The fragment comes off before the query is read; "#license" opens the legal notice.
+    line = parseCommandLine({"vellora", "?days=30#license"});
+    EXPECT_TRUE(line.error.isEmpty()) << line.error.toStdString();
+    EXPECT_EQ(line.link, "?days=30");
+    EXPECT_TRUE(line.license);
+    line = parseCommandLine({"vellora", "vellora:?days=30#top"});
+    EXPECT_EQ(line.link, "?days=30");
+    EXPECT_FALSE(line.license);
     // Two links, or something that is not a link, are refused like any bad option.
     EXPECT_FALSE(parseCommandLine({"vellora", "?days=1", "?days=2"}).error.isEmpty());
     EXPECT_FALSE(parseCommandLine({"vellora", "http://example.org/?days=1"}).error.isEmpty());

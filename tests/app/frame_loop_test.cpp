@@ -1,5 +1,7 @@
 #include "app/FrameLoop.h"
+#include "gfx/Camera.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -84,4 +86,36 @@ TEST(FrameLoop, DeltaIsCappedAndStartsAtZero)
     EXPECT_DOUBLE_EQ(advanceFrameClock(state, 10016), 0.1) << "a 5 s stall advances by 0.1 s only";
     state.lastFrameTime = 0; // a paused loop resumes without a jump
     EXPECT_DOUBLE_EQ(advanceFrameClock(state, 60000), 0.0);
+}
+
+TEST(FrameLoop, SignatureChangesWithEveryInputOfThePicture)
+{
+    gfx::PerspectiveCamera camera(50, 1.6f, 0.1f, 100);
+    camera.position = {0, 4, 16};
+    const QQuaternion globe;
+    const QSize surface(1440, 900);
+    const FrameSignature base = frameSignature(camera, globe, surface);
+    EXPECT_EQ(base, frameSignature(camera, globe, surface));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(gfx::PerspectiveCamera&, QQuaternion&, QSize&)> change;
+    };
+    const Case cases[] = {
+        {"camera moved", [](auto& c, auto&, auto&) { c.position.setX(1); }},
+        {"camera turned",
+         [](auto& c, auto&, auto&) { c.quaternion = QQuaternion::fromEulerAngles(0, 5, 0); }},
+        {"zoomed", [](auto& c, auto&, auto&) { c.zoom = 2; }},
+        {"field of view", [](auto& c, auto&, auto&) { c.fov = 40; }},
+        {"globe turned", [](auto&, auto& g, auto&) { g = QQuaternion::fromEulerAngles(10, 0, 0); }},
+        {"surface resized", [](auto&, auto&, auto& s) { s.setHeight(1200); }},
+    };
+    for (const Case& c : cases) {
+        gfx::PerspectiveCamera changedCamera = camera;
+        QQuaternion changedGlobe = globe;
+        QSize changedSurface = surface;
+        c.change(changedCamera, changedGlobe, changedSurface);
+        EXPECT_NE(frameSignature(changedCamera, changedGlobe, changedSurface), base) << c.what;
+    }
 }

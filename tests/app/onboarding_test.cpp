@@ -363,6 +363,24 @@ TEST(LegalNotice, OpensOnTheInterfaceLanguageAndFollowsItsTabs)
     shell.applyLanguage("en");
 }
 
+// A link ending in "#license", handed over by a later start, opens the notice; one without it
+// leaves the notice as it is.
+TEST(LegalNotice, ALinkEndingInTheLicenceFragmentOpensIt)
+{
+    apptest::Window run(QSize(1440, 900));
+    ASSERT_TRUE(run.ready());
+    app::LegalNotice& notice = run.vellora->legalNotice();
+    run.vellora->openLink("?at=10,20");
+    EXPECT_FALSE(notice.isOpen());
+    run.vellora->openLink("#license");
+    EXPECT_TRUE(notice.isOpen());
+    notice.closeLicense();
+    run.vellora->openLink("?flat=1#license");
+    EXPECT_TRUE(notice.isOpen());
+    EXPECT_TRUE(run.vellora->world().morph.flatMode) << "the query before the fragment is applied too";
+    notice.closeLicense();
+}
+
 TEST(SupportPanel, ShareButtonsOpenTheBrowserAndCopyTheAddress)
 {
     LinkSink sink;

@@ -147,7 +147,7 @@ class ServiceFaults : public QuakeServiceTest
                  layers::fetchVolcanoEvents(
                      data->http, data->endpoints.eonet,
                      [done](const layers::VolcanoEventsResult& r) {
-                         done(Outcome{!r.ok(), r.error});
+                         done(Outcome{!r.ok(), r.error()});
                      },
                      1500 * TIME_SCALE);
              }},
@@ -164,8 +164,7 @@ class ServiceFaults : public QuakeServiceTest
              [this](auto done) {
                  auto service = std::make_shared<UpdateService>(updateConfig());
                  service->check([done, service](const UpdateService::CheckResult& r) {
-                     const auto* error = std::get_if<QString>(&r);
-                     done(Outcome{error != nullptr, error ? *error : QString()});
+                     done(Outcome{!r.ok(), r.error()});
                  });
              }},
             {"update download", [this](const Reply& r) { updates.server.answer(BUILD_PATH, r); }, true,
@@ -174,8 +173,7 @@ class ServiceFaults : public QuakeServiceTest
                  auto service = std::make_shared<UpdateService>(updateConfig());
                  service->downloadVerified(offeredRelease(), installDir.filePath(QStringLiteral("vellora")),
                                            [done, service](UpdateService::InstallerResult r) {
-                                               const auto* error = std::get_if<QString>(&r);
-                                               done(Outcome{error != nullptr, error ? *error : QString()});
+                                               done(Outcome{!r.ok(), r.error()});
                                            });
              }},
         };

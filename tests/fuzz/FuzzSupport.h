@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fuzz {
 
@@ -29,6 +31,15 @@ inline QByteArrayView bytesOf(const std::uint8_t* data, std::size_t size)
 inline QByteArray copyOf(const std::uint8_t* data, std::size_t size)
 {
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// A result that breaks the reader's promise is a finding like a crash: libFuzzer keeps the input
+// and the replay test fails on it.
+inline void check(bool holds, const char* what)
+{
+    if (holds) return;
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
 }
 
 } // namespace fuzz

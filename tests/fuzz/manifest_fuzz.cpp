@@ -9,7 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     static const QStringList targets = {QStringLiteral("linux-x86_64"), QStringLiteral("windows-x86_64")};
     const auto parsed = host::update::parseManifest(fuzz::copyOf(data, size), targets);
-    if (const auto* release = std::get_if<host::update::Release>(&parsed))
-        host::update::parseSignature(release->signatureFile);
+    if (parsed) static_cast<void>(host::update::parseSignature(parsed->signatureFile));
     return 0;
 }

@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool quiet = fuzz::silenceLog();
     (void)quiet;
     const layers::GraceRead read = layers::readGraceFrames(fuzz::copyOf(data, size));
-    if (!read.frames) return 0;
+    if (!read) return 0;
     QImage image = layers::emptyGridImage();
-    for (int i = -1; i <= int(read.frames->years.size()); ++i)
-        layers::paintGraceFrame(image, *read.frames, i);
+    for (int i = -1; i <= int(read->years.size()); ++i)
+        layers::paintGraceFrame(image, *read, i);
     return 0;
 }

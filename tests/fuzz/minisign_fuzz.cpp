@@ -9,16 +9,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     using namespace host::update;
     const QByteArray bytes = fuzz::copyOf(data, size);
-    parsePublicKey(bytes);
-    parseSignature(bytes);
+    static_cast<void>(parsePublicKey(bytes));
+    static_cast<void>(parseSignature(bytes));
     const qsizetype split = bytes.indexOf("\n\n");
     if (split < 0) return 0;
     const auto key = parsePublicKey(bytes.left(split));
     const auto signature = parseSignature(bytes.mid(split + 2));
-    if (const auto* k = std::get_if<MinisignPublicKey>(&key))
-        if (const auto* s = std::get_if<MinisignSignature>(&signature)) {
-            verifySignature(bytes, *k, *s);
-            keyIdText(k->keyId);
-        }
+    if (key && signature) {
+        static_cast<void>(verifySignature(bytes, *key, *signature));
+        keyIdText(key->keyId);
+    }
     return 0;
 }

@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     const layers::SlabFile file = layers::parseSlabFile(fuzz::bytesOf(data, size));
     const geo::DepthScale scale;
-    for (const layers::SlabGrid& grid : file.regions)
+    if (!file) return 0;
+    for (const layers::SlabGrid& grid : file->regions)
         layers::buildSlabRegionMesh(grid, scale, [](double km) { return QVector3D(float(km), 0, 0); });
     return 0;
 }

@@ -6,6 +6,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const bool quiet = fuzz::silenceLog();
     (void)quiet;
-    layers::parseVolcanoCatalogue(fuzz::bytesOf(data, size));
+    static_cast<void>(layers::parseVolcanoCatalogue(fuzz::bytesOf(data, size)));
     return 0;
 }

@@ -23,10 +23,12 @@ std::optional<QString> verifyWith(const QByteArray& data, const QByteArray& publ
                                   const QByteArray& signature)
 {
     const auto key = parsePublicKey(publicKey);
-    if (const auto* error = std::get_if<QString>(&key)) return *error;
+    if (!key) return key.error();
     const auto sig = parseSignature(signature);
-    if (const auto* error = std::get_if<QString>(&sig)) return *error;
-    return verifySignature(data, std::get<MinisignPublicKey>(key), std::get<MinisignSignature>(sig));
+    if (!sig) return sig.error();
+    const base::Result<void> verified = verifySignature(data, *key, *sig);
+    if (!verified) return verified.error();
+    return std::nullopt;
 }
 
 QByteArray readAll(const QString& path)
@@ -45,8 +47,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 net::PartialFile partialFile(const QString& destination, const QByteArray& bytes)
 {
     auto made = net::PartialFile::create(destination);
-    EXPECT_TRUE(std::holds_alternative<net::PartialFile>(made));
-    net::PartialFile file = std::get<net::PartialFile>(std::move(made));
+    EXPECT_TRUE(made.ok()) << made.error().toStdString();
+    net::PartialFile file = std::move(*made);
     EXPECT_EQ(file.file().write(bytes), bytes.size());
     EXPECT_TRUE(file.file().flush());
     return file;
@@ -102,7 +104,7 @@ TEST(Minisign, VerifiesPrehashedAndLegacySignaturesInEveryKeyForm)
             EXPECT_EQ(verifyWith(build, publicKey, signature), std::nullopt) << prehashed;
     }
     const auto parsed = parsePublicKey(key.publicKeyBase64());
-    EXPECT_EQ(keyIdText(std::get<MinisignPublicKey>(parsed).keyId), QString::fromLatin1(key.keyIdHex()));
+    EXPECT_EQ(keyIdText(parsed->keyId), QString::fromLatin1(key.keyIdHex()));
     EXPECT_EQ(key.publicKeyBase64().size(), 152);
 }
 
@@ -147,7 +149,7 @@ TEST(Minisign, RefusesEveryAlteredOrMalformedSignature)
     for (const QByteArray& badKey :
          {QByteArray("untrusted comment: x\nAAAA\n"), QByteArray("not a key"),
           ("XX" + QByteArray::fromBase64(key.keyLine()).mid(2)).toBase64(), QByteArray(8000, 'A')})
-        EXPECT_TRUE(std::holds_alternative<QString>(parsePublicKey(badKey))) << badKey.left(40).toStdString();
+        EXPECT_FALSE(parsePublicKey(badKey).ok()) << badKey.left(40).toStdString();
 }
 
 TEST(Minisign, TheRealMinisignProgramAndTheReleaseScriptAreUnderstood)
@@ -170,8 +172,8 @@ TEST(Minisign, TheRealMinisignProgramAndTheReleaseScriptAreUnderstood)
     ASSERT_TRUE(sign.waitForFinished(30000) && sign.exitCode() == 0) << sign.readAllStandardError().data();
 
     const auto parsed = parseManifest(readAll(dir.filePath("latest.json")), platformTargets());
-    ASSERT_TRUE(std::holds_alternative<Release>(parsed)) << std::get<QString>(parsed).toStdString();
-    const Release& release = std::get<Release>(parsed);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().toStdString();
+    const Release& release = *parsed;
     EXPECT_EQ(release.version.toString(), "1.2.0");
     EXPECT_TRUE(release.pubDate.has_value());
 
@@ -179,10 +181,8 @@ TEST(Minisign, TheRealMinisignProgramAndTheReleaseScriptAreUnderstood)
     config.publicKey = readAll(pub).toBase64(); // as the build option holds it
     UpdateService service(config);
     const auto verified = service.verify(partialFile(build, readAll(build)), release.signatureFile);
-    EXPECT_TRUE(std::holds_alternative<VerifiedInstaller>(verified))
-        << std::get<QString>(verified).toStdString();
-    EXPECT_TRUE(std::holds_alternative<QString>(
-        service.verify(partialFile(build, readAll(build) + "x"), release.signatureFile)));
+    EXPECT_TRUE(verified.ok()) << verified.error().toStdString();
+    EXPECT_FALSE(service.verify(partialFile(build, readAll(build) + "x"), release.signatureFile).ok());
 
     // The legacy format of the same program.
     QProcess legacy;
@@ -192,10 +192,8 @@ TEST(Minisign, TheRealMinisignProgramAndTheReleaseScriptAreUnderstood)
     EXPECT_EQ(verifyWith(readAll(build), readAll(pub), readAll(dir.filePath("legacy.minisig"))),
               std::nullopt);
     const QByteArray legacySignature = readAll(dir.filePath("legacy.minisig"));
-    EXPECT_TRUE(std::holds_alternative<VerifiedInstaller>(
-        service.verify(partialFile(build, readAll(build)), legacySignature)));
-    EXPECT_TRUE(std::holds_alternative<QString>(
-        service.verify(partialFile(build, readAll(build) + "x"), legacySignature)));
+    EXPECT_TRUE(service.verify(partialFile(build, readAll(build)), legacySignature).ok());
+    EXPECT_FALSE(service.verify(partialFile(build, readAll(build) + "x"), legacySignature).ok());
 }
 
 // A file is verified as it was written: a prehashed signature from a hash computed a part at a
@@ -203,7 +201,7 @@ TEST(Minisign, TheRealMinisignProgramAndTheReleaseScriptAreUnderstood)
 TEST(Minisign, FilesVerifyAsTheirBytesDo)
 {
     TestSigningKey key;
-    const auto publicKey = std::get<MinisignPublicKey>(parsePublicKey(key.publicKeyBase64()));
+    const auto publicKey = *parsePublicKey(key.publicKeyBase64());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QByteArray large;
@@ -212,22 +210,21 @@ TEST(Minisign, FilesVerifyAsTheirBytesDo)
     for (const QByteArray& data : {QByteArray(), QByteArray("#!/bin/sh\necho new\n"), large}) {
         for (bool prehashed : {true, false}) {
             SCOPED_TRACE(std::to_string(data.size()) + (prehashed ? " prehashed" : " legacy"));
-            const auto signature = std::get<MinisignSignature>(parseSignature(key.sign(data, prehashed)));
+            const auto signature = *parseSignature(key.sign(data, prehashed));
             net::PartialFile file = partialFile(dir.filePath("vellora"), data);
-            EXPECT_EQ(verifyFileSignature(file.file(), publicKey, signature), std::nullopt);
+            EXPECT_TRUE(verifyFileSignature(file.file(), publicKey, signature).ok());
             PrehashStream stream;
             for (qsizetype at = 0; at < data.size(); at += 100000)
                 stream.add(QByteArrayView(data).sliced(at, std::min<qsizetype>(100000, data.size() - at)));
             const Prehash hash = stream.finish();
-            EXPECT_EQ(verifyFileSignature(file.file(), publicKey, signature, hash), std::nullopt);
+            EXPECT_TRUE(verifyFileSignature(file.file(), publicKey, signature, hash).ok());
 
             net::PartialFile altered = partialFile(dir.filePath("vellora"), data + "!");
-            EXPECT_TRUE(verifyFileSignature(altered.file(), publicKey, signature).has_value());
+            EXPECT_FALSE(verifyFileSignature(altered.file(), publicKey, signature).ok());
             if (prehashed) {
                 PrehashStream other;
                 other.add("!");
-                EXPECT_TRUE(
-                    verifyFileSignature(file.file(), publicKey, signature, other.finish()).has_value());
+                EXPECT_FALSE(verifyFileSignature(file.file(), publicKey, signature, other.finish()).ok());
             }
         }
     }
@@ -240,18 +237,18 @@ TEST(ReleaseManifest, ReadsEntriesAndNamesEveryFault)
     const QStringList linux{"linux-x86_64"};
     const QByteArray good = UpdateTestEnv::manifest("1.2.0", QUrl("https://example.org/v"), key.sign("x"));
     const auto release = parseManifest(good, linux);
-    ASSERT_TRUE(std::holds_alternative<Release>(release));
-    EXPECT_EQ(std::get<Release>(release).url, QUrl("https://example.org/v"));
-    EXPECT_EQ(std::get<Release>(release).signatureFile, key.sign("x"));
+    ASSERT_TRUE(release.ok());
+    EXPECT_EQ(release->url, QUrl("https://example.org/v"));
+    EXPECT_EQ(release->signatureFile, key.sign("x"));
 
     // One platform at the top level; the Windows build prefers its installer kind.
     const QByteArray top =
         R"({"version":"1.2.0","url":"https://example.org/t","signature":")" + sig + R"("})";
-    EXPECT_EQ(std::get<Release>(parseManifest(top, linux)).url, QUrl("https://example.org/t"));
+    EXPECT_EQ(parseManifest(top, linux)->url, QUrl("https://example.org/t"));
     const QByteArray windows =
         R"({"version":"2.0.0","platforms":{"windows-x86_64":{"url":"https://e.org/a","signature":")" + sig +
         R"("},"windows-x86_64-nsis":{"url":"https://e.org/b","signature":")" + sig + R"("}}})";
-    EXPECT_EQ(std::get<Release>(parseManifest(windows, {"windows-x86_64-nsis", "windows-x86_64"})).url,
+    EXPECT_EQ(parseManifest(windows, {"windows-x86_64-nsis", "windows-x86_64"})->url,
               QUrl("https://e.org/b"));
 
     struct Case
@@ -286,9 +283,9 @@ TEST(ReleaseManifest, ReadsEntriesAndNamesEveryFault)
     };
     for (const Case& c : cases) {
         const auto parsed = parseManifest(c.body, linux);
-        ASSERT_TRUE(std::holds_alternative<QString>(parsed)) << c.body.left(80).toStdString();
-        EXPECT_TRUE(std::get<QString>(parsed).startsWith(c.error))
-            << c.body.left(80).toStdString() << " -> " << std::get<QString>(parsed).toStdString();
+        ASSERT_FALSE(parsed.ok()) << c.body.left(80).toStdString();
+        EXPECT_TRUE(parsed.error().startsWith(c.error))
+            << c.body.left(80).toStdString() << " -> " << parsed.error().toStdString();
     }
 }
 
@@ -303,7 +300,7 @@ class UpdateServiceTest : public ::testing::Test
         std::optional<UpdateService::CheckResult> result;
         service.check([&](const UpdateService::CheckResult& r) { result = r; });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 10000));
-        return result.value_or(QStringLiteral("no answer"));
+        return result.value_or(base::fail(QStringLiteral("no answer")));
     }
 
     // The release offered by the server, downloaded beside `destination` and verified.
@@ -316,23 +313,19 @@ class UpdateServiceTest : public ::testing::Test
         bool checked = false;
         service.check([&](const UpdateService::CheckResult& r) {
             checked = true;
-            if (const auto* offered = std::get_if<std::optional<Release>>(&r)) release = *offered;
+            if (r) release = *r;
         });
         EXPECT_TRUE(waitUntil([&] { return checked; }, 10000));
-        if (!release) return QStringLiteral("nothing offered");
+        if (!release) return base::fail(QStringLiteral("nothing offered"));
         std::optional<UpdateService::InstallerResult> result;
         service.downloadVerified(*release, destination,
                                  [&](UpdateService::InstallerResult r) { result = std::move(r); });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 10000));
-        if (!result) return QStringLiteral("no answer");
+        if (!result) return base::fail(QStringLiteral("no answer"));
         return std::move(*result);
     }
 
-    static QString errorOf(const UpdateService::InstallerResult& r)
-    {
-        const auto* error = std::get_if<QString>(&r);
-        return error ? *error : QString();
-    }
+    static QString errorOf(const UpdateService::InstallerResult& r) { return r.error(); }
 
     UpdateTestEnv env;
     const QByteArray build = "#!/bin/sh\necho 1.2.0\n";
@@ -344,16 +337,16 @@ TEST_F(UpdateServiceTest, OffersOnlyANewerRelease)
 {
     env.offer("1.2.0", build);
     auto result = check(env.config());
-    ASSERT_TRUE(std::holds_alternative<std::optional<Release>>(result));
-    ASSERT_TRUE(std::get<std::optional<Release>>(result).has_value());
-    EXPECT_EQ(std::get<std::optional<Release>>(result)->version.toString(), "1.2.0");
+    ASSERT_TRUE(result.ok());
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ((*result)->version.toString(), "1.2.0");
     EXPECT_EQ(env.server.requests().value(0).path, MANIFEST_PATH);
 
     for (const char* same : {"1.1.0", "1.0.9", "1.1.0-rc.1"}) {
         env.offer(same, build);
         result = check(env.config());
-        ASSERT_TRUE(std::holds_alternative<std::optional<Release>>(result)) << same;
-        EXPECT_FALSE(std::get<std::optional<Release>>(result).has_value()) << same;
+        ASSERT_TRUE(result.ok()) << same;
+        EXPECT_FALSE(result->has_value()) << same;
     }
 }
 
@@ -380,9 +373,8 @@ TEST_F(UpdateServiceTest, CheckErrorsAreTheUpdatersTexts)
                           Case{"unreachable", unreachable, QString(ERROR_NO_RELEASE) + ": "},
                           Case{"not found", missing, QString(ERROR_NO_RELEASE) + ": HTTP 404"}}) {
         const auto result = check(c.config);
-        ASSERT_TRUE(std::holds_alternative<QString>(result)) << c.what;
-        EXPECT_TRUE(std::get<QString>(result).startsWith(c.error))
-            << c.what << ": " << std::get<QString>(result).toStdString();
+        ASSERT_FALSE(result.ok()) << c.what;
+        EXPECT_TRUE(result.error().startsWith(c.error)) << c.what << ": " << result.error().toStdString();
     }
     // The insecure endpoint is refused before anything is sent.
     EXPECT_TRUE(env.server.requests().isEmpty() ||
@@ -390,9 +382,8 @@ TEST_F(UpdateServiceTest, CheckErrorsAreTheUpdatersTexts)
 
     env.server.answer(MANIFEST_PATH, FakeServices::Reply::redirect("http://127.0.0.1:1/latest.json"));
     const auto redirected = check(env.config());
-    ASSERT_TRUE(std::holds_alternative<QString>(redirected));
-    EXPECT_TRUE(std::get<QString>(redirected).contains("insecure"))
-        << std::get<QString>(redirected).toStdString();
+    ASSERT_FALSE(redirected.ok());
+    EXPECT_TRUE(redirected.error().contains("insecure")) << redirected.error().toStdString();
 }
 
 TEST_F(UpdateServiceTest, DownloadsAndVerifiesTheInstaller)
@@ -403,12 +394,12 @@ TEST_F(UpdateServiceTest, DownloadsAndVerifiesTheInstaller)
                                              "1.2.0", env.url(BUILD_PATH), env.key.sign(build, prehashed))));
         env.server.answer(BUILD_PATH, FakeServices::Reply::json(build));
         auto result = download();
-        ASSERT_TRUE(std::holds_alternative<VerifiedInstaller>(result)) << errorOf(result).toStdString();
-        const VerifiedInstaller& installer = std::get<VerifiedInstaller>(result);
+        ASSERT_TRUE(result.ok()) << errorOf(result).toStdString();
+        const VerifiedInstaller& installer = *result;
         EXPECT_EQ(readAll(installer.path()), build);
         EXPECT_EQ(installer.destination(), destination);
         EXPECT_EQ(QFileInfo(installer.path()).absolutePath(), dir.path()) << "beside its destination";
-        result = QString();
+        result = base::fail(QString());
         EXPECT_EQ(filesIn(dir.path()), QStringList()) << "an installer not put in place is removed";
     }
 }
@@ -493,21 +484,21 @@ TEST(Install, ReplacesTheProgramInOneStepAndKeepsItExecutable)
     const QByteArray next = "#!/bin/sh\necho 1.2.0\n";
     const auto verifiedFor = [&](const QString& destination) {
         auto verified = UpdateService(config).verify(partialFile(destination, next), key.sign(next));
-        EXPECT_TRUE(std::holds_alternative<VerifiedInstaller>(verified));
-        return std::get<VerifiedInstaller>(std::move(verified));
+        EXPECT_TRUE(verified.ok());
+        return std::move(*verified);
     };
     EXPECT_EQ(installerDestination(program), QFileInfo(program).canonicalFilePath());
-    EXPECT_EQ(replaceExecutable(program, verifiedFor(installerDestination(program))), std::nullopt);
+    EXPECT_TRUE(replaceExecutable(program, verifiedFor(installerDestination(program))).ok());
     EXPECT_EQ(readAll(program), next);
     EXPECT_TRUE(QFile::permissions(program) & QFile::ExeOwner);
     EXPECT_EQ(filesIn(dir.path()), QStringList{"vellora"}); // nothing left over
 
-    EXPECT_TRUE(replaceExecutable(dir.filePath("missing"), verifiedFor(dir.filePath("missing"))).has_value());
+    EXPECT_FALSE(replaceExecutable(dir.filePath("missing"), verifiedFor(dir.filePath("missing"))).ok());
     EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
     // A file downloaded for another program is not put in place of this one.
     const QString other = dir.filePath("other");
     ASSERT_TRUE(writeFile(other, "#!/bin/sh\n"));
-    EXPECT_TRUE(replaceExecutable(program, verifiedFor(other)).has_value());
+    EXPECT_FALSE(replaceExecutable(program, verifiedFor(other)).ok());
     EXPECT_EQ(readAll(other), "#!/bin/sh\n");
     EXPECT_EQ(filesIn(dir.path()), (QStringList{"other", "vellora"}));
 }

@@ -19,18 +19,18 @@ QByteArray fixture(const QString& name)
 TEST(PlateBoundaryData, EmbeddedModelHasEveryLine)
 {
     const PlateBoundaryCollection plates = readPlateBoundaries();
-    ASSERT_TRUE(plates.ok()) << plates.error.toStdString();
-    EXPECT_EQ(plates.features.size(), 571u);
-    EXPECT_EQ(plates.lines.lineCount(), 575u);
-    EXPECT_EQ(plates.lines.pointCount(), 6442u);
-    EXPECT_EQ(plates.skippedLines, 0u);
-    EXPECT_EQ(plates.features.front().name, "Galapagos Ridge");
-    EXPECT_EQ(plates.features.front().type, "spreading center");
-    const auto kermadec = std::find_if(plates.features.begin(), plates.features.end(),
+    ASSERT_TRUE(plates.ok()) << plates.error().toStdString();
+    EXPECT_EQ(plates->features.size(), 571u);
+    EXPECT_EQ(plates->lines.lineCount(), 575u);
+    EXPECT_EQ(plates->lines.pointCount(), 6442u);
+    EXPECT_EQ(plates->skippedLines, 0u);
+    EXPECT_EQ(plates->features.front().name, "Galapagos Ridge");
+    EXPECT_EQ(plates->features.front().type, "spreading center");
+    const auto kermadec = std::find_if(plates->features.begin(), plates->features.end(),
                                        [](const auto& f) { return f.name == "Kermadec Trench"; });
-    ASSERT_NE(kermadec, plates.features.end());
+    ASSERT_NE(kermadec, plates->features.end());
     ASSERT_EQ(kermadec->lineCount, 2u) << "both parts of the MultiLineString";
-    EXPECT_EQ(plates.lines.line(kermadec->firstLine + 1).size(), 4u) << "the second part has 2 points";
+    EXPECT_EQ(plates->lines.line(kermadec->firstLine + 1).size(), 4u) << "the second part has 2 points";
 }
 
 TEST(PlateBoundaryData, BrokenOrWrongBlocksFailOrSkip)
@@ -67,9 +67,9 @@ TEST(PlateBoundaryData, BrokenOrWrongBlocksFailOrSkip)
     };
     for (const Case& c : cases) {
         const PlateBoundaryCollection plates = parsePlateBoundaries(c.json);
-        EXPECT_EQ(plates.ok(), c.ok) << c.what << ": " << plates.error.toStdString();
-        EXPECT_EQ(plates.lines.lineCount(), c.lines) << c.what;
-        EXPECT_EQ(plates.skippedLines, c.skipped) << c.what;
+        EXPECT_EQ(plates.ok(), c.ok) << c.what << ": " << plates.error().toStdString();
+        EXPECT_EQ(plates ? plates->lines.lineCount() : 0u, c.lines) << c.what;
+        EXPECT_EQ(plates ? plates->skippedLines : 0u, c.skipped) << c.what;
     }
 }
 

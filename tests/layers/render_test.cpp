@@ -165,7 +165,7 @@ TEST_F(LayerRender, VolcanoConesShowThroughTheGlobeAndSkinsLeaveGapsClear)
     farSide.lat = 0;
     farSide.lon = 90; // 90° E lies on −Z, behind the globe
     setActiveVolcanoes(volcanoes, std::vector<VolcanoEvent>{farSide});
-    buildDormantVolcanoes(volcanoes, parseVolcanoCatalogue(R"({"t":[],"v":[[1,"Near","",0,null,20,-90]]})"));
+    buildDormantVolcanoes(volcanoes, *parseVolcanoCatalogue(R"({"t":[],"v":[[1,"Near","",0,null,20,-90]]})"));
     ASSERT_TRUE(updateVolcanoScale(volcanoes, 8, 0));
 
     const QImage image = frame();

@@ -64,10 +64,10 @@ TEST(SlabFile, TheShippedFileHoldsTwentySevenRegions)
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->size(), 729526);
     const SlabFile file = parseSlabFile(*bytes);
-    ASSERT_TRUE(file.ok()) << file.error.toStdString();
-    ASSERT_EQ(file.regions.size(), 27u);
+    ASSERT_TRUE(file.ok()) << file.error().toStdString();
+    ASSERT_EQ(file->regions.size(), 27u);
 
-    const SlabGrid& aleutians = file.regions.front();
+    const SlabGrid& aleutians = file->regions.front();
     EXPECT_FLOAT_EQ(aleutians.lon0, 161);
     EXPECT_FLOAT_EQ(aleutians.lat0, 45);
     EXPECT_NEAR(aleutians.step, 0.2, 1e-6);
@@ -77,7 +77,7 @@ TEST(SlabFile, TheShippedFileHoldsTwentySevenRegions)
     std::size_t nodes = 0, withDepth = 0, vertices = 0;
     std::uint16_t deepest = 0;
     const geo::DepthScale scale;
-    for (const SlabGrid& grid : file.regions) {
+    for (const SlabGrid& grid : file->regions) {
         nodes += grid.depths.size();
         for (std::uint16_t d : grid.depths) {
             withDepth += d != 0;
@@ -106,7 +106,7 @@ TEST(SlabFile, ACutOrPaddedFileIsRejectedWithoutReadingPastItsEnd)
         const QByteArray cut = bytes->left(n);
         const SlabFile file = parseSlabFile(QByteArrayView(cut.constData(), cut.size()));
         EXPECT_FALSE(file.ok()) << n;
-        EXPECT_TRUE(file.regions.empty()) << n;
+        EXPECT_TRUE(!file || file->regions.empty()) << n;
     }
     EXPECT_FALSE(parseSlabFile(*bytes + QByteArray(1, '\0')).ok()) << "bytes after the last region";
     EXPECT_FALSE(parseSlabFile(slabFile({{161, 45, 0, 1, 1, {10}}})).ok()) << "a zero step";
@@ -124,7 +124,7 @@ TEST(SlabMesh, DropsTheAntimeridianColumnAndCellsWithoutSlab)
                                                    {100, 100, 100, 100, //
                                                     100, 100, 100, 100, //
                                                     100, 100, 100, 0}}}))
-                              .regions.at(0);
+                              ->regions.at(0);
     const SlabMeshData mesh = buildSlabRegionMesh(grid, geo::DepthScale{}, white);
     EXPECT_EQ(mesh.vertexCount(), 11u);
     // Cells: 2 rows × 2 columns west of 180 keep both triangles; the straddling column keeps none.
@@ -140,7 +140,7 @@ TEST(SlabMesh, DropsTheAntimeridianColumnAndCellsWithoutSlab)
 TEST(SlabMesh, ColoursByDepthAndPlacesEachNodeAtItsDepth)
 {
     const SlabGrid grid =
-        parseSlabFile(slabFile({{140, -20, 0.2f, 2, 2, {7000, 7000, 7000, 7000}}})).regions.at(0);
+        parseSlabFile(slabFile({{140, -20, 0.2f, 2, 2, {7000, 7000, 7000, 7000}}}))->regions.at(0);
     double seenKm = 0;
     const SlabMeshData mesh = buildSlabRegionMesh(grid, geo::DepthScale{}, [&](double km) {
         seenKm = km;
@@ -162,16 +162,16 @@ TEST(SlabLayerLoad, AFailedReadLeavesNoSheetsAndIsTriedAgain)
         ++reads;
         return answer;
     };
-    EXPECT_FALSE(loadSlabLayer(layer, reader, scale, registry, 0, white).isEmpty());
+    EXPECT_FALSE(loadSlabLayer(layer, reader, scale, registry, 0, white).ok());
     answer = slabFile({{140, -20, 0.2f, 2, 2, {100, 100, 100}}}).left(20); // cut short
-    EXPECT_FALSE(loadSlabLayer(layer, reader, scale, registry, 0, white).isEmpty());
+    EXPECT_FALSE(loadSlabLayer(layer, reader, scale, registry, 0, white).ok());
     EXPECT_TRUE(layer.group->children.empty());
     EXPECT_TRUE(registry.morphTargets.empty());
     EXPECT_FALSE(layer.bytes);
 
     answer = slabFile({{140, -20, 0.2f, 2, 2, {100, 100, 100, 100}}});
-    EXPECT_TRUE(loadSlabLayer(layer, reader, scale, registry, 0, white).isEmpty());
-    EXPECT_TRUE(loadSlabLayer(layer, reader, scale, registry, 0, white).isEmpty());
+    EXPECT_TRUE(loadSlabLayer(layer, reader, scale, registry, 0, white).ok());
+    EXPECT_TRUE(loadSlabLayer(layer, reader, scale, registry, 0, white).ok());
     EXPECT_EQ(reads, 3) << "read once it succeeded";
     EXPECT_EQ(layer.group->children.size(), 1u);
     EXPECT_EQ(registry.morphTargets.size(), 1u);
@@ -190,7 +190,7 @@ TEST(SlabLayerLoad, ADepthScaleChangeRebuildsTheSheetsAtTheirNewDepths)
     };
     ASSERT_TRUE(loadSlabLayer(
                     layer, [&](const QString&) { return std::optional(bytes); }, scale, registry, 0, white)
-                    .isEmpty());
+                    .ok());
     const double exaggerated = radius();
     EXPECT_NEAR(exaggerated, geo::depthToRadius(scale, 350), 1e-4);
 

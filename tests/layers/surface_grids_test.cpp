@@ -135,8 +135,8 @@ TEST(GraceFrames, TheShippedFileOffersTheYearsItHolds)
     const auto bytes = host::readEmbeddedFile(GRACE_PATH);
     ASSERT_TRUE(bytes);
     const GraceRead read = readGraceFrames(*bytes);
-    ASSERT_TRUE(read.frames) << read.error.toStdString();
-    const std::vector<int>& years = read.frames->years;
+    ASSERT_TRUE(read) << read.error().toStdString();
+    const std::vector<int>& years = read->years;
     ASSERT_EQ(years.size(), std::size_t(bytes->size() / GRID_CELLS));
     EXPECT_EQ(years.front(), 2002);
     const auto y2016 = std::find(years.begin(), years.end(), 2016);
@@ -145,7 +145,7 @@ TEST(GraceFrames, TheShippedFileOffersTheYearsItHolds)
     EXPECT_EQ(*(y2016 + 1), 2019) << "the mission gap";
 
     QImage image = emptyGridImage();
-    paintGraceFrame(image, *read.frames, int(years.size()) - 1);
+    paintGraceFrame(image, *read, int(years.size()) - 1);
     int land = 0;
     for (int i = 0; i < GRID_CELLS; ++i) {
         const auto byte = std::uint8_t((*bytes)[qsizetype(years.size() - 1) * GRID_CELLS + i]);
@@ -164,15 +164,15 @@ TEST(GraceFrames, AShortFileOffersOnlyItsWholeFramesAndAMissingOneFails)
 {
     QByteArray bytes(GRID_CELLS * 2 + 100, char(200));
     const GraceRead read = readGraceFrames(bytes);
-    ASSERT_TRUE(read.frames);
-    EXPECT_EQ(read.frames->years, (std::vector<int>{2002, 2003}));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->years, (std::vector<int>{2002, 2003}));
     QImage image = emptyGridImage();
-    paintGraceFrame(image, *read.frames, 2); // the cut frame
+    paintGraceFrame(image, *read, 2); // the cut frame
     EXPECT_EQ(texel(image, 0).alpha(), 0);
-    paintGraceFrame(image, *read.frames, 1);
+    paintGraceFrame(image, *read, 1);
     EXPECT_EQ(texel(image, 0).alpha(), graceAlphaOfByte(200));
 
-    EXPECT_FALSE(readGraceFrames(QByteArray(GRID_CELLS - 1, char(127))).frames);
+    EXPECT_FALSE(readGraceFrames(QByteArray(GRID_CELLS - 1, char(127))));
 
     gfx::NodePtr group = gfx::makeGroup();
     geo::MorphRegistry registry;
@@ -181,13 +181,13 @@ TEST(GraceFrames, AShortFileOffersOnlyItsWholeFramesAndAMissingOneFails)
     EXPECT_FALSE(loadGraceFrames(layer, [&](const QString&) {
                      ++reads;
                      return std::optional<QByteArray>();
-                 }).isEmpty());
+                 }).ok());
     drawGraceYear(layer, 0);
     EXPECT_EQ(layer.drawnIndex, -1) << "nothing to draw before the frames are read";
     EXPECT_TRUE(loadGraceFrames(layer, [&](const QString&) {
                     ++reads;
                     return std::optional(bytes);
-                }).isEmpty());
+                }).ok());
     EXPECT_EQ(reads, 2) << "a failed read is tried again";
     drawGraceYear(layer, 1);
     EXPECT_EQ(layer.drawnIndex, 1);

@@ -22,17 +22,17 @@ TEST(TopoJson, EmbeddedLandLevelsDecodeToTheirRings)
         const auto bytes = host::readEmbeddedFile(QString::fromUtf8(c.path));
         ASSERT_TRUE(bytes) << c.path;
         const TopologyRings decoded = decodeTopologyLand(*bytes);
-        ASSERT_TRUE(decoded.ok()) << c.path << ": " << decoded.error.toStdString();
-        EXPECT_EQ(decoded.rings.lineCount(), c.rings) << c.path;
-        EXPECT_EQ(decoded.rings.pointCount(), c.points) << c.path;
-        for (std::size_t i = 0; i < decoded.rings.lineCount(); ++i) {
-            const auto ring = decoded.rings.line(i);
+        ASSERT_TRUE(decoded.ok()) << c.path << ": " << decoded.error().toStdString();
+        EXPECT_EQ(decoded->rings.lineCount(), c.rings) << c.path;
+        EXPECT_EQ(decoded->rings.pointCount(), c.points) << c.path;
+        for (std::size_t i = 0; i < decoded->rings.lineCount(); ++i) {
+            const auto ring = decoded->rings.line(i);
             ASSERT_GE(ring.size(), 6u);
             EXPECT_EQ(ring[0], ring[ring.size() - 2]) << c.path << " ring " << i << " is not closed";
             EXPECT_EQ(ring[1], ring[ring.size() - 1]) << c.path << " ring " << i << " is not closed";
         }
         const auto [minLon, maxLon] =
-            std::minmax_element(decoded.rings.lonLat.begin(), decoded.rings.lonLat.end());
+            std::minmax_element(decoded->rings.lonLat.begin(), decoded->rings.lonLat.end());
         EXPECT_GE(*minLon, -180.0);
         EXPECT_LE(*maxLon, 180.0);
     }
@@ -52,13 +52,13 @@ const char* const SMALL_TOPOLOGY = R"({"type":"Topology",
 TEST(TopoJson, DeltaDecodingTransformSharedPointsAndReversedArcs)
 {
     const TopologyRings decoded = decodeTopologyLand(SMALL_TOPOLOGY);
-    ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
-    ASSERT_EQ(decoded.rings.lineCount(), 2u) << "land, not the first object; lines and points ignored";
-    const auto first = decoded.rings.line(0);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
+    ASSERT_EQ(decoded->rings.lineCount(), 2u) << "land, not the first object; lines and points ignored";
+    const auto first = decoded->rings.line(0);
     EXPECT_EQ(std::vector<double>(first.begin(), first.end()),
               (std::vector<double>{10, 20, 11, 20, 11, 22, 10, 22, 10, 20}));
     // Arc 0 reversed.
-    const auto second = decoded.rings.line(1);
+    const auto second = decoded->rings.line(1);
     EXPECT_EQ(std::vector<double>(second.begin(), second.end()),
               (std::vector<double>{11, 22, 11, 20, 10, 20}));
 }
@@ -68,9 +68,9 @@ TEST(TopoJson, ATopologyWithoutTransformHoldsAbsolutePositions)
     const TopologyRings decoded = decodeTopologyLand(R"({"type":"Topology",
  "objects":{"land":{"type":"Polygon","arcs":[[0,1]]}},
  "arcs":[[[10.5,20],[11,20],[11,22.25]],[[11,22.25],[10,22],[10.5,20]]]})");
-    ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
-    ASSERT_EQ(decoded.rings.lineCount(), 1u);
-    const auto ring = decoded.rings.line(0);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
+    ASSERT_EQ(decoded->rings.lineCount(), 1u);
+    const auto ring = decoded->rings.line(0);
     EXPECT_EQ(std::vector<double>(ring.begin(), ring.end()),
               (std::vector<double>{10.5, 20, 11, 20, 11, 22.25, 10, 22, 10.5, 20}));
 }
@@ -94,6 +94,11 @@ TEST(TopoJson, MalformedTopologiesAreRejectedWithAReason)
          "out of range"},
         {"huge arc index", topology(R"({"land":{"type":"Polygon","arcs":[[9223372036854775807]]}})"),
          "out of range"},
+        {"one arc listed over and over (a small file that would decode into gigabytes)",
+         topology(R"({"land":{"type":"Polygon","arcs":[[0,-1,0,-1,0,-1,0,-1]]}})"), "more than 4 times over"},
+        {"one arc in many rings",
+         topology(R"({"land":{"type":"MultiPolygon","arcs":[[[0]],[[0]],[[0]],[[0]],[[0]]]}})"),
+         "more than 4 times over"},
         {"transform without translate",
          R"({"type":"Topology","transform":{"scale":[1,1]},)" + arcs + R"(,"objects":{}})", "transform"},
         {"transform scale not numbers",
@@ -120,8 +125,8 @@ TEST(TopoJson, MalformedTopologiesAreRejectedWithAReason)
         const QByteArray bytes = QByteArray::fromStdString(c.json);
         const TopologyRings decoded = decodeTopologyLand(bytes);
         EXPECT_FALSE(decoded.ok()) << c.what;
-        EXPECT_TRUE(decoded.error.contains(QString::fromUtf8(c.reason)))
-            << c.what << ": " << decoded.error.toStdString();
-        EXPECT_EQ(decoded.rings.lineCount(), 0u) << c.what;
+        EXPECT_TRUE(decoded.error().contains(QString::fromUtf8(c.reason)))
+            << c.what << ": " << decoded.error().toStdString();
+        EXPECT_EQ(decoded ? decoded->rings.lineCount() : 0u, 0u) << c.what;
     }
 }

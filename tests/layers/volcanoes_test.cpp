@@ -54,15 +54,15 @@ TEST(VolcanoNumber, IsTheFirstVnQueryParameterOfTheSources)
 TEST(VolcanoEvents, ReadsTheServiceAnswerByTheLastGeometryEntry)
 {
     const VolcanoEventsResult fromFixture = parseVolcanoEvents(readFixture("services/eonet_volcanoes.json"));
-    ASSERT_TRUE(fromFixture.ok()) << fromFixture.error.toStdString();
-    ASSERT_EQ(fromFixture.events.size(), 2u);
-    EXPECT_EQ(fromFixture.events[0].title, "Etna Volcano, Italy");
-    EXPECT_EQ(fromFixture.events[0].gvpNumber, 211060);
-    EXPECT_DOUBLE_EQ(fromFixture.events[0].lat, 37.748);
-    EXPECT_DOUBLE_EQ(fromFixture.events[0].lon, 14.999);
-    EXPECT_EQ(fromFixture.events[0].link, "https://volcano.si.edu/volcano.cfm?vn=211060");
-    ASSERT_TRUE(fromFixture.events[0].dateMs);
-    EXPECT_EQ(*fromFixture.events[0].dateMs,
+    ASSERT_TRUE(fromFixture.ok()) << fromFixture.error().toStdString();
+    ASSERT_EQ(fromFixture->events.size(), 2u);
+    EXPECT_EQ(fromFixture->events[0].title, "Etna Volcano, Italy");
+    EXPECT_EQ(fromFixture->events[0].gvpNumber, 211060);
+    EXPECT_DOUBLE_EQ(fromFixture->events[0].lat, 37.748);
+    EXPECT_DOUBLE_EQ(fromFixture->events[0].lon, 14.999);
+    EXPECT_EQ(fromFixture->events[0].link, "https://volcano.si.edu/volcano.cfm?vn=211060");
+    ASSERT_TRUE(fromFixture->events[0].dateMs);
+    EXPECT_EQ(*fromFixture->events[0].dateMs,
               QDateTime::fromString("2024-03-05T00:00:00Z", Qt::ISODate).toMSecsSinceEpoch());
 
     const VolcanoEventsResult read = parseVolcanoEvents(R"json({"events":[
@@ -74,12 +74,12 @@ TEST(VolcanoEvents, ReadsTheServiceAnswerByTheLastGeometryEntry)
         {"title":"Off the Earth","geometry":[{"coordinates":[5,95]}]},
         "not an event"
     ]})json");
-    ASSERT_TRUE(read.ok()) << read.error.toStdString();
-    ASSERT_EQ(read.events.size(), 1u);
-    EXPECT_DOUBLE_EQ(read.events[0].lon, 3);
-    EXPECT_DOUBLE_EQ(read.events[0].lat, 4);
-    EXPECT_TRUE(read.events[0].link.isEmpty()) << "only web addresses become links";
-    EXPECT_EQ(read.skipped, 5u);
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    ASSERT_EQ(read->events.size(), 1u);
+    EXPECT_DOUBLE_EQ(read->events[0].lon, 3);
+    EXPECT_DOUBLE_EQ(read->events[0].lat, 4);
+    EXPECT_TRUE(read->events[0].link.isEmpty()) << "only web addresses become links";
+    EXPECT_EQ(read->skipped, 5u);
 
     EXPECT_TRUE(parseVolcanoEvents("{}").ok()) << "no events: none";
     for (const char* garbage : {"", "<html>busy</html>", R"({"events":[{"title":"cut)", R"({"events":{}})"})
@@ -88,8 +88,9 @@ TEST(VolcanoEvents, ReadsTheServiceAnswerByTheLastGeometryEntry)
 
 TEST(VolcanoCatalogueBlock, ParsesTheShippedCatalogueAndRejectsABrokenOne)
 {
+    const base::Result<VolcanoCatalogue>& embedded = embeddedVolcanoCatalogue();
+    ASSERT_TRUE(embedded.ok()) << embedded.error().toStdString();
     const VolcanoCatalogue& catalogue = volcanoCatalogue();
-    ASSERT_TRUE(catalogue.ok()) << catalogue.error.toStdString();
     EXPECT_EQ(catalogue.volcanoes.size(), 271u);
     EXPECT_EQ(catalogue.skippedRows, 0u);
     const auto etna = std::find_if(catalogue.volcanoes.begin(), catalogue.volcanoes.end(),
@@ -101,14 +102,14 @@ TEST(VolcanoCatalogueBlock, ParsesTheShippedCatalogueAndRejectsABrokenOne)
                             [](const CatalogueVolcano& v) { return v.lastEruption && *v.lastEruption < 0; }))
         << "BCE eruptions are kept as negative years";
 
-    const VolcanoCatalogue rows = parseVolcanoCatalogue(
+    const base::Result<VolcanoCatalogue> rows = parseVolcanoCatalogue(
         R"({"t":["Shield"],"v":[[1,"A","X",0,1900,10,20],[2,"B","Y",7,null,10,20],["3","C","Z",0,1,10,20],[4,"D"]]})");
     ASSERT_TRUE(rows.ok());
-    ASSERT_EQ(rows.volcanoes.size(), 2u);
-    EXPECT_EQ(rows.volcanoes[0].type, QString("Shield"));
-    EXPECT_FALSE(rows.volcanoes[1].type) << "a type index out of range is no type";
-    EXPECT_FALSE(rows.volcanoes[1].lastEruption);
-    EXPECT_EQ(rows.skippedRows, 2u);
+    ASSERT_EQ(rows->volcanoes.size(), 2u);
+    EXPECT_EQ(rows->volcanoes[0].type, QString("Shield"));
+    EXPECT_FALSE(rows->volcanoes[1].type) << "a type index out of range is no type";
+    EXPECT_FALSE(rows->volcanoes[1].lastEruption);
+    EXPECT_EQ(rows->skippedRows, 2u);
     for (const char* broken : {"", "[]", R"({"t":[],"v":[[1,"A")", R"({"t":[]})"})
         EXPECT_FALSE(parseVolcanoCatalogue(broken).ok()) << broken;
 }
@@ -123,22 +124,22 @@ TEST(VolcanoCatalogueBlock, EruptionsNameTheirVolcanoByItsRowInTheFile)
 
     // Row 1 of `v` is unusable, so the volcano of file row 2 is the second usable one; the
     // eruption key may come before the rows.
-    const VolcanoCatalogue read = parseVolcanoCatalogue(
+    const base::Result<VolcanoCatalogue> read = parseVolcanoCatalogue(
         R"({"e":[[-1610,2,7,null],[1902,0,4,29000],[1900,1,null,null],[1901,9,null,null],)"
         R"(["1903",0,null,null],[1904,0,12,0]],)"
         R"("t":[],"v":[[1,"A","X",0,1902,10,20],[2,"B"],[3,"C","Z",0,-1610,30,40]]})");
-    ASSERT_TRUE(read.ok()) << read.error.toStdString();
-    ASSERT_EQ(read.volcanoes.size(), 2u);
-    ASSERT_EQ(read.eruptions.size(), 3u);
-    EXPECT_EQ(read.eruptions[0].year, -1610);
-    EXPECT_EQ(read.volcanoes[read.eruptions[0].volcano].name, "C");
-    EXPECT_EQ(read.eruptions[0].vei, 7);
-    EXPECT_FALSE(read.eruptions[0].deaths);
-    EXPECT_EQ(read.volcanoes[read.eruptions[1].volcano].name, "A");
-    EXPECT_EQ(read.eruptions[1].deaths, 29000);
-    EXPECT_FALSE(read.eruptions[2].vei) << "a VEI beyond 8 is none";
-    EXPECT_FALSE(read.eruptions[2].deaths) << "no deaths recorded";
-    EXPECT_EQ(read.skippedEruptions, 3u) << "an unusable volcano, a row past the end, a year as text";
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    ASSERT_EQ(read->volcanoes.size(), 2u);
+    ASSERT_EQ(read->eruptions.size(), 3u);
+    EXPECT_EQ(read->eruptions[0].year, -1610);
+    EXPECT_EQ(read->volcanoes[read->eruptions[0].volcano].name, "C");
+    EXPECT_EQ(read->eruptions[0].vei, 7);
+    EXPECT_FALSE(read->eruptions[0].deaths);
+    EXPECT_EQ(read->volcanoes[read->eruptions[1].volcano].name, "A");
+    EXPECT_EQ(read->eruptions[1].deaths, 29000);
+    EXPECT_FALSE(read->eruptions[2].vei) << "a VEI beyond 8 is none";
+    EXPECT_FALSE(read->eruptions[2].deaths) << "no deaths recorded";
+    EXPECT_EQ(read->skippedEruptions, 3u) << "an unusable volcano, a row past the end, a year as text";
 }
 
 TEST(VolcanoMarkers, AnEruptingVolcanoLeavesTheDormantLayer)
@@ -169,7 +170,7 @@ TEST(VolcanoMarkers, GrowWithTheMarkerSizeAndStillRestOnTheSurface)
 {
     VolcanoLayer layer = makeVolcanoLayer();
     setActiveVolcanoes(layer, std::vector<VolcanoEvent>{eventAt(0, 0, 1)});
-    buildDormantVolcanoes(layer, parseVolcanoCatalogue(R"({"t":[],"v":[[2,"B","",0,null,0,90]]})"));
+    buildDormantVolcanoes(layer, *parseVolcanoCatalogue(R"({"t":[],"v":[[2,"B","",0,null,0,90]]})"));
 
     for (double s : {1.0, 10.0}) {
         ASSERT_TRUE(updateVolcanoScale(layer, s, 0));

@@ -252,7 +252,7 @@ TEST_F(HttpClientTest, DownloadsAreWrittenToAFileBesideTheirDestination)
     fake.answer(Service::Eonet, FakeServices::Reply::json(counted));
     auto response = download(url(QStringLiteral("/api/v3/categories/volcanoes")), destination);
     ASSERT_TRUE(response && response->file);
-    EXPECT_EQ(response->file->commit(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner), std::nullopt);
+    EXPECT_TRUE(response->file->commit(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner).ok());
     EXPECT_TRUE(readAll(destination) == counted);
     EXPECT_TRUE(QFile::permissions(destination) & QFile::ExeOwner);
     response.reset();

@@ -22,7 +22,7 @@ const Gazetteer& shipped()
     static const Gazetteer gazetteer = [] {
         const auto body = host::readEmbeddedFile(QString::fromLatin1(PLACES_PATH));
         if (!body) return Gazetteer{};
-        return parseGazetteer(*body).gazetteer.value_or(Gazetteer{});
+        return parseGazetteer(*body).valueOr(Gazetteer{});
     }();
     return gazetteer;
 }
@@ -60,7 +60,7 @@ const QByteArray SMALL = R"({"langs":["en","tr","es","zh","hi","ru","pt","fr"],
 
 Gazetteer small()
 {
-    return parseGazetteer(SMALL).gazetteer.value_or(Gazetteer{});
+    return parseGazetteer(SMALL).valueOr(Gazetteer{});
 }
 
 } // namespace
@@ -99,7 +99,32 @@ TEST(Gazetteer, MissingNamesFallBackToEnglishAndBrokenEntriesAreSkipped)
     for (const QByteArray& body :
          {QByteArray(), QByteArray("[]"), QByteArray("{\"langs\":[\"en\"]}"), SMALL.left(SMALL.size() / 2),
           QByteArray("{\"places\":[],\"langs\":[\"en\"]}")})
-        EXPECT_FALSE(parseGazetteer(body).gazetteer) << body.left(40).toStdString();
+        EXPECT_FALSE(parseGazetteer(body)) << body.left(40).toStdString();
+}
+
+// What a gazetteer holds is bounded by what the file says: no more languages than a sane count,
+// and an entry keeps only the names it was given, not one per language.
+TEST(Gazetteer, ItsSizeIsBoundedByTheFile)
+{
+    const auto withLangs = [](qsizetype count) {
+        QByteArray langs;
+        for (qsizetype i = 0; i < count; ++i)
+            langs += (i ? ",\"l" : "\"l") + QByteArray::number(i) + '"';
+        return R"({"langs":[)" + langs +
+               R"(],"countries":[[10,0,[9,-1,11,1],["Westland"]]],"places":[[10,0,5,0,["Capital",0,"Capitale"]]]})";
+    };
+    const GazetteerParse most = parseGazetteer(withLangs(MAX_GAZETTEER_LANGS));
+    ASSERT_TRUE(most) << most.error().toStdString();
+    EXPECT_EQ(most->langs.size(), MAX_GAZETTEER_LANGS);
+    for (const PlaceEntry& e : most->all)
+        EXPECT_LE(e.names.size(), 3) << e.names[0].toStdString() << ": names padded to every language";
+    const PlaceEntry& capital = most->all[1];
+    EXPECT_EQ(placeName(*most, capital, "l2"), "Capitale");
+    EXPECT_EQ(placeName(*most, capital, "l40"), "Capital") << "a language it has no name in";
+
+    const GazetteerParse tooMany = parseGazetteer(withLangs(MAX_GAZETTEER_LANGS + 1));
+    EXPECT_FALSE(tooMany);
+    EXPECT_TRUE(tooMany.error().contains("languages")) << tooMany.error().toStdString();
 }
 
 TEST(PlaceSearch, FoldingIgnoresCaseWithTurkishRulesAndAccents)

@@ -1,7 +1,9 @@
 #include "quakes/QuakeParse.h"
 
 #include "Fixtures.h"
+#include "LogCapture.h"
 #include "QtPrint.h"
+#include "quakes/IsoDates.h"
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,6 +17,7 @@ namespace {
 using quakes::EmscFeature;
 using quakes::parseEmscFeatures;
 using quakes::parseUsgsFeatures;
+using quakes::SkipReason;
 
 const QUrl PAGE_BASE(QStringLiteral("https://www.emsc-csem.org"));
 
@@ -240,29 +243,126 @@ TEST(UsgsParse, MissingFeaturesIsAnEmptyList)
     EXPECT_TRUE(result.records.empty());
 }
 
+// Each skipped feature is counted under the first check it fails.
 TEST(UsgsParse, FeaturesWithoutAUsablePositionAreSkipped)
 {
-    const QByteArray features[] = {
-        "{\"type\":\"Feature\",\"properties\":{\"mag\":2}}",
-        usgsFeature("\"mag\":2", "null"),
-        usgsFeature("\"mag\":2", "[]"),
-        usgsFeature("\"mag\":2", "[10]"),
-        usgsFeature("\"mag\":2", "[\"10\",\"20\",5]"),
-        usgsFeature("\"mag\":2", "[10,95,5]"),
-        usgsFeature("\"mag\":2", "[-181,20,5]"),
-        usgsFeature("\"mag\":2", "[1e999,20,5]"),
-        "\"not a feature\"",
-        "42",
-        usgsFeature("\"mag\":2", "[10,20]"), // kept: depth may be missing
+    const struct
+    {
+        QByteArray feature;
+        std::optional<SkipReason> reason; // nothing: kept
+    } cases[] = {
+        {"{\"type\":\"Feature\",\"properties\":{\"mag\":2}}", SkipReason::NoGeometry},
+        {"{\"type\":\"Feature\",\"geometry\":null}", SkipReason::NoGeometry},
+        {"{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\"}}", SkipReason::NoGeometry},
+        {usgsFeature("\"mag\":2", "null"), SkipReason::BadPosition},
+        {usgsFeature("\"mag\":2", "[]"), SkipReason::BadPosition},
+        {usgsFeature("\"mag\":2", "[10]"), SkipReason::BadPosition},
+        {usgsFeature("\"mag\":2", "[\"10\",\"20\",5]"), SkipReason::BadPosition},
+        {usgsFeature("\"mag\":2", "[10,95,5]"), SkipReason::BadPosition},
+        {usgsFeature("\"mag\":2", "[-181,20,5]"), SkipReason::BadPosition},
+        {usgsFeature("\"mag\":2", "[1e999,20,5]"), SkipReason::BadPosition},
+        {"\"not a feature\"", SkipReason::NotAnObject},
+        {"42", SkipReason::NotAnObject},
+        {"[]", SkipReason::NotAnObject},
+        {usgsFeature("\"mag\":2", "[10,20]"), std::nullopt}, // kept: depth may be missing
     };
     QByteArray joined;
-    for (const QByteArray& f : features)
-        joined += (joined.isEmpty() ? "" : ",") + f;
+    std::array<qsizetype, quakes::SKIP_REASON_COUNT> expected{};
+    for (const auto& c : cases) {
+        joined += (joined.isEmpty() ? "" : ",") + c.feature;
+        const auto alone = parseUsgsFeatures(collection(c.feature));
+        ASSERT_TRUE(alone.ok()) << c.feature.toStdString();
+        EXPECT_EQ(alone.records.size(), c.reason ? 0u : 1u) << c.feature.toStdString();
+        if (c.reason) {
+            EXPECT_EQ(alone.skippedBecause(*c.reason), 1) << c.feature.toStdString();
+            ++expected[std::size_t(*c.reason)];
+        }
+    }
     const auto result = parseUsgsFeatures(collection(joined));
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
-    EXPECT_EQ(result.skipped, qsizetype(std::size(features)) - 1);
+    EXPECT_EQ(result.skipped, qsizetype(std::size(cases)) - 1);
+    EXPECT_EQ(result.skippedFor, expected);
     ASSERT_EQ(result.records.size(), 1u);
     EXPECT_FALSE(result.records[0].depthKm.has_value());
+
+    // The log has one line per reason, with its count.
+    LogCapture log;
+    LogCapture::clear();
+    quakes::logSkippedFeatures("USGS", result);
+    const QStringList lines = LogCapture::lines();
+    EXPECT_EQ(lines, (QStringList{"USGS: 3 features skipped: not an object",
+                                  "USGS: 3 features skipped: without a geometry",
+                                  "USGS: 7 features skipped: without a usable position"}));
+    LogCapture::clear();
+    quakes::logSkippedFeatures("USGS", parseUsgsFeatures(collection("1")));
+    EXPECT_EQ(LogCapture::lines(), QStringList{"USGS: 1 feature skipped: not an object"});
+    LogCapture::clear();
+    quakes::logSkippedFeatures("USGS", parseUsgsFeatures(collection(usgsFeature("", "[1,2]"))));
+    EXPECT_TRUE(LogCapture::lines().isEmpty()) << "nothing skipped, nothing said";
+}
+
+// The answer to an event-id query is the event's Feature itself, without a `features` array: it
+// is read as a list of that one feature, or as one skipped feature when it is unusable.
+TEST(UsgsParse, ASingleFeatureIsAListOfOne)
+{
+    const QByteArray event =
+        "{\"type\":\"Feature\",\"properties\":{\"mag\":7.8,\"place\":\"Pazarcik\",\"time\":1675646254342,"
+        "\"url\":\"https://earthquake.usgs.gov/earthquakes/eventpage/"
+        "us6000jllz\",\"products\":{\"origin\":[]}},"
+        "\"geometry\":{\"type\":\"Point\",\"coordinates\":[37.0143,37.2256,10]},\"id\":\"us6000jllz\"}";
+    const auto result = parseUsgsFeatures(event);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(result.records[0].id(), QStringLiteral("us6000jllz"));
+    EXPECT_EQ(result.records[0].mag, 7.8);
+    EXPECT_EQ(result.records[0].timeMs, 1675646254342);
+    EXPECT_DOUBLE_EQ(result.records[0].lat, 37.2256);
+    EXPECT_EQ(result.records[0].place(), QStringLiteral("Pazarcik"));
+
+    // The type may come last; an unusable one is a skipped feature, not an empty answer.
+    const auto last = parseUsgsFeatures(
+        "{\"geometry\":{\"coordinates\":[1,2,3]},\"id\":\"x\",\"properties\":{},\"type\":\"Feature\"}");
+    ASSERT_TRUE(last.ok());
+    EXPECT_EQ(last.records.size(), 1u);
+    const auto unusable = parseUsgsFeatures("{\"type\":\"Feature\",\"properties\":{\"mag\":2}}");
+    ASSERT_TRUE(unusable.ok());
+    EXPECT_TRUE(unusable.records.empty());
+    EXPECT_EQ(unusable.skippedBecause(SkipReason::NoGeometry), 1);
+
+    // A collection's own members are not read as a feature; `features` wins over the type.
+    for (const QByteArray& body :
+         {QByteArray("{\"type\":\"FeatureCollection\",\"geometry\":{\"coordinates\":[1,2]}}"),
+          QByteArray("{\"geometry\":{\"coordinates\":[1,2]}}"),
+          QByteArray("{\"type\":\"Feature\",\"features\":[]}")}) {
+        const auto r = parseUsgsFeatures(body);
+        ASSERT_TRUE(r.ok()) << body.toStdString();
+        EXPECT_TRUE(r.records.empty()) << body.toStdString();
+        EXPECT_EQ(r.skipped, 0) << body.toStdString();
+    }
+    EXPECT_FALSE(parseUsgsFeatures("{\"type\":\"Feature\",\"geometry\":{\"coordinates\":[1,2]}").ok())
+        << "a broken single feature fails like a broken collection";
+
+    const auto emsc = parseEmscFeatures("{\"type\":\"Feature\",\"id\":\"20230206_0000008\",\"properties\":{"
+                                        "\"time\":\"2023-02-06T01:17:35.0Z\","
+                                        "\"mag\":7.8,\"lat\":37.17,\"lon\":37.08,\"source_id\":\"1218444\"}}",
+                                        PAGE_BASE);
+    ASSERT_TRUE(emsc.ok()) << emsc.error.toStdString();
+    ASSERT_EQ(emsc.records.size(), 1u);
+    EXPECT_EQ(emsc.records[0].id(), QStringLiteral("emsc:1218444"));
+}
+
+// USGS times are kept within the years an ISO date can name, so every one can be written as a
+// query's start or end time again.
+TEST(UsgsParse, TimesOutsideTheWritableYearsAreLeftMissing)
+{
+    for (const auto& [time, kept] : {std::pair{"253402300799999", true}, std::pair{"253402300800000", false},
+                                     std::pair{"-62135596800000", true}, std::pair{"-62135596800001", false},
+                                     std::pair{"1e15", false}}) {
+        const auto result =
+            parseUsgsFeatures(collection(usgsFeature("\"time\":" + QByteArray(time), "[1,2]")));
+        ASSERT_EQ(result.records.size(), 1u);
+        EXPECT_EQ(result.records[0].timeMs.has_value(), kept) << time;
+    }
 }
 
 TEST(UsgsParse, MembersOfTheWrongTypeAreLeftMissing)
@@ -323,25 +423,30 @@ TEST(EmscShape, DiscardAndDefaultRules)
     {
         const char* name;
         void (*change)(EmscFeature&);
-        bool kept;
+        std::optional<SkipReason> reason; // nothing: kept
     };
     const Case cases[] = {
-        {"complete", [](EmscFeature&) {}, true},
-        {"no magnitude", [](EmscFeature& f) { f.mag.reset(); }, false},
-        {"NaN magnitude", [](EmscFeature& f) { f.mag = std::nan(""); }, false},
-        {"infinite latitude", [](EmscFeature& f) { f.lat = INFINITY; }, false},
-        {"no longitude", [](EmscFeature& f) { f.lon.reset(); }, false},
-        {"no time", [](EmscFeature& f) { f.time.reset(); }, false},
-        {"unreadable time", [](EmscFeature& f) { f.time = QStringLiteral("2024-13-10T06:00:00Z"); }, false},
+        {"complete", [](EmscFeature&) {}, std::nullopt},
+        {"no magnitude", [](EmscFeature& f) { f.mag.reset(); }, SkipReason::NoMagnitude},
+        {"NaN magnitude", [](EmscFeature& f) { f.mag = std::nan(""); }, SkipReason::NoMagnitude},
+        {"infinite latitude", [](EmscFeature& f) { f.lat = INFINITY; }, SkipReason::BadPosition},
+        {"no longitude", [](EmscFeature& f) { f.lon.reset(); }, SkipReason::BadPosition},
+        {"latitude out of range", [](EmscFeature& f) { f.lat = -90.5; }, SkipReason::BadPosition},
+        {"no time", [](EmscFeature& f) { f.time.reset(); }, SkipReason::BadTime},
+        {"unreadable time", [](EmscFeature& f) { f.time = QStringLiteral("2024-13-10T06:00:00Z"); },
+         SkipReason::BadTime},
+        {"no time, no magnitude", [](EmscFeature& f) { f.time.reset(), f.mag.reset(); }, SkipReason::BadTime},
         {"time with offset", [](EmscFeature& f) { f.time = QStringLiteral("2024-03-10T08:00:00+02:00"); },
-         true},
-        {"blank separator", [](EmscFeature& f) { f.time = QStringLiteral("2024-03-10 06:00:00"); }, true},
+         std::nullopt},
+        {"blank separator", [](EmscFeature& f) { f.time = QStringLiteral("2024-03-10 06:00:00"); },
+         std::nullopt},
     };
     for (const Case& c : cases) {
         EmscFeature f = good;
         c.change(f);
         const auto r = quakes::emscFeatureToUsgsShape(f, PAGE_BASE);
-        EXPECT_EQ(r.has_value(), c.kept) << c.name;
+        EXPECT_EQ(r.has_value(), !c.reason) << c.name;
+        EXPECT_EQ(quakes::emscSkipReason(f), c.reason) << c.name;
         if (r) {
             EXPECT_EQ(r->timeMs, 1710050400000) << c.name;
         }
@@ -361,6 +466,8 @@ TEST(EmscParse, ReadsTheFixtureAndDropsUnusableFeatures)
     const auto result = parseEmscFeatures(fixture(QStringLiteral("emsc_query.json")), PAGE_BASE);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_EQ(result.skipped, 2); // mag null; unreadable time
+    EXPECT_EQ(result.skippedBecause(SkipReason::NoMagnitude), 1);
+    EXPECT_EQ(result.skippedBecause(SkipReason::BadTime), 1);
     ASSERT_EQ(result.records.size(), 3u);
     EXPECT_EQ(result.records[0].id(), QStringLiteral("emsc:1612345"));
     EXPECT_EQ(result.records[0].timeMs, 1710043060100);
@@ -378,9 +485,68 @@ TEST(EmscParse, StringsWhereNumbersBelongDiscardTheFeature)
         PAGE_BASE);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_EQ(result.skipped, 3);
+    EXPECT_EQ(result.skippedBecause(SkipReason::NoMagnitude), 1);
+    EXPECT_EQ(result.skippedBecause(SkipReason::NoProperties), 2);
     ASSERT_EQ(result.records.size(), 1u);
     EXPECT_EQ(result.records[0].depthKm, 0.0);
     EXPECT_EQ(result.records[0].id(), QStringLiteral("emsc:987"));
+}
+
+// The ISO reader: what it reads, what it refuses, and that every time it gives is written back by
+// isoDateTimeUTC as a text it reads to the same instant.
+TEST(IsoDateTime, ReadsWhatCanBeWrittenBack)
+{
+    constexpr qint64 NEW_YEAR_2017 = 1483228800000;
+    const struct
+    {
+        const char* text;
+        std::optional<qint64> ms;
+    } cases[] = {
+        {"2024-03-10T05:12:03Z", 1710047523000},
+        {"2024-03-10T05:12:03.4Z", 1710047523400},
+        {"2024-03-10 05:12:03.4", 1710047523400},
+        {"2024-03-10T05:12:03.12345Z", 1710047523123},
+        {"2024-03-10T05:12:03.1235Z", 1710047523124},
+        {"2024-03-10T05:12:03.9996Z", 1710047523999}, // rounded, but not into the next second
+        {"2024-03-10T05:12Z", 1710047520000},
+        {"2024-03-10T07:12:03+02:00", 1710047523000},
+        {"2024-03-10T03:12:03-0200", 1710047523000},
+        // A leap second is 23:59:60 UTC at the end of a day, read as that day's last millisecond.
+        {"2016-12-31T23:59:60Z", NEW_YEAR_2017 - 1},
+        {"2016-12-31T23:59:60.5Z", NEW_YEAR_2017 - 1},
+        {"2017-01-01T00:59:60+01:00", NEW_YEAR_2017 - 1},
+        {"2016-12-31T18:59:60-05:00", NEW_YEAR_2017 - 1},
+        {"2016-12-31T12:00:60Z", std::nullopt}, // not the end of a day
+        {"2016-12-31T23:58:60Z", std::nullopt},
+        {"2016-12-31T23:59:60+01:00", std::nullopt}, // 22:59:60 UTC
+        {"2016-12-31T23:59:61Z", std::nullopt},
+        // The first and last instants of four-digit years, and what an offset moves out of them.
+        {"9999-12-31T23:59:60Z", quakes::ISO_LAST_MS},
+        {"9999-12-31T23:59:59.9999Z", quakes::ISO_LAST_MS},
+        {"9999-12-31T23:30:00-01:00", std::nullopt},
+        {"0001-01-01T00:00:00Z", quakes::ISO_FIRST_MS},
+        {"0001-01-01T00:30:00+01:00", std::nullopt},
+        {"0000-12-31T23:00:00Z", std::nullopt},
+        {"2024-03-10T24:00:00Z", std::nullopt},
+        {"2024-03-10T05:60:00Z", std::nullopt},
+        {"2024-02-30T05:00:00Z", std::nullopt},
+        {"2024-03-10T05:12:03.Z", std::nullopt},
+        {"2024-03-10T05:12:03.\u0663Z", std::nullopt}, // a digit, but not an ASCII one
+        {"2024-03-10T05:12:03Zjunk", std::nullopt},
+        {"2024-03-10T05:12:03+24:00", std::nullopt},
+        {"2024-03-10", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto ms = quakes::parseIsoDateTimeMs(QString::fromUtf8(c.text));
+        EXPECT_EQ(ms, c.ms) << c.text;
+        if (!ms) continue;
+        const QString written = quakes::isoDateTimeUTC(*ms);
+        EXPECT_EQ(quakes::parseIsoDateTimeMs(written), ms)
+            << c.text << " written as " << written.toStdString();
+    }
+    EXPECT_EQ(quakes::isoDateTimeUTC(quakes::ISO_FIRST_MS), "0001-01-01T00:00:00.000Z");
+    EXPECT_EQ(quakes::isoDateTimeUTC(quakes::ISO_LAST_MS), "9999-12-31T23:59:59.999Z");
+    EXPECT_EQ(quakes::isoDateTimeUTC(NEW_YEAR_2017 - 1), "2016-12-31T23:59:59.999Z");
 }
 
 // Random mutations of real responses: every outcome is allowed except a crash, and a successful

@@ -29,8 +29,8 @@ TEST(GuidePage, ReadsEveryKindOfBlock)
                             "cards\n"
                             "source: Someone (2006). A book.\n";
     const ui::ParsedGuidePage parsed = ui::parseGuidePage(page);
-    ASSERT_TRUE(parsed.page) << parsed.error.toStdString();
-    const ui::GuidePage& p = *parsed.page;
+    ASSERT_TRUE(parsed) << parsed.error().toStdString();
+    const ui::GuidePage& p = *parsed;
     EXPECT_EQ(p.title, "The title");
     EXPECT_EQ(p.card.title, "Short");
     EXPECT_EQ(p.card.summary, "One line");
@@ -76,8 +76,8 @@ TEST(GuidePage, RefusesABrokenPageNamingTheLine)
     };
     for (const Case& c : cases) {
         const ui::ParsedGuidePage parsed = ui::parseGuidePage(c.page);
-        EXPECT_FALSE(parsed.page) << c.reason;
-        EXPECT_TRUE(parsed.error.contains(QLatin1String(c.reason))) << parsed.error.toStdString();
+        EXPECT_FALSE(parsed) << c.reason;
+        EXPECT_TRUE(parsed.error().contains(QLatin1String(c.reason))) << parsed.error().toStdString();
     }
 }
 
@@ -93,14 +93,14 @@ TEST(GuidePage, EveryShippedPageReadsInEveryLanguage)
             const auto bytes = host::readEmbeddedFile(ui::guidePath(lang.toString(), QLatin1String(slug)));
             ASSERT_TRUE(bytes);
             const ui::ParsedGuidePage parsed = ui::parseGuidePage(*bytes);
-            ASSERT_TRUE(parsed.page) << parsed.error.toStdString();
-            EXPECT_FALSE(parsed.page->card.title.isEmpty());
+            ASSERT_TRUE(parsed) << parsed.error().toStdString();
+            EXPECT_FALSE(parsed->card.title.isEmpty());
             const auto english =
                 ui::parseGuidePage(*host::readEmbeddedFile(ui::guidePath("en", QLatin1String(slug))));
             QStringList views, englishViews;
-            for (const ui::GuideBlock& block : parsed.page->blocks)
+            for (const ui::GuideBlock& block : parsed->blocks)
                 if (block.kind == GuideBlockKind::MapView) views << block.query;
-            for (const ui::GuideBlock& block : english.page->blocks)
+            for (const ui::GuideBlock& block : english->blocks)
                 if (block.kind == GuideBlockKind::MapView) englishViews << block.query;
             EXPECT_EQ(views, englishViews);
             for (const QString& query : views)

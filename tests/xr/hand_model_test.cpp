@@ -5,6 +5,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 using namespace xr;
 
 namespace {
@@ -20,9 +23,8 @@ QByteArray readAsset(const char* path)
 TEST(HandModel, TheShippedHandsNameEveryJointAndFollowTheTrackedWrist)
 {
     for (const char* path : {"vendor/hands/left.glb", "vendor/hands/right.glb"}) {
-        QString error;
-        const auto mesh = parseHandModel(readAsset(path), error);
-        ASSERT_TRUE(mesh) << path << ": " << error.toStdString();
+        const auto mesh = parseHandModel(readAsset(path));
+        ASSERT_TRUE(mesh) << path << ": " << mesh.error().toStdString();
         EXPECT_EQ(std::count_if(mesh->jointOf.begin(), mesh->jointOf.end(), [](int j) { return j >= 0; }),
                   25);
         EXPECT_EQ(mesh->positions.size(), mesh->normals.size());
@@ -62,9 +64,9 @@ TEST(HandModel, BrokenModelsGiveAReasonAndTheJointsStandIn)
     const QByteArray cases[] = {QByteArray(), QByteArray("glTF not really"), good.left(good.size() / 2),
                                 QByteArray(1000, '\0')};
     for (const QByteArray& bytes : cases) {
-        QString error;
-        EXPECT_FALSE(parseHandModel(bytes, error));
-        EXPECT_FALSE(error.isEmpty());
+        const auto mesh = parseHandModel(bytes);
+        EXPECT_FALSE(mesh);
+        EXPECT_FALSE(mesh.error().isEmpty());
     }
     gfx::Node rig;
     HandVisuals visuals(rig, good.left(200), good);
@@ -79,4 +81,96 @@ TEST(HandModel, BrokenModelsGiveAReasonAndTheJointsStandIn)
     visuals.update(inputs, gestures);
     EXPECT_TRUE(visuals.handShown(0));
     EXPECT_FALSE(visuals.controllerShown(0));
+}
+
+namespace {
+
+// The shipped left hand with its JSON chunk edited (each edit must apply) and words of its binary
+// chunk overwritten, put back together as a binary glTF file.
+QByteArray editedHand(const std::vector<std::pair<QByteArray, QByteArray>>& jsonEdits,
+                      const std::vector<std::pair<std::size_t, float>>& binWords)
+{
+    const QByteArray glb = readAsset("vendor/hands/left.glb");
+    const auto word = [&](qsizetype at) {
+        std::uint32_t v;
+        std::memcpy(&v, glb.constData() + at, 4);
+        return qsizetype(v);
+    };
+    const qsizetype jsonLength = word(12);
+    QByteArray json = glb.mid(20, jsonLength);
+    QByteArray bin = glb.mid(20 + jsonLength + 8, word(20 + jsonLength));
+    for (const auto& [from, to] : jsonEdits) {
+        EXPECT_TRUE(json.contains(from)) << from.toStdString();
+        json.replace(from, to);
+    }
+    for (const auto& [offset, value] : binWords)
+        std::memcpy(bin.data() + offset, &value, 4);
+    while (json.size() % 4)
+        json.append(' ');
+    const auto appendWord = [](QByteArray& out, std::uint32_t v) {
+        out.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    QByteArray out("glTF");
+    appendWord(out, 2);
+    appendWord(out, std::uint32_t(12 + 8 + json.size() + 8 + bin.size()));
+    appendWord(out, std::uint32_t(json.size()));
+    out.append("JSON").append(json);
+    appendWord(out, std::uint32_t(bin.size()));
+    out.append(QByteArray("BIN\0", 4)).append(bin);
+    return out;
+}
+
+} // namespace
+
+// A controller model from the runtime goes through the same reader: counts, offsets and joint or
+// index values that would wrap, or that no integer holds, are refused before any conversion.
+TEST(HandModel, ForgedCountsAndValuesAreRefused)
+{
+    const QByteArray jointsAccessor = R"({"bufferView":3,"componentType":5121,"count":1360,"type":"VEC4"})";
+    const QByteArray indexAccessor = R"({"bufferView":5,"componentType":5123,"count":6942,"type":"SCALAR"})";
+    // The index accessor reading the first three floats of the positions instead.
+    const QByteArray floatIndex = R"({"bufferView":0,"componentType":5126,"count":3,"type":"SCALAR"})";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<QByteArray, QByteArray>> json;
+        std::vector<std::pair<std::size_t, float>> bin;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a joint count of 2^62 + 1 wraps stride × count and the element count",
+         {{jointsAccessor,
+           R"({"bufferView":3,"componentType":5121,"count":4611686018427387905,"type":"VEC4"})"}},
+         {},
+         "missing or broken"},
+        {"an accessor offset far past its view",
+         {{jointsAccessor,
+           R"({"bufferView":3,"byteOffset":18446744073709551000,"componentType":5121,"count":1360,"type":"VEC4"})"}},
+         {},
+         "missing or broken"},
+        {"joints read as 32-bit integers from the bits of the weights (values like 1.06e9)",
+         {{jointsAccessor, R"({"bufferView":4,"componentType":5125,"count":1360,"type":"VEC4"})"}},
+         {},
+         "a joint the skin lacks"},
+        {"joints as floats, one of them NaN",
+         {{jointsAccessor, R"({"bufferView":4,"componentType":5126,"count":1360,"type":"VEC4"})"}},
+         {{48960, nan}},
+         "a joint the skin lacks"},
+        {"an index of NaN", {{indexAccessor, floatIndex}}, {{0, nan}}, "an index beyond"},
+        {"an index of 1e30 (beyond every integer type)",
+         {{indexAccessor, floatIndex}},
+         {{0, 1e30f}},
+         "an index beyond"},
+        {"a negative index", {{indexAccessor, floatIndex}}, {{0, -1.0f}}, "an index beyond"},
+    };
+    for (const Case& c : cases) {
+        const auto mesh = parseHandModel(editedHand(c.json, c.bin));
+        EXPECT_FALSE(mesh) << c.what;
+        EXPECT_TRUE(mesh.error().contains(QLatin1String(c.error)))
+            << c.what << ": " << mesh.error().toStdString();
+    }
+    // Unedited, the same assembly reads: the cases fail by their edit alone.
+    const auto unedited = parseHandModel(editedHand({}, {}));
+    EXPECT_TRUE(unedited) << unedited.error().toStdString();
 }

@@ -1,10 +1,10 @@
 #include "app/aftershocks/AftershockReplay.h"
 
+#include "app/MarkerOwner.h"
 #include "app/Progress.h"
 #include "app/World.h"
 #include "app/quakelayer/QuakeLayer.h"
 #include "app/selection/Selection.h"
-#include "app/timeline/Timeline.h"
 #include "app/view/SceneInput.h"
 #include "app/view/ViewControl.h"
 #include "geo/FlatMorph.h"
@@ -25,11 +25,15 @@ namespace app {
 using namespace aftershocks;
 
 AftershockReplay::AftershockReplay(World& world, quakes::QuakeData& data, QuakeLayer& layer,
-                                   ViewControl& view, const ui::I18n& i18n, Progress& progress,
-                                   const ui::StatusLine& status)
-    : m_world(world), m_data(data), m_layer(layer), m_view(view), m_i18n(i18n), m_progress(progress),
-      m_status(status)
+                                   MarkerOwner& markers, ViewControl& view, const ui::I18n& i18n,
+                                   Progress& progress, const ui::StatusLine& status)
+    : m_world(world), m_data(data), m_layer(layer), m_markers(markers), m_view(view), m_i18n(i18n),
+      m_progress(progress), m_status(status)
 {
+    // While the replay is on screen it holds the markers: a feed loaded underneath redraws it, any
+    // other view (a day, playback, a range, the historical catalogue) ends it where the camera is.
+    m_markers.setDrawReplay([this] { rebuildLayer(); });
+    m_markers.setEndReplay([this] { end(); });
 }
 
 bool AftershockReplay::eligible(const quakes::QuakeRecord& quake) const
@@ -54,8 +58,7 @@ void AftershockReplay::refreshText()
 
 void AftershockReplay::start(const quakes::QuakeRecord& mainshock)
 {
-    if (m_stopPlayback) m_stopPlayback();
-    if (m_leaveOtherViews) m_leaveOtherViews();
+    m_markers.tell(MarkerEvent::ReplayRequested);
     if (m_running) {
         m_running->playing = false; // its saved view, status text and drag mode stay
     } else {
@@ -91,7 +94,7 @@ void AftershockReplay::onLoaded(const quakes::QuakeRecord& mainshock, const Afte
     running.features = result.features;
     running.window = window;
     m_running = std::move(running);
-    rebuildLayer();
+    if (m_markers.tell(MarkerEvent::ReplayShown) == MarkerDraw::Replay) rebuildLayer();
     lendCameraTool();
     flyToZone(mainshock, window.radiusKm);
     play();
@@ -160,16 +163,23 @@ void AftershockReplay::addMotion(FrameMotion& motion) const
     motion.playing = motion.playing || playing();
 }
 
-void AftershockReplay::exit(bool rebuild)
+void AftershockReplay::end()
 {
     ++m_request;
     m_running.reset();
     m_bar.hide();
     m_barKey.clear();
     returnCameraTool();
-    const std::optional<SavedView> saved = std::exchange(m_savedView, std::nullopt);
-    const auto status = std::exchange(m_savedStatus, std::nullopt);
-    if (!rebuild) return;
+    m_savedView.reset();
+    m_savedStatus.reset();
+}
+
+void AftershockReplay::exit()
+{
+    const std::optional<SavedView> saved = m_savedView;
+    const auto status = m_savedStatus;
+    end();
+    m_markers.tell(MarkerEvent::ReplayLeft);
     if (!m_layer.trail().dayHistory.empty())
         m_layer.drawTrail();
     else
@@ -258,8 +268,7 @@ void AftershockReplay::flyBack(const SavedView& saved)
     m_world.requestRedraw();
 }
 
-void wireAftershocks(ui::Shell& shell, AftershockReplay& replay, Selection& selection, QuakeLayer& layer,
-                     SceneInput& input, Timeline& timeline)
+void wireAftershocks(ui::Shell& shell, AftershockReplay& replay, Selection& selection, SceneInput& input)
 {
     selection.setAftershockOffer(
         [&replay](const quakes::QuakeRecord& quake) { return replay.eligible(quake); });
@@ -276,11 +285,6 @@ void wireAftershocks(ui::Shell& shell, AftershockReplay& replay, Selection& sele
                      [&replay] { replay.refreshText(); });
     replay.setDragModeSwitch([&input](interact::DragMode mode) { input.setDragMode(mode); });
     replay.setPivotClickKeepsDistance([&input](bool keep) { input.setPivotClickKeepsDistance(keep); });
-    replay.setStopPlayback([&timeline] { timeline.stopPlayback(); });
-    // While the replay is on screen it owns the markers: a feed loaded underneath redraws it, any
-    // other view (a day, playback, a range) ends it where the camera is.
-    layer.setViewOwner({[&replay] { return replay.mode(); }, [&replay] { replay.rebuildLayer(); },
-                        [&replay] { replay.exit(false); }});
 }
 
 } // namespace app

@@ -28,18 +28,19 @@ namespace app {
 
 struct World;
 struct FrameMotion;
+class MarkerOwner;
 class Progress;
 class QuakeLayer;
 class SceneInput;
 class Selection;
-class Timeline;
 class ViewControl;
 
 class AftershockReplay
 {
   public:
-    AftershockReplay(World& world, quakes::QuakeData& data, QuakeLayer& layer, ViewControl& view,
-                     const ui::I18n& i18n, Progress& progress, const ui::StatusLine& status);
+    AftershockReplay(World& world, quakes::QuakeData& data, QuakeLayer& layer, MarkerOwner& markers,
+                     ViewControl& view, const ui::I18n& i18n, Progress& progress,
+                     const ui::StatusLine& status);
 
     // Whether the info box offers a replay of this quake now.
     bool eligible(const quakes::QuakeRecord& quake) const;
@@ -47,9 +48,8 @@ class AftershockReplay
     void start(const quakes::QuakeRecord& mainshock);
     // The bar's Replay: from the mainshock again.
     void replay();
-    // The bar's Back to live (rebuild true), or another view taking over the markers (false: the
-    // camera stays and the caller draws its own view).
-    void exit(bool rebuild = true);
+    // The bar's Back to live: the loaded quakes, the status line and the view come back.
+    void exit();
 
     // A replay is on screen.
     bool mode() const { return m_running.has_value(); }
@@ -67,15 +67,12 @@ class AftershockReplay
     // The bar's text again in the current language.
     void refreshText();
 
-    // How the camera tool is switched (the toolbox follows) and how playback is stopped.
+    // How the camera tool is switched (the toolbox follows).
     void setDragModeSwitch(std::function<void(interact::DragMode)> setMode)
     {
         m_setDragMode = std::move(setMode);
     }
     void setPivotClickKeepsDistance(std::function<void(bool)> keep) { m_keepDistance = std::move(keep); }
-    void setStopPlayback(std::function<void()> stop) { m_stopPlayback = std::move(stop); }
-    // Another view holding the markers (the historical catalogue) gives them up when a replay starts.
-    void setLeaveOtherViews(std::function<void()> leave) { m_leaveOtherViews = std::move(leave); }
 
   private:
     struct Running
@@ -96,6 +93,8 @@ class AftershockReplay
     };
 
     void showBar(const QString& key, const QVariantMap& vars = {});
+    // Ends the replay where the camera is; whoever ends it draws what comes next.
+    void end();
     void play();
     void lendCameraTool();
     void returnCameraTool();
@@ -107,6 +106,7 @@ class AftershockReplay
     World& m_world;
     quakes::QuakeData& m_data;
     QuakeLayer& m_layer;
+    MarkerOwner& m_markers;
     ViewControl& m_view;
     const ui::I18n& m_i18n;
     Progress& m_progress;
@@ -122,12 +122,9 @@ class AftershockReplay
     quint64 m_request = 0; // raised by every start and exit: an older answer is dropped
     std::function<void(interact::DragMode)> m_setDragMode;
     std::function<void(bool)> m_keepDistance;
-    std::function<void()> m_stopPlayback;
-    std::function<void()> m_leaveOtherViews;
 };
 
-// The info box's button, the bar, the camera tool, playback and the language.
-void wireAftershocks(ui::Shell& shell, AftershockReplay& replay, Selection& selection, QuakeLayer& layer,
-                     SceneInput& input, Timeline& timeline);
+// The info box's button, the bar, the camera tool and the language.
+void wireAftershocks(ui::Shell& shell, AftershockReplay& replay, Selection& selection, SceneInput& input);
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include "app/World.h"
 #include "app/earth/Earth.h"
 #include "app/quakelayer/QuakeLayer.h"
+#include "geo/LayerNames.h"
 #include "host/EmbeddedFiles.h"
 #include "quakes/QuakeData.h"
 #include "render/QuakeStyle.h"
@@ -21,9 +22,9 @@ namespace {
 const QString SLAB_TOGGLE = QStringLiteral("slabToggle");
 const QString GRACE_TOGGLE = QStringLiteral("graceToggle");
 const QString SLAB_KEY = QStringLiteral("slab");
-const std::array<QString, 6> STATIC_LAYER_KEYS{QStringLiteral("plates"),    QStringLiteral("continents"),
-                                               QStringLiteral("graticule"), QStringLiteral("volcanoes"),
-                                               QStringLiteral("heatFlow"),  QStringLiteral("grace")};
+const std::array<QString, 6> STATIC_LAYER_KEYS{
+    QStringLiteral("plates"),    QStringLiteral("continents"),      QStringLiteral("graticule"),
+    QStringLiteral("volcanoes"), QLatin1String(geo::HEAT_FLOW_KEY), QStringLiteral("grace")};
 
 QVector3D slabColor(double km)
 {
@@ -60,7 +61,7 @@ void GeoLayers::loadVolcanoes()
     layers::fetchVolcanoEvents(
         m_data.http, m_data.endpoints.eonet, [this](const layers::VolcanoEventsResult& result) {
             if (result.ok()) {
-                layers::setActiveVolcanoes(m_volcanoes, result.events);
+                layers::setActiveVolcanoes(m_volcanoes, result->events);
                 const auto count = qulonglong(m_volcanoes.volcanoRecords.size());
                 if (count == 0)
                     m_progress.status(QStringLiteral("status_volcanoes_empty"));
@@ -69,7 +70,7 @@ void GeoLayers::loadVolcanoes()
                 m_progress.stepDone(VOLCANO_STEP, QStringLiteral("%1 active").arg(count));
             } else {
                 qWarning().noquote()
-                    << QStringLiteral("Volcano load failed, layer stays empty: %1").arg(result.error);
+                    << QStringLiteral("Volcano load failed, layer stays empty: %1").arg(result.error());
                 m_progress.stepFailed(VOLCANO_STEP);
             }
             if (m_onVolcanoesLoaded) m_onVolcanoesLoaded();
@@ -114,10 +115,10 @@ void GeoLayers::setShowSlab(bool on)
 {
     m_showSlab = on;
     if (on && !m_slabs.bytes) {
-        const QString error = layers::loadSlabLayer(m_slabs, slabReader, m_world.depthScale,
-                                                    m_world.morphRegistry, m_world.easedMorph(), slabColor);
-        if (!error.isEmpty()) {
-            qWarning().noquote() << QStringLiteral("Slab2 data failed to load: %1").arg(error);
+        const base::Result<void> loaded = layers::loadSlabLayer(
+            m_slabs, slabReader, m_world.depthScale, m_world.morphRegistry, m_world.easedMorph(), slabColor);
+        if (!loaded) {
+            qWarning().noquote() << QStringLiteral("Slab2 data failed to load: %1").arg(loaded.error());
             m_showSlab = false;
             layers::showSlabs(m_slabs, false, m_world.easedMorph());
             untick(SLAB_TOGGLE);
@@ -147,9 +148,9 @@ void GeoLayers::setShowGrace(bool on)
 {
     m_showGrace = on;
     if (on && !m_grace.frames) {
-        const QString error = layers::loadGraceFrames(m_grace, graceReader);
-        if (!error.isEmpty()) {
-            qWarning().noquote() << QStringLiteral("GRACE data failed to load: %1").arg(error);
+        const base::Result<void> loaded = layers::loadGraceFrames(m_grace, graceReader);
+        if (!loaded) {
+            qWarning().noquote() << QStringLiteral("GRACE data failed to load: %1").arg(loaded.error());
             m_showGrace = false;
             updateGraceVisibility();
             untick(GRACE_TOGGLE);
@@ -190,7 +191,7 @@ gfx::NodePtr GeoLayers::opacityRoot(const QString& layerKey) const
     if (layerKey == u"continents") return globe.coasts.group;
     if (layerKey == u"graticule") return globe.nodes.graticule;
     if (layerKey == u"volcanoes") return m_volcanoes.group;
-    if (layerKey == u"heatFlow") return m_heatFlowSkin.mesh;
+    if (layerKey == QLatin1String(geo::HEAT_FLOW_KEY)) return m_heatFlowSkin.mesh;
     if (layerKey == u"grace") return m_grace.mesh;
     return nullptr;
 }

@@ -21,27 +21,18 @@ Guides::Guides(World& world, Timeline& timeline, const ui::I18n& i18n)
 {
 }
 
-std::optional<ui::GuidePage> Guides::readPage(const QString& slug, QString* error) const
+base::Result<ui::GuidePage> Guides::readPage(const QString& slug) const
 {
-    if (!ui::isGuideSlug(slug)) {
-        if (error) *error = QStringLiteral("no guide is called \"") + slug + u'"';
-        return std::nullopt;
-    }
+    if (!ui::isGuideSlug(slug)) return base::fail(QStringLiteral("no guide is called \"") + slug + u'"');
     // The interface language's page, else the English one.
     std::optional<QByteArray> bytes = m_read(ui::guidePath(m_i18n.currentLang(), slug));
     if (!bytes) bytes = m_read(ui::guidePath(QStringLiteral("en"), slug));
-    if (!bytes) {
-        if (error)
-            *error = QStringLiteral("the page ") + slug + QStringLiteral(" is missing from this build");
-        return std::nullopt;
-    }
+    if (!bytes)
+        return base::fail(QStringLiteral("the page ") + slug + QStringLiteral(" is missing from this build"));
     ui::ParsedGuidePage parsed = ui::parseGuidePage(*bytes);
-    if (!parsed.page) {
-        if (error) *error = slug + QStringLiteral(": ") + parsed.error;
-        return std::nullopt;
-    }
-    parsed.page->card.slug = slug;
-    return parsed.page;
+    if (!parsed) return base::fail(slug + QStringLiteral(": ") + parsed.error());
+    parsed->card.slug = slug;
+    return parsed;
 }
 
 QList<ui::GuideCard> Guides::cards() const
@@ -51,7 +42,7 @@ QList<ui::GuideCard> Guides::cards() const
         const QString name = QLatin1String(slug);
         if (name == INDEX_SLUG) continue;
         // A page that cannot be read is left out of the list rather than shown broken.
-        if (const std::optional<ui::GuidePage> page = readPage(name, nullptr)) out.append(page->card);
+        if (const base::Result<ui::GuidePage> page = readPage(name)) out.append(page->card);
     }
     return out;
 }
@@ -59,11 +50,10 @@ QList<ui::GuideCard> Guides::cards() const
 void Guides::load(const QString& slug)
 {
     ui::GuideModel* model = m_shell->guides();
-    QString error;
-    const std::optional<ui::GuidePage> page = readPage(slug, &error);
+    const base::Result<ui::GuidePage> page = readPage(slug);
     if (!page) {
-        qWarning().noquote() << "guides:" << error;
-        model->showError(slug, m_i18n.t(QStringLiteral("guide_error")), error);
+        qWarning().noquote() << "guides:" << page.error();
+        model->showError(slug, m_i18n.t(QStringLiteral("guide_error")), page.error());
         return;
     }
     QList<ui::GuideCard> others = cards();

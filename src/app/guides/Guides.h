@@ -47,7 +47,7 @@ class Guides
 
   private:
     void load(const QString& slug);
-    std::optional<ui::GuidePage> readPage(const QString& slug, QString* error) const;
+    base::Result<ui::GuidePage> readPage(const QString& slug) const;
     QList<ui::GuideCard> cards() const;
 
     World& m_world;

@@ -36,6 +36,12 @@ class HeadsetMode : public xr::AppContext
     ui::HeadsetModel& model() { return m_model; }
     // When the application goes: a session still running is ended with the context current.
     void shutdown();
+    // The frame tick's share: the session's input and poses first, its drawing after the tick's
+    // last change (the session's frame is drawn and handed back).
+    void update(double deltaS) { m_headset.update(deltaS); }
+    bool active() const { return m_headset.active(); }
+    bool paused() const { return m_headset.paused(); }
+    void render() { m_headset.render(); }
     // A session asked for at start (--headset) begins once, on the first tick after start-up settles.
     void startOnceSettled(bool settled);
 

@@ -15,6 +15,12 @@ void LegalNotice::openLicense()
     m_shell->panels()->openModal(LICENSE_MODAL);
 }
 
+bool LegalNotice::openLicenseIf(bool asked)
+{
+    if (asked) openLicense();
+    return asked;
+}
+
 void LegalNotice::closeLicense()
 {
     if (isOpen()) m_shell->panels()->closeModal();

@@ -17,6 +17,8 @@ class LegalNotice
     void attach(ui::Shell& shell) { m_shell = &shell; }
 
     void openLicense();
+    // Opens the licence when it was asked for (--license, a link's #license); says whether.
+    bool openLicenseIf(bool asked);
     // Only when open.
     void closeLicense();
     bool isOpen() const;

@@ -1,11 +1,9 @@
 #include "app/lists/Lists.h"
 
-#include "app/aftershocks/AftershockReplay.h"
-
+#include "app/MarkerOwner.h"
 #include "app/geolayers/GeoLayers.h"
 #include "app/quakelayer/QuakeLayer.h"
 #include "app/selection/Selection.h"
-#include "app/timeline/Timeline.h"
 #include "host/EmbeddedFiles.h"
 #include "layers/VolcanoData.h"
 #include "quakes/HistoricalCatalogue.h"
@@ -17,11 +15,18 @@
 
 namespace app {
 
-Lists::Lists(QuakeLayer& layer, Timeline& timeline, GeoLayers& geo, quakes::QuakeData& data,
+Lists::Lists(QuakeLayer& layer, MarkerOwner& markers, GeoLayers& geo, quakes::QuakeData& data,
              ui::StatusLine& status)
-    : catalogueReader(host::readEmbeddedFile), m_layer(layer), m_timeline(timeline), m_geo(geo), m_data(data),
+    : catalogueReader(host::readEmbeddedFile), m_layer(layer), m_markers(markers), m_geo(geo), m_data(data),
       m_status(status)
 {
+    // A period action or a replay takes the markers over and draws its own.
+    m_markers.setLeaveHistorical([this] { leaveHistoricalView(); });
+}
+
+bool Lists::showingHistoricalQuakes() const
+{
+    return m_markers.holders().historical;
 }
 
 const quakes::FeatureList& Lists::historicalQuakeFeatures()
@@ -30,17 +35,17 @@ const quakes::FeatureList& Lists::historicalQuakeFeatures()
     const std::optional<QByteArray> bytes =
         catalogueReader ? catalogueReader(quakes::HISTORICAL_CATALOGUE_PATH) : std::nullopt;
     quakes::HistoricalCatalogue catalogue =
-        bytes ? quakes::parseHistoricalCatalogue(*bytes)
-              : quakes::HistoricalCatalogue{{}, 0, QStringLiteral("not embedded")};
+        bytes ? quakes::parseHistoricalCatalogue(*bytes) : base::fail(QStringLiteral("not embedded"));
     if (!catalogue.ok())
         qWarning().noquote() << QStringLiteral("Historical earthquake catalogue failed to parse: ") +
-                                    catalogue.error;
-    else if (catalogue.skipped > 0)
+                                    catalogue.error();
+    else if (catalogue->skipped > 0)
         qWarning().noquote() << QStringLiteral(
                                     "Historical earthquake catalogue: %1 rows skipped for a missing or "
                                     "non-numeric value")
-                                    .arg(catalogue.skipped);
-    m_catalogue = quakes::makeFeatureList(std::move(catalogue.records));
+                                    .arg(catalogue->skipped);
+    m_catalogue = quakes::makeFeatureList(catalogue ? std::move(catalogue->records)
+                                                    : std::vector<quakes::QuakeRecord>{});
     return *m_catalogue;
 }
 
@@ -57,9 +62,7 @@ void Lists::listChosen(const QString& listId)
 void Lists::enterHistoricalView()
 {
     // Already on (the other historical list): the catalogue stays on the globe as it is.
-    if (m_showingHistoricalQuakes) return;
-    m_showingHistoricalQuakes = true;
-    m_timeline.stopPlayback();
+    if (m_markers.tell(MarkerEvent::HistoricalEntered) != MarkerDraw::Historical) return;
     loadHistoricalQuakes();
 }
 
@@ -72,22 +75,19 @@ void Lists::loadHistoricalQuakes()
     else
         m_status.cover(QStringLiteral("status_historical_quakes"),
                        {{QStringLiteral("count"), qulonglong(features->size())}});
-    if (m_showingHistoricalQuakes) m_layer.showOwnSet(features);
+    m_layer.showOwnSet(features);
 }
 
 void Lists::returnToLiveView()
 {
-    if (!m_showingHistoricalQuakes) return;
-    m_showingHistoricalQuakes = false;
+    if (m_markers.tell(MarkerEvent::HistoricalLeft) != MarkerDraw::Loaded) return;
     m_layer.leaveOwnSet();
     m_layer.drawSet(m_data.allFeatures);
     m_status.uncover();
 }
 
-void Lists::exitHistoricalQuakeView()
+void Lists::leaveHistoricalView()
 {
-    if (!m_showingHistoricalQuakes) return;
-    m_showingHistoricalQuakes = false;
     m_layer.leaveOwnSet();
     m_status.uncover();
     // Program code following the state: the picker's own change handler does not run.
@@ -127,17 +127,12 @@ void Lists::renderHistoricalEruptionList()
     m_shell->stats()->lists()->renderHistoricalEruptionList(std::move(eruptions));
 }
 
-void wireLists(ui::Shell& shell, Lists& lists, Timeline& timeline, GeoLayers& geo, Selection& selection,
-               AftershockReplay& replay)
+void wireLists(ui::Shell& shell, Lists& lists, GeoLayers& geo, Selection& selection)
 {
-    // A replay takes the markers over as a timeline pick does.
-    replay.setLeaveOtherViews([&lists] { lists.exitHistoricalQuakeView(); });
     lists.attach(shell);
     ui::ListsModel& model = *shell.stats()->lists();
     QObject::connect(shell.stats()->listChoice(), &ui::ChoiceList::chosen, &shell,
                      [&lists](const QString& listId) { lists.listChosen(listId); });
-    QObject::connect(&timeline, &Timeline::periodActionStarted, &shell,
-                     [&lists] { lists.exitHistoricalQuakeView(); });
     geo.setVolcanoesLoadedHandler([&lists] { lists.renderVolcanoList(); });
     QObject::connect(&model, &ui::ListsModel::focusQuake, &shell,
                      [&shell, &selection](const quakes::QuakeRecord& r) {

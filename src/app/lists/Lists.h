@@ -26,11 +26,10 @@ class StatusLine;
 
 namespace app {
 
-class AftershockReplay;
 class GeoLayers;
+class MarkerOwner;
 class QuakeLayer;
 class Selection;
-class Timeline;
 
 inline const QString LIST_RECENT = QStringLiteral("quakes");
 inline const QString LIST_HISTORICAL_QUAKES = QStringLiteral("historical_quakes");
@@ -42,7 +41,7 @@ class Lists
   public:
     using FileReader = std::function<std::optional<QByteArray>(const QString& servedPath)>;
 
-    Lists(QuakeLayer& layer, Timeline& timeline, GeoLayers& geo, quakes::QuakeData& data,
+    Lists(QuakeLayer& layer, MarkerOwner& markers, GeoLayers& geo, quakes::QuakeData& data,
           ui::StatusLine& status);
 
     // Set by the wire function: the picker and the lists live in the shell.
@@ -53,9 +52,7 @@ class Lists
 
     // The picker's change: fills the chosen list and enters or leaves the historical view.
     void listChosen(const QString& listId);
-    // Leaves the view for a period action (nothing when it is not on).
-    void exitHistoricalQuakeView();
-    bool showingHistoricalQuakes() const { return m_showingHistoricalQuakes; }
+    bool showingHistoricalQuakes() const;
 
     // The volcanoes erupting now, from the latest live volcano events.
     void renderVolcanoList();
@@ -69,20 +66,20 @@ class Lists
     void enterHistoricalView();
     void returnToLiveView();
     void loadHistoricalQuakes();
+    // The markers' arbiter takes the view away (a period action, a replay).
+    void leaveHistoricalView();
 
     QuakeLayer& m_layer;
-    Timeline& m_timeline;
+    MarkerOwner& m_markers;
     GeoLayers& m_geo;
     quakes::QuakeData& m_data;
     ui::StatusLine& m_status;
     ui::Shell* m_shell = nullptr;
     std::optional<quakes::FeatureList> m_catalogue;
-    bool m_showingHistoricalQuakes = false;
 };
 
 // The list picker, the rows of the catalogue lists (they turn the globe like the recent list's),
-// the live volcano events, and the period actions that leave the historical view.
-void wireLists(ui::Shell& shell, Lists& lists, Timeline& timeline, GeoLayers& geo, Selection& selection,
-               AftershockReplay& replay);
+// and the live volcano events.
+void wireLists(ui::Shell& shell, Lists& lists, GeoLayers& geo, Selection& selection);
 
 } // namespace app

@@ -27,20 +27,17 @@ const places::Gazetteer* Places::gazetteer(bool retry)
     if (m_gazetteer) return &*m_gazetteer;
     if (m_loadFailed && !retry) return nullptr;
     const std::optional<QByteArray> body = host::readEmbeddedFile(QString::fromLatin1(places::PLACES_PATH));
-    places::GazetteerParse parsed;
-    if (body)
-        parsed = places::parseGazetteer(*body);
-    else
-        parsed.error = QStringLiteral("not embedded");
-    if (!parsed.gazetteer) {
-        qWarning().noquote() << "Place index failed to load:" << parsed.error;
+    places::GazetteerParse parsed =
+        body ? places::parseGazetteer(*body) : base::fail(QStringLiteral("not embedded"));
+    if (!parsed) {
+        qWarning().noquote() << "Place index failed to load:" << parsed.error();
         m_loadFailed = true;
         return nullptr;
     }
-    if (parsed.gazetteer->skipped > 0)
-        qInfo().noquote() << "Place index:" << parsed.gazetteer->skipped << "entries could not be read";
+    if (parsed->skipped > 0)
+        qInfo().noquote() << "Place index:" << parsed->skipped << "entries could not be read";
     m_loadFailed = false;
-    m_gazetteer = std::move(parsed.gazetteer);
+    m_gazetteer = std::move(parsed).toOptional();
     return &*m_gazetteer;
 }
 

@@ -1,6 +1,7 @@
 #include "app/quakelayer/QuakeLayer.h"
 
 #include "app/LayerSwitches.h"
+#include "app/MarkerOwner.h"
 #include "app/World.h"
 #include "app/view/SceneInput.h"
 #include "interact/OrbitControls.h"
@@ -15,8 +16,9 @@
 
 namespace app {
 
-QuakeLayer::QuakeLayer(World& world, quakes::QuakeData& data, const ui::I18n& i18n, Progress& progress)
-    : m_world(world), m_data(data), m_i18n(i18n), m_progress(progress)
+QuakeLayer::QuakeLayer(World& world, quakes::QuakeData& data, MarkerOwner& markers, const ui::I18n& i18n,
+                       Progress& progress)
+    : m_world(world), m_data(data), m_markers(markers), m_i18n(i18n), m_progress(progress)
 {
     m_visuals.hooks.dismissPinnedQuake = [this] { dismissPinnedQuake(); };
 }
@@ -152,7 +154,7 @@ int QuakeLayer::draw(const quakes::FeatureList& features)
 
 int QuakeLayer::drawSet(const quakes::FeatureList& features)
 {
-    if (ownedElsewhere()) m_owner.leave();
+    m_markers.tell(MarkerEvent::LoadedSetDrawn);
     return draw(features);
 }
 
@@ -161,11 +163,9 @@ void QuakeLayer::loadFeed(const QString& key)
     loadLiveFeed(
         m_data, key, m_progress,
         [this](const quakes::FeatureList& features) {
-            // The historical view keeps the markers; the feed is only counted.
-            if (m_ownSet) return int(quakes::countWithinMagnitudeFilter(*features, m_magnitudeFilter));
-            if (!ownedElsewhere()) return draw(features);
-            // Loaded underneath the view that owns the markers; it stays on screen.
-            m_owner.redraw();
+            const MarkerDraw drawer = m_markers.tell(MarkerEvent::FeedLoaded);
+            if (drawer == MarkerDraw::Loaded) return draw(features);
+            if (drawer == MarkerDraw::Replay) m_markers.drawReplay();
             return int(quakes::countWithinMagnitudeFilter(*features, m_magnitudeFilter));
         },
         [this] { return m_magnitudeFilter; });
@@ -173,13 +173,15 @@ void QuakeLayer::loadFeed(const QString& key)
 
 void QuakeLayer::rebuild()
 {
-    if (m_ownSet) {
-        draw(*m_ownSet);
+    switch (m_markers.tell(MarkerEvent::Redraw)) {
+    case MarkerDraw::Historical:
+        if (m_ownSet) draw(*m_ownSet);
         return;
-    }
-    if (ownedElsewhere()) {
-        m_owner.redraw();
+    case MarkerDraw::Replay:
+        m_markers.drawReplay();
         return;
+    default:
+        break;
     }
     render::rebuildCurrentQuakes(m_visuals, buildContext(), render::QuakeView::Live, m_data.allFeatures);
     m_world.requestRedraw();
@@ -187,8 +189,6 @@ void QuakeLayer::rebuild()
 
 void QuakeLayer::showOwnSet(quakes::FeatureList features)
 {
-    // One view owns the markers at a time: a running replay ends where it is.
-    if (ownedElsewhere()) m_owner.leave();
     m_ownSet = std::move(features);
     draw(*m_ownSet);
 }
@@ -205,10 +205,9 @@ void QuakeLayer::pushTrailDay(const QString& dayKey, quakes::FeatureList feature
 
 int QuakeLayer::drawTrail()
 {
-    if (m_ownSet)
+    if (m_markers.tell(MarkerEvent::TrailDrawn) == MarkerDraw::CountOnly)
         return int(quakes::countWithinMagnitudeFilter(*render::concatenateTrail(m_visuals.trail),
                                                       m_magnitudeFilter));
-    if (ownedElsewhere()) m_owner.leave();
     const quakes::FeatureList drawn = render::renderDayTrail(m_visuals, buildContext());
     m_world.requestRedraw();
     return drawn ? int(drawn->size()) : 0;

@@ -29,13 +29,15 @@ namespace app {
 struct World;
 struct FrameMotion;
 class LayerSwitches;
+class MarkerOwner;
 class Progress;
 class SceneInput;
 
 class QuakeLayer
 {
   public:
-    QuakeLayer(World& world, quakes::QuakeData& data, const ui::I18n& i18n, Progress& progress);
+    QuakeLayer(World& world, quakes::QuakeData& data, MarkerOwner& markers, const ui::I18n& i18n,
+               Progress& progress);
 
     // Creates the layer's scene objects under the world's quake and pulse groups.
     void init();
@@ -44,13 +46,14 @@ class QuakeLayer
     void loadFeed(const QString& key);
     // Redraws the quakes on screen from the data already loaded (no fetch).
     void rebuild();
-    // A view with a set of its own (the historical catalogue) draws it in place of the loaded one.
-    // While it is shown, redraws (filter, depth scale) draw that set, and live feeds and day loads
-    // that finish still replace the active set and the trail but leave the globe to the view.
+    // The historical catalogue, drawn in place of the loaded set once the markers' arbiter gave it
+    // the globe. While it is shown, redraws (filter, depth scale) draw that set, and live feeds and
+    // day loads that finish still replace the active set and the trail but leave the globe to it.
     // Leaving draws nothing: whoever leaves draws what comes next.
     void showOwnSet(quakes::FeatureList features);
     void leaveOwnSet() { m_ownSet.reset(); }
     // Draws one set through the magnitude filter (the day trail goes); returns how many were drawn.
+    // The loaded data takes the markers back from a replay.
     int drawSet(const quakes::FeatureList& features);
     // The day trail: playback and the trailing-days view show several days as one batch.
     void resetTrail();
@@ -110,17 +113,6 @@ class QuakeLayer
     // Every drawn set goes to the statistics and lists.
     void setDrawnHandler(std::function<void(const quakes::FeatureList&)> handler);
 
-    // Another view that owns the markers while `active` (the aftershock replay): a redraw of the
-    // live data and a feed loaded underneath go to `redraw`; a range or a day drawn in its place
-    // first calls `leave`.
-    struct ViewOwner
-    {
-        std::function<bool()> active;
-        std::function<void()> redraw;
-        std::function<void()> leave;
-    };
-    void setViewOwner(ViewOwner owner) { m_owner = std::move(owner); }
-
     double quakesOpacity = 1;
     double depthLinesOpacity = 1;
     double pulsesOpacity = 1;
@@ -128,7 +120,6 @@ class QuakeLayer
 
   private:
     int draw(const quakes::FeatureList& features);
-    bool ownedElsewhere() const { return m_owner.active && m_owner.active(); }
     render::QuakePickFrame pickFrame();
     // The smallest drawn marker's radius per unit of depth in this window (none in a headset).
     double minRadiusPerDepth() const;
@@ -136,6 +127,7 @@ class QuakeLayer
 
     World& m_world;
     quakes::QuakeData& m_data;
+    MarkerOwner& m_markers;
     const ui::I18n& m_i18n;
     Progress& m_progress;
     quakes::MagnitudeFilter m_magnitudeFilter = quakes::DEFAULT_MAGNITUDE_FILTER;
@@ -150,7 +142,6 @@ class QuakeLayer
     double m_visualScale = 1; // as the last tick computed it
     std::optional<quakes::FeatureList> m_ownSet;
     std::function<void()> m_onDismiss;
-    ViewOwner m_owner;
 };
 
 // The magnitude sliders, size, far-side darkening, the feed list, the quake switches and

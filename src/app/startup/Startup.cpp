@@ -2,6 +2,8 @@
 
 #include "app/SceneView.h"
 #include "app/World.h"
+#include "ui/I18n.h"
+#include "ui/Shell.h"
 #include "ui/StatusLine.h"
 
 #include <QCoreApplication>
@@ -45,6 +47,49 @@ Startup::~Startup() = default;
 void Startup::phase(const QString& name)
 {
     m_console->phase(name);
+}
+
+void Startup::beginInterfacePhase()
+{
+    phase(QStringLiteral("ui"));
+    m_rendererStep = QStringLiteral("qt quick %1 · opengl 3.3 core").arg(QString::fromLatin1(qVersion()));
+    stepStarted(m_rendererStep);
+    // The orbit controller and the TopoJSON reader are part of the program: nothing to load.
+    for (const char* label : {"orbit controls", "topojson client"}) {
+        stepStarted(QString::fromLatin1(label));
+        stepDone(QString::fromLatin1(label));
+    }
+    for (const char* label : {"renderer + scene", "coastlines", "plate boundaries", "ui wiring"})
+        stepStarted(QString::fromLatin1(label));
+    m_console->note(QStringLiteral("noaa volcanoes + historical m6.5+ · baked in"));
+}
+
+void Startup::languageApplied(const ui::I18n& i18n)
+{
+    if (m_world.window) m_world.window->setTitle(i18n.t(QStringLiteral("title")));
+    m_status.setStatus(QStringLiteral("status_default"));
+}
+
+void Startup::watchWindow(QQuickWindow& window, SceneView& view)
+{
+    connect(&window, &QQuickWindow::frameSwapped, this, &Startup::framePresented);
+    connect(
+        &view, &SceneView::graphicsReady, this,
+        [this](bool ok, const QString& description) {
+            if (ok) {
+                stepDone(m_rendererStep);
+                return;
+            }
+            stepFailed(m_rendererStep);
+            emit fatalError(QStringLiteral("Vellora needs OpenGL 3.3 (core profile); this system offers %1.")
+                                .arg(description));
+        },
+        Qt::QueuedConnection);
+    connect(&window, &QQuickWindow::sceneGraphError, this,
+            [this](QQuickWindow::SceneGraphError, const QString& message) {
+                emit fatalError(QStringLiteral("the window's graphics could not start: ") + message);
+            });
+    markWindowSteps(window);
 }
 
 void Startup::stepStarted(const QString& label)
@@ -145,6 +190,7 @@ bool Startup::busy() const
 
 void Startup::requestScreenshot(const QString& path, int extraDelayMs)
 {
+    if (path.isEmpty()) return;
     m_screenshotPath = path;
     m_screenshotDelayMs = extraDelayMs;
 }
@@ -159,10 +205,12 @@ void Startup::onSettled()
     });
 }
 
-bool Startup::screenshotDue(bool sceneStill) const
+bool Startup::takeScreenshotIfDue(bool sceneStill, SceneView& view)
 {
     // A screenshot shows a still picture: once a frame is up and the projection change is over.
-    return m_screenshotPending && m_presentedFrames > 0 && sceneStill;
+    if (!m_screenshotPending || m_presentedFrames == 0 || !sceneStill) return false;
+    saveScreenshot(view);
+    return true;
 }
 
 void Startup::saveScreenshot(SceneView& view)
@@ -183,6 +231,12 @@ void Startup::saveScreenshot(SceneView& view)
         return;
     }
     QCoreApplication::exit(0);
+}
+
+void wireStartup(ui::Shell& shell, Startup& startup, const ui::I18n& i18n)
+{
+    QObject::connect(shell.language(), &ui::LanguageModel::languageApplied, &startup,
+                     [&startup, &i18n] { startup.languageApplied(i18n); });
 }
 
 } // namespace app

@@ -14,8 +14,10 @@
 class QQuickWindow;
 
 namespace ui {
+class I18n;
+class Shell;
 class StatusLine;
-}
+} // namespace ui
 
 namespace app {
 
@@ -35,6 +37,10 @@ class Startup : public QObject, public Progress
     ui::BootConsole* console() const { return m_console.get(); }
 
     void phase(const QString& name);
+    // The interface phase's console lines: the renderer, the parts built into the program and the
+    // steps that the window's creation, the scene and the wiring finish.
+    void beginInterfacePhase();
+    void languageApplied(const ui::I18n& i18n);
     void stepStarted(const QString& label) override;
     void stepDone(const QString& label, const QString& detail = {}) override;
     void stepFailed(const QString& label) override;
@@ -48,22 +54,30 @@ class Startup : public QObject, public Progress
     // (QT_LOGGING_RULES="vellora.startup.debug=true"), each mark logs the wall and the process CPU
     // time since the previous mark, so the steps up to the first presented frame add up.
     void mark(const QString& step);
-    // Marks the window's own steps up to its first frame: the graphics context, the first
-    // synchronisation of the interface and the first render.
-    void markWindowSteps(QQuickWindow& window);
+    // Follows the window once it exists: its presented frames, its graphics check (the renderer's
+    // line done or failed) and its scene graph's errors, which end the program (fatalError); and
+    // marks its own steps up to the first frame: the graphics context, the first synchronisation
+    // of the interface and the first render.
+    void watchWindow(QQuickWindow& window, SceneView& view);
     // Once per tick: true on the one tick at which the data phase starts.
     bool dataPhaseDue();
     // Start-up still runs on ticks: the console is up, the data phase or a screenshot is to come.
     bool busy() const;
 
     // --screenshot: once the console settles (plus extraDelayMs) and the scene is still, save the
-    // window to `path` and end the program.
+    // window to `path` and end the program; an empty path asks for nothing.
     void requestScreenshot(const QString& path, int extraDelayMs);
-    bool screenshotDue(bool sceneStill) const;
-    void saveScreenshot(SceneView& view);
+    // Once per tick: when the screenshot is due and the scene still, saves it and says so.
+    bool takeScreenshotIfDue(bool sceneStill, SceneView& view);
+
+  signals:
+    // The window's graphics failed; the process should end with this message.
+    void fatalError(const QString& message);
 
   private:
     void onSettled();
+    void markWindowSteps(QQuickWindow& window);
+    void saveScreenshot(SceneView& view);
 
     World& m_world;
     ui::StatusLine& m_status;
@@ -72,9 +86,13 @@ class Startup : public QObject, public Progress
     qint64 m_markWallMs = 0;
     double m_markCpuMs = 0;
     int m_ticksUntilData = -1; // counts display refreshes after the first presented frame
+    QString m_rendererStep;
     QString m_screenshotPath;
     int m_screenshotDelayMs = 0;
     bool m_screenshotPending = false;
 };
+
+// A language change retitles the window and puts the status line back to its resting text.
+void wireStartup(ui::Shell& shell, Startup& startup, const ui::I18n& i18n);
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "app/timeline/Timeline.h"
 
 #include "app/FrameLoop.h"
+#include "app/MarkerOwner.h"
 #include "app/Progress.h"
 #include "app/World.h"
 #include "app/quakelayer/QuakeLayer.h"
@@ -8,10 +9,10 @@
 #include "quakes/Feeds.h"
 #include "quakes/IsoDates.h"
 #include "quakes/QuakeFetch.h"
+#include "timeline/DayBuckets.h"
 #include "ui/I18n.h"
 #include "ui/Shell.h"
 
-#include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
@@ -29,13 +30,15 @@ QVariantMap periodRecords(const QString& label, qsizetype n)
 
 } // namespace
 
-Timeline::Timeline(World& world, quakes::QuakeData& data, QuakeLayer& layer, const ui::I18n& i18n,
-                   Progress& progress, QObject* parent)
-    : QObject(parent), m_world(world), m_data(data), m_layer(layer), m_i18n(i18n), m_progress(progress),
-      m_playback([this](const QDate& day, int direction, std::function<void()> done) {
+Timeline::Timeline(World& world, quakes::QuakeData& data, QuakeLayer& layer, MarkerOwner& markers,
+                   const ui::I18n& i18n, Progress& progress, QObject* parent)
+    : QObject(parent), m_world(world), m_data(data), m_layer(layer), m_markers(markers), m_i18n(i18n),
+      m_progress(progress), m_playback([this](const QDate& day, int direction, std::function<void()> done) {
           loadDayData(day, direction, std::move(done));
       })
 {
+    // A view taking the markers over stops the days where they are.
+    m_markers.setStopPlayback([this] { stopPlayback(); });
 }
 
 void Timeline::attach(ui::Shell& shell, ViewTargets targets)
@@ -175,83 +178,72 @@ void Timeline::feedChosen(const QString& key)
     syncTimelineToRelativeRange(quakes::feedRangeDays(key));
 }
 
-void Timeline::loadCustomRange(const timeline::Period& period, const QString& label,
-                               std::optional<double> minMag, std::function<void()> settled)
+void Timeline::loadRange(const timeline::Period& period, std::optional<double> minMag, const QString& what,
+                         std::function<void(const quakes::FeatureList&)> draw, std::function<void()> settled)
 {
-    emit periodActionStarted();
     m_progress.status(QStringLiteral("status_loading"));
     m_progress.beginLoad();
     const quint64 generation = quakes::beginLoadGeneration(m_data);
     QPointer<Timeline> self(this);
     quakes::fetchRangeFeatures(
         m_data, period.startIso(), period.endIso(), minMag,
-        [self, generation, label, settled](const quakes::FetchResult& result) {
+        [self, generation, what, draw = std::move(draw),
+         settled = std::move(settled)](const quakes::FetchResult& result) {
             if (!self) return;
             Timeline& t = *self;
             if (!result.ok()) {
-                qCWarning(lcTimeline).noquote() << "range" << label << "could not be loaded:" << result.error;
+                qCWarning(lcTimeline).noquote() << what << "could not be loaded:" << result.error;
                 if (quakes::isNewestLoad(t.m_data, generation))
                     t.m_progress.status(QStringLiteral("status_error_period"));
             } else if (quakes::replaceAllFeatures(t.m_data, generation, result.features)) {
-                const int drawn = t.m_layer.drawSet(t.m_data.allFeatures);
-                quakes::logFeatureCoverage(QStringLiteral("loadCustomRange:") + label, *t.m_data.allFeatures,
-                                           drawn, t.m_layer.magnitudeFilter());
-                t.m_progress.status(QStringLiteral("status_period_records"), periodRecords(label, drawn));
+                draw(result.features);
             }
             t.m_progress.endLoad();
             if (settled) settled();
         });
 }
 
+void Timeline::loadCustomRange(const timeline::Period& period, const QString& label,
+                               std::optional<double> minMag, std::function<void()> settled)
+{
+    m_markers.tell(MarkerEvent::PeriodStarted);
+    loadRange(
+        period, minMag, QStringLiteral("range ") + label,
+        [this, label](const quakes::FeatureList&) {
+            const int drawn = m_layer.drawSet(m_data.allFeatures);
+            quakes::logFeatureCoverage(QStringLiteral("loadCustomRange:") + label, *m_data.allFeatures, drawn,
+                                       m_layer.magnitudeFilter());
+            m_progress.status(QStringLiteral("status_period_records"), periodRecords(label, drawn));
+        },
+        std::move(settled));
+}
+
 void Timeline::showTrailingDays(int days)
 {
-    emit periodActionStarted();
+    m_markers.tell(MarkerEvent::PeriodStarted);
     stopPlayback();
     days = std::clamp(days, render::DAY_TRAIL_LENGTH_MIN, render::DAY_TRAIL_LENGTH_MAX);
     const QDate today = QDate::currentDate();
     const timeline::Period period = timeline::trailingDays(today, days);
     const QString label = lastNDays(days);
-    m_progress.status(QStringLiteral("status_loading"));
-    m_progress.beginLoad();
-    const quint64 generation = quakes::beginLoadGeneration(m_data);
-    QPointer<Timeline> self(this);
-    quakes::fetchRangeFeatures(
-        m_data, period.startIso(), period.endIso(), std::nullopt,
-        [self, generation, period, days, today, label](const quakes::FetchResult& result) {
-            if (!self) return;
-            Timeline& t = *self;
-            if (!result.ok()) {
-                qCWarning(lcTimeline).noquote()
-                    << "the last" << days << "days could not be loaded:" << result.error;
-                if (quakes::isNewestLoad(t.m_data, generation))
-                    t.m_progress.status(QStringLiteral("status_error_period"));
-            } else if (quakes::replaceAllFeatures(t.m_data, generation, result.features)) {
-                // One bucket per local calendar day; records outside the window stay only in the set.
-                QHash<QString, std::vector<quakes::QuakeRecord>> buckets;
-                for (const quakes::QuakeRecord& r : *result.features) {
-                    if (!r.timeMs) continue;
-                    const QDate day = QDateTime::fromMSecsSinceEpoch(*r.timeMs).date();
-                    if (timeline::containsDay(period, day)) buckets[quakes::dayCacheKey(day)].push_back(r);
-                }
-                t.m_layer.resetTrail();
-                for (QDate day = period.start; day < period.end; day = day.addDays(1)) {
-                    const QString key = quakes::dayCacheKey(day);
-                    t.m_layer.pushTrailDay(key, quakes::makeFeatureList(buckets.take(key)));
-                }
-                const int drawn = t.m_layer.drawTrail();
-                quakes::logFeatureCoverage(QStringLiteral("showTrailingDays:") + QString::number(days),
-                                           *result.features, drawn, t.m_layer.magnitudeFilter());
-                t.m_playback.setPlayDate(today);
-                t.syncTimelineToRelativeRange(days, label);
-                t.m_progress.status(QStringLiteral("status_period_records"), periodRecords(label, drawn));
-            }
-            t.m_progress.endLoad();
-        });
+    loadRange(period, std::nullopt, QStringLiteral("the last %1 days").arg(days),
+              [this, period, days, today, label](const quakes::FeatureList& features) {
+                  // One bucket per local calendar day; records outside the window stay only in the set.
+                  m_layer.resetTrail();
+                  for (timeline::DayBucket& bucket : timeline::bucketByDay(*features, period))
+                      m_layer.pushTrailDay(bucket.key, quakes::makeFeatureList(std::move(bucket.records)));
+                  const int drawn = m_layer.drawTrail();
+                  quakes::logFeatureCoverage(QStringLiteral("showTrailingDays:") + QString::number(days),
+                                             *features, drawn, m_layer.magnitudeFilter());
+                  m_playback.setPlayDate(today);
+                  syncTimelineToRelativeRange(days, label);
+                  m_progress.status(QStringLiteral("status_period_records"), periodRecords(label, drawn));
+              });
 }
 
 void Timeline::loadDayData(const QDate& day, int direction, std::function<void()> done)
 {
-    emit periodActionStarted();
+    m_markers.tell(MarkerEvent::PeriodStarted);
     const QString label = m_i18n.formatDayLabel(day);
     syncTimelineToDay(day);
     const QString key = quakes::dayCacheKey(day);
@@ -286,8 +278,8 @@ void Timeline::loadDayData(const QDate& day, int direction, std::function<void()
 
 void Timeline::loadStartData()
 {
-    if (const auto range = timeline::deepLinkRange(m_startLink)) {
-        loadDeepLinkRange(*range);
+    if (m_startLink.range) {
+        loadDeepLinkRange(*m_startLink.range);
         return;
     }
     m_layer.loadFeed(QLatin1String(quakes::DEFAULT_FEED_KEY));
@@ -307,7 +299,7 @@ void Timeline::loadDeepLinkRange(const timeline::DeepLinkRange& range)
 
 bool Timeline::applyDeepLink(std::optional<QString> query, int delayMs)
 {
-    const timeline::DeepLink link = timeline::parseDeepLink(query.value_or(m_startLink));
+    const timeline::DeepLink link = query ? timeline::parseDeepLink(*query) : m_startLink;
     if (link.range && query) loadDeepLinkRange(*link.range);
     if (!link.asksAnything()) return false;
 

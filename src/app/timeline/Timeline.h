@@ -25,6 +25,7 @@ namespace app {
 
 struct World;
 struct FrameMotion;
+class MarkerOwner;
 class Progress;
 class QuakeLayer;
 class ViewControl;
@@ -43,11 +44,11 @@ class Timeline : public QObject
         std::function<void(double lat, double lon, double km)> flyToArea;
     };
 
-    Timeline(World& world, quakes::QuakeData& data, QuakeLayer& layer, const ui::I18n& i18n,
-             Progress& progress, QObject* parent = nullptr);
+    Timeline(World& world, quakes::QuakeData& data, QuakeLayer& layer, MarkerOwner& markers,
+             const ui::I18n& i18n, Progress& progress, QObject* parent = nullptr);
 
-    // The query of the start link ("" without one).
-    void setStartLink(const QString& query) { m_startLink = query; }
+    // The query of the start link ("" without one), read once for its range and for the rest.
+    void setStartLink(const QString& query) { m_startLink = timeline::parseDeepLink(query); }
     // Set by the wire function: the bar, the statistics' period line, the settings and the layers.
     void attach(ui::Shell& shell, ViewTargets targets);
 
@@ -84,27 +85,29 @@ class Timeline : public QObject
     // What keeps the frame tick drawing: playback.
     void addMotion(FrameMotion& motion) const;
 
-  signals:
-    // A range, the trailing days or a day of playback is about to replace what the globe shows.
-    void periodActionStarted();
-
   private:
     void setPeriod(const QString& label);
     void setYear(int year);
     QString lastNDays(int days) const;
     int beginSelection();
+    // The one range load: the status line and the load count follow it, a failure is logged as
+    // `what` (and shown unless a newer load took over), and `draw` runs once the active set was
+    // replaced; `settled` runs at the end either way.
+    void loadRange(const timeline::Period& period, std::optional<double> minMag, const QString& what,
+                   std::function<void(const quakes::FeatureList&)> draw, std::function<void()> settled = {});
     void settleSelection(int selection);
 
     World& m_world;
     quakes::QuakeData& m_data;
     QuakeLayer& m_layer;
+    MarkerOwner& m_markers;
     const ui::I18n& m_i18n;
     Progress& m_progress;
     timeline::Playback m_playback;
     ui::Shell* m_shell = nullptr;
     ui::TimelineModel* m_model = nullptr;
     ViewTargets m_view;
-    QString m_startLink;
+    timeline::DeepLink m_startLink;
     QString m_period;    // the selected-period line
     int m_selection = 0; // raised by every selection of the bar
 };

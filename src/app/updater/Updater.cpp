@@ -35,14 +35,12 @@ UpdaterProcess UpdaterProcess::current()
     return process;
 }
 
-std::variant<std::unique_ptr<Updater>, QString> Updater::forThisProgram(const QUrl& manifest,
-                                                                        const ui::I18n& i18n)
+base::Result<std::unique_ptr<Updater>> Updater::forThisProgram(const QUrl& manifest, const ui::I18n& i18n)
 {
     auto config = host::update::builtInConfig(manifest);
-    if (const auto* error = std::get_if<QString>(&config))
-        return QStringLiteral("invalid updater configuration: ") + *error;
-    return std::make_unique<Updater>(std::get<host::update::UpdateConfig>(std::move(config)),
-                                     std::make_unique<MessageBoxDialogs>(), UpdaterProcess::current(), i18n);
+    if (!config) return base::fail(QStringLiteral("invalid updater configuration: ") + config.error());
+    return std::make_unique<Updater>(std::move(config).value(), std::make_unique<MessageBoxDialogs>(),
+                                     UpdaterProcess::current(), i18n);
 }
 
 Updater::Updater(host::update::UpdateConfig config, std::unique_ptr<UpdateDialogs> dialogs,
@@ -54,37 +52,37 @@ Updater::Updater(host::update::UpdateConfig config, std::unique_ptr<UpdateDialog
 
 Updater::~Updater() = default;
 
-void Updater::checkForUpdates(bool manual, std::function<void(std::optional<QString> error)> done)
+void Updater::checkForUpdates(bool manual, std::function<void(const base::Result<void>& checked)> done)
 {
     m_service.check([this, manual, done = std::move(done)](const UpdateService::CheckResult& result) {
-        if (const auto* error = std::get_if<QString>(&result)) {
-            if (done) done(*error);
+        if (!result) {
+            if (done) done(base::fail(result.error()));
             return;
         }
-        const auto& release = std::get<std::optional<Release>>(result);
+        const std::optional<Release>& release = *result;
         if (release)
             offer(*release);
         else if (manual)
             m_dialogs->showInformation(CHECK_TITLE, QStringLiteral("You have the latest version (") +
                                                         installedVersion() + QStringLiteral(")."));
-        if (done) done(std::nullopt);
+        if (done) done({});
     });
 }
 
 void Updater::checkAtStart()
 {
     if (!m_service.hasEndpoint()) return;
-    checkForUpdates(false, [this](std::optional<QString> error) {
-        if (error) m_process.errorOutput(QStringLiteral("update check failed: ") + *error);
+    checkForUpdates(false, [this](const base::Result<void>& checked) {
+        if (!checked) m_process.errorOutput(QStringLiteral("update check failed: ") + checked.error());
     });
 }
 
 void Updater::checkUpdateManual(std::function<void()> done)
 {
-    checkForUpdates(true, [this, done = std::move(done)](std::optional<QString> error) {
-        if (error)
+    checkForUpdates(true, [this, done = std::move(done)](const base::Result<void>& checked) {
+        if (!checked)
             m_dialogs->showInformation(CHECK_TITLE,
-                                       QStringLiteral("Could not check for updates.\n") + *error);
+                                       QStringLiteral("Could not check for updates.\n") + checked.error());
         if (done) done();
     });
 }
@@ -114,19 +112,20 @@ void Updater::install(const Release& release)
     m_installRunning = true;
     const QString destination = host::update::installerDestination(m_process.executablePath);
     m_service.downloadVerified(release, destination, [this](UpdateService::InstallerResult result) {
-        if (const auto* error = std::get_if<QString>(&result)) {
-            installFailed(*error);
+        if (!result) {
+            installFailed(result.error());
             return;
         }
-        auto& installer = std::get<host::update::VerifiedInstaller>(result);
+        auto& installer = *result;
 #if defined(Q_OS_WIN)
-        if (auto error = host::update::runInstaller(std::move(installer))) {
-            installFailed(*error);
+        if (auto ran = host::update::runInstaller(std::move(installer)); !ran) {
+            installFailed(ran.error());
             return;
         }
 #else
-        if (auto error = host::update::replaceExecutable(m_process.executablePath, std::move(installer))) {
-            installFailed(*error);
+        if (auto replaced = host::update::replaceExecutable(m_process.executablePath, std::move(installer));
+            !replaced) {
+            installFailed(replaced.error());
             return;
         }
         if (!QProcess::startDetached(m_process.executablePath, m_process.arguments)) {

@@ -6,6 +6,7 @@
 // go to the error output only; the application always keeps running.
 
 #include "app/updater/UpdateDialogs.h"
+#include "base/Result.h"
 #include "host/update/UpdateService.h"
 
 #include <QObject>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
 namespace ui {
 class I18n;
@@ -46,14 +46,13 @@ class Updater : public QObject
     // This program's updater: the built-in configuration with `manifest` (the endpoints' update
     // address), message-box dialogs and this process. The error text when the configuration is
     // unusable (an updater that cannot verify what it would install must not run at all).
-    static std::variant<std::unique_ptr<Updater>, QString> forThisProgram(const QUrl& manifest,
-                                                                          const ui::I18n& i18n);
+    static base::Result<std::unique_ptr<Updater>> forThisProgram(const QUrl& manifest, const ui::I18n& i18n);
 
     const QString& installedVersion() const { return m_service.config().installedVersion; }
 
     // The check: nothing or the error text. A newer release opens the "Update available" dialog
     // in both modes; "no newer release" is said only when `manual`.
-    void checkForUpdates(bool manual, std::function<void(std::optional<QString> error)> done);
+    void checkForUpdates(bool manual, std::function<void(const base::Result<void>& checked)> done);
     // At start: a build without an endpoint does nothing; an error goes to the error output.
     void checkAtStart();
     // From the settings button: an error is shown in the "Check for updates" dialog. `done` runs

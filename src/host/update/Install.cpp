@@ -49,31 +49,32 @@ QString installerDestination(const QString& executablePath)
 #endif
 }
 
-std::optional<QString> replaceExecutable(const QString& target, VerifiedInstaller installer)
+base::Result<void> replaceExecutable(const QString& target, VerifiedInstaller installer)
 {
     const QFileInfo info(target);
     const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty()) return QStringLiteral("the installed program %1 was not found").arg(target);
+    if (canonical.isEmpty())
+        return base::fail(QStringLiteral("the installed program %1 was not found").arg(target));
     if (QFileInfo(installer.destination()).canonicalFilePath() != canonical)
-        return QStringLiteral("the new program was downloaded for %1, not for %2")
-            .arg(installer.destination(), canonical);
+        return base::fail(QStringLiteral("the new program was downloaded for %1, not for %2")
+                              .arg(installer.destination(), canonical));
     const QFile::Permissions executable = QFile::ExeOwner | QFile::ExeUser | QFile::ReadOwner |
                                           QFile::ReadUser | QFile::WriteOwner | QFile::WriteUser;
-    if (auto error = installer.putInPlace(QFile::permissions(canonical) | executable))
-        return QStringLiteral("cannot put the new program in place: ") + *error;
-    return std::nullopt;
+    if (auto placed = installer.putInPlace(QFile::permissions(canonical) | executable); !placed)
+        return base::fail(QStringLiteral("cannot put the new program in place: ") + placed.error());
+    return {};
 }
 
 #if defined(Q_OS_WIN)
-std::optional<QString> runInstaller(VerifiedInstaller installer)
+base::Result<void> runInstaller(VerifiedInstaller installer)
 {
     const QString path = installer.destination();
-    if (auto error = installer.putInPlace(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return QStringLiteral("cannot write the installer: ") + *error;
+    if (auto placed = installer.putInPlace(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); !placed)
+        return base::fail(QStringLiteral("cannot write the installer: ") + placed.error());
     // The installer was verified above; it runs in passive mode and starts the new version when done.
     if (!QProcess::startDetached(path, {QStringLiteral("/P"), QStringLiteral("/R")}))
-        return QStringLiteral("cannot start the installer %1").arg(path);
-    return std::nullopt;
+        return base::fail(QStringLiteral("cannot start the installer %1").arg(path));
+    return {};
 }
 #endif
 

@@ -10,6 +10,8 @@
 // started (`runInstaller`); it replaces the program and the application quits so that it can.
 // (Built and tested only on Windows.)
 
+#include "base/Result.h"
+
 #include "host/update/UpdateService.h"
 
 #include <QString>
@@ -29,13 +31,12 @@ InstallKind installKindOf(const QString& path);
 QString installerDestination(const QString& executablePath);
 
 // Replaces the file at `target` with the verified file downloaded for it, keeping its
-// permissions (and making it executable). Nothing when done; otherwise the reason, and `target`
-// is as it was.
-std::optional<QString> replaceExecutable(const QString& target, VerifiedInstaller installer);
+// permissions (and making it executable). On failure the reason, and `target` is as it was.
+base::Result<void> replaceExecutable(const QString& target, VerifiedInstaller installer);
 
 #if defined(Q_OS_WIN)
 // Puts the installer at its destination and starts it without waiting.
-std::optional<QString> runInstaller(VerifiedInstaller installer);
+base::Result<void> runInstaller(VerifiedInstaller installer);
 #endif
 
 } // namespace host::update

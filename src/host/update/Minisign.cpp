@@ -47,10 +47,12 @@ void copyBytes(std::array<unsigned char, N>& to, const QByteArray& from, qsizety
 Parsed<MinisignPublicKey> publicKeyFromLine(const QByteArray& line)
 {
     const auto raw = strictBase64(line.trimmed());
-    if (!raw) return QStringLiteral("the public key is not valid Base64");
+    if (!raw) return base::fail(QStringLiteral("the public key is not valid Base64"));
     if (raw->size() != KEY_BYTES)
-        return QStringLiteral("the public key has %1 bytes instead of %2").arg(raw->size()).arg(KEY_BYTES);
-    if (!raw->startsWith("Ed")) return QStringLiteral("the public key is not an Ed25519 minisign key");
+        return base::fail(
+            QStringLiteral("the public key has %1 bytes instead of %2").arg(raw->size()).arg(KEY_BYTES));
+    if (!raw->startsWith("Ed"))
+        return base::fail(QStringLiteral("the public key is not an Ed25519 minisign key"));
     MinisignPublicKey key;
     copyBytes(key.keyId, *raw, 2);
     copyBytes(key.key, *raw, 10);
@@ -69,7 +71,8 @@ QString keyIdText(const KeyId& id)
 
 Parsed<MinisignPublicKey> parsePublicKey(const QByteArray& text)
 {
-    if (text.size() > MAX_KEY_TEXT_BYTES) return QStringLiteral("the public key text is too long");
+    if (text.size() > MAX_KEY_TEXT_BYTES)
+        return base::fail(QStringLiteral("the public key text is too long"));
     QByteArray fileText = text.trimmed();
     if (!fileText.startsWith(UNTRUSTED_PREFIX)) {
         // The Base64 form of a whole key file, or else the bare key line.
@@ -78,77 +81,82 @@ Parsed<MinisignPublicKey> parsePublicKey(const QByteArray& text)
         fileText = *decoded;
     }
     const QList<QByteArray> lines = linesOf(fileText);
-    if (lines.size() != 2) return QStringLiteral("the public key file does not have two lines");
+    if (lines.size() != 2) return base::fail(QStringLiteral("the public key file does not have two lines"));
     return publicKeyFromLine(lines[1]);
 }
 
 Parsed<MinisignSignature> parseSignature(const QByteArray& text)
 {
-    if (text.size() > MAX_SIGNATURE_FILE_BYTES) return QStringLiteral("the signature file is too long");
+    if (text.size() > MAX_SIGNATURE_FILE_BYTES)
+        return base::fail(QStringLiteral("the signature file is too long"));
     const QList<QByteArray> lines = linesOf(text);
-    if (lines.size() != 4) return QStringLiteral("the signature file does not have four lines");
+    if (lines.size() != 4) return base::fail(QStringLiteral("the signature file does not have four lines"));
     if (!lines[0].startsWith(UNTRUSTED_PREFIX))
-        return QStringLiteral("the signature file does not start with an untrusted comment");
+        return base::fail(QStringLiteral("the signature file does not start with an untrusted comment"));
     const auto raw = strictBase64(lines[1]);
-    if (!raw) return QStringLiteral("the signature line is not valid Base64");
+    if (!raw) return base::fail(QStringLiteral("the signature line is not valid Base64"));
     if (raw->size() != SIGNATURE_BYTES)
-        return QStringLiteral("the signature has %1 bytes instead of %2")
-            .arg(raw->size())
-            .arg(SIGNATURE_BYTES);
+        return base::fail(
+            QStringLiteral("the signature has %1 bytes instead of %2").arg(raw->size()).arg(SIGNATURE_BYTES));
     MinisignSignature signature;
     if (raw->startsWith("ED"))
         signature.prehashed = true;
     else if (raw->startsWith("Ed"))
         signature.prehashed = false;
     else
-        return QStringLiteral("the signature algorithm is neither ED nor Ed");
+        return base::fail(QStringLiteral("the signature algorithm is neither ED nor Ed"));
     copyBytes(signature.keyId, *raw, 2);
     copyBytes(signature.signature, *raw, 10);
     if (!lines[2].startsWith(TRUSTED_PREFIX))
-        return QStringLiteral("the signature file has no trusted comment");
+        return base::fail(QStringLiteral("the signature file has no trusted comment"));
     signature.trustedComment = lines[2].mid(qsizetype(std::strlen(TRUSTED_PREFIX)));
     const auto global = strictBase64(lines[3]);
     if (!global || global->size() != 64)
-        return QStringLiteral("the global signature is not 64 bytes of Base64");
+        return base::fail(QStringLiteral("the global signature is not 64 bytes of Base64"));
     copyBytes(signature.globalSignature, *global, 0);
     return signature;
 }
 
 namespace {
 
-std::optional<QString> checkKeyId(const MinisignPublicKey& key, const MinisignSignature& signature)
+base::Result<void> checkKeyId(const MinisignPublicKey& key, const MinisignSignature& signature)
 {
-    if (sodium_init() < 0) return QStringLiteral("the signature library could not start");
+    if (sodium_init() < 0) return base::fail(QStringLiteral("the signature library could not start"));
     if (signature.keyId != key.keyId)
-        return QStringLiteral("the signature was made with key %1, not with the trusted key %2")
-            .arg(keyIdText(signature.keyId), keyIdText(key.keyId));
-    return std::nullopt;
+        return base::fail(QStringLiteral("the signature was made with key %1, not with the trusted key %2")
+                              .arg(keyIdText(signature.keyId), keyIdText(key.keyId)));
+    return {};
 }
 
 // The signature over `message` (the data itself, or its hash when prehashed), then the global
 // signature that binds the trusted comment to it: signature bytes followed by the comment.
-std::optional<QString> checkSignatures(const unsigned char* message, std::size_t length,
-                                       const MinisignPublicKey& key, const MinisignSignature& signature)
+base::Result<void> checkSignatures(const unsigned char* message, std::size_t length,
+                                   const MinisignPublicKey& key, const MinisignSignature& signature)
 {
     if (crypto_sign_verify_detached(signature.signature.data(), message, length, key.key.data()))
-        return QStringLiteral("the signature does not match the file");
+        return base::fail(QStringLiteral("the signature does not match the file"));
     QByteArray global(reinterpret_cast<const char*>(signature.signature.data()),
                       qsizetype(signature.signature.size()));
     global += signature.trustedComment;
     if (crypto_sign_verify_detached(signature.globalSignature.data(),
                                     reinterpret_cast<const unsigned char*>(global.constData()),
                                     std::size_t(global.size()), key.key.data()))
-        return QStringLiteral("the trusted comment's signature does not match");
-    return std::nullopt;
+        return base::fail(QStringLiteral("the trusted comment's signature does not match"));
+    return {};
 }
 
-std::optional<QString> checkPrehashed(const Prehash& hash, const MinisignPublicKey& key,
-                                      const MinisignSignature& signature)
+base::Result<void> checkPrehashed(const Prehash& hash, const MinisignPublicKey& key,
+                                  const MinisignSignature& signature)
 {
     return checkSignatures(hash.data(), hash.size(), key, signature);
 }
 
 constexpr qint64 FILE_READ_BYTES = 64 * 1024;
+
+base::Result<void> cannotRead(const QFile& file)
+{
+    return base::fail(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+}
 
 } // namespace
 
@@ -179,10 +187,10 @@ Prehash PrehashStream::finish()
     return hash;
 }
 
-std::optional<QString> verifySignature(const QByteArray& data, const MinisignPublicKey& key,
-                                       const MinisignSignature& signature)
+base::Result<void> verifySignature(const QByteArray& data, const MinisignPublicKey& key,
+                                   const MinisignSignature& signature)
 {
-    if (auto error = checkKeyId(key, signature)) return error;
+    if (auto keyId = checkKeyId(key, signature); !keyId) return keyId;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
     if (!signature.prehashed) return checkSignatures(bytes, std::size_t(data.size()), key, signature);
     Prehash hash{};
@@ -190,21 +198,20 @@ std::optional<QString> verifySignature(const QByteArray& data, const MinisignPub
     return checkPrehashed(hash, key, signature);
 }
 
-std::optional<QString> verifyFileSignature(QFile& file, const MinisignPublicKey& key,
-                                           const MinisignSignature& signature,
-                                           const std::optional<Prehash>& prehash)
+base::Result<void> verifyFileSignature(QFile& file, const MinisignPublicKey& key,
+                                       const MinisignSignature& signature,
+                                       const std::optional<Prehash>& prehash)
 {
-    if (auto error = checkKeyId(key, signature)) return error;
+    if (auto keyId = checkKeyId(key, signature); !keyId) return keyId;
     const qint64 size = file.size();
     if (signature.prehashed) {
         if (prehash) return checkPrehashed(*prehash, key, signature);
         PrehashStream stream;
         QByteArray part(qsizetype(FILE_READ_BYTES), Qt::Uninitialized);
-        if (!file.seek(0))
-            return QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString());
+        if (!file.seek(0)) return cannotRead(file);
         for (qint64 done = 0; done < size;) {
             const qint64 n = file.read(part.data(), FILE_READ_BYTES);
-            if (n <= 0) return QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString());
+            if (n <= 0) return cannotRead(file);
             stream.add(QByteArrayView(part.constData(), qsizetype(n)));
             done += n;
         }
@@ -212,7 +219,7 @@ std::optional<QString> verifyFileSignature(QFile& file, const MinisignPublicKey&
     }
     if (size == 0) return checkSignatures(nullptr, 0, key, signature);
     uchar* mapped = file.map(0, size);
-    if (!mapped) return QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString());
+    if (!mapped) return cannotRead(file);
     auto result = checkSignatures(mapped, std::size_t(size), key, signature);
     file.unmap(mapped);
     return result;

@@ -9,6 +9,8 @@
 //                   "trusted comment: <text>\n" + Base64(global signature (64)) + "\n"
 // Parsers never trust their input: every length and every line is checked.
 
+#include "base/Result.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -16,7 +18,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <variant>
 
 class QFile;
 
@@ -39,7 +40,7 @@ struct MinisignSignature
     std::array<unsigned char, 64> globalSignature{};
 };
 
-template <class T> using Parsed = std::variant<T, QString>; // the value or the reason it was refused
+template <class T> using Parsed = base::Result<T>; // the value or the reason it was refused
 
 // The key as minisign shows it: the 8 bytes read as a little-endian number, 16 upper-case hex digits.
 QString keyIdText(const KeyId& id);
@@ -50,9 +51,9 @@ Parsed<MinisignPublicKey> parsePublicKey(const QByteArray& text);
 // The signature file's text.
 Parsed<MinisignSignature> parseSignature(const QByteArray& text);
 
-// Nothing when `data` carries a valid signature by `key`; otherwise the reason.
-std::optional<QString> verifySignature(const QByteArray& data, const MinisignPublicKey& key,
-                                       const MinisignSignature& signature);
+// Succeeds when `data` carries a valid signature by `key`; otherwise the reason.
+base::Result<void> verifySignature(const QByteArray& data, const MinisignPublicKey& key,
+                                   const MinisignSignature& signature);
 
 // The BLAKE2b-512 hash a prehashed ("ED") signature signs, of data given a part at a time: a
 // download is hashed as it arrives and never held whole.
@@ -77,8 +78,8 @@ class PrehashStream
 // `prehash` when given (the file's hash as computed while it was written), else the file is read
 // a part at a time; a legacy one, which signs the bytes themselves, against the file mapped into
 // memory (its pages are the file's, not allocations of this process).
-std::optional<QString> verifyFileSignature(QFile& file, const MinisignPublicKey& key,
-                                           const MinisignSignature& signature,
-                                           const std::optional<Prehash>& prehash = std::nullopt);
+base::Result<void> verifyFileSignature(QFile& file, const MinisignPublicKey& key,
+                                       const MinisignSignature& signature,
+                                       const std::optional<Prehash>& prehash = std::nullopt);
 
 } // namespace host::update

@@ -88,15 +88,18 @@ QStringList platformTargets()
 #endif
 }
 
-std::variant<Release, QString> parseManifest(const QByteArray& body, const QStringList& targets)
+base::Result<Release> parseManifest(const QByteArray& body, const QStringList& targets)
 {
-    if (body.size() > MAX_MANIFEST_BYTES) return noRelease(QStringLiteral("the response is too large"));
+    if (body.size() > MAX_MANIFEST_BYTES)
+        return base::fail(noRelease(QStringLiteral("the response is too large")));
     simdjson::ondemand::parser parser;
     const simdjson::padded_string padded(body.constData(), std::size_t(body.size()));
     simdjson::ondemand::document doc;
     simdjson::ondemand::object root;
-    if (auto error = parser.iterate(padded).get(doc)) return noRelease(net::json::errorText(error));
-    if (doc.get_object().get(root)) return noRelease(QStringLiteral("the response is not a JSON object"));
+    if (auto error = parser.iterate(padded).get(doc))
+        return base::fail(noRelease(net::json::errorText(error)));
+    if (doc.get_object().get(root))
+        return base::fail(noRelease(QStringLiteral("the response is not a JSON object")));
 
     std::optional<QString> versionText, notes, pubDateText;
     bool badPubDate = false;
@@ -108,16 +111,18 @@ std::variant<Release, QString> parseManifest(const QByteArray& body, const QStri
     for (auto field : root) {
         std::string_view key;
         simdjson::ondemand::value value;
-        if (auto error = field.unescaped_key().get(key)) return noRelease(net::json::errorText(error));
-        if (auto error = field.value().get(value)) return noRelease(net::json::errorText(error));
+        if (auto error = field.unescaped_key().get(key))
+            return base::fail(noRelease(net::json::errorText(error)));
+        if (auto error = field.value().get(value)) return base::fail(noRelease(net::json::errorText(error)));
         if (key == "version") {
             versionText = stringOf(value);
-            if (!versionText) return noRelease(QStringLiteral("the `version` field is not a text"));
+            if (!versionText)
+                return base::fail(noRelease(QStringLiteral("the `version` field is not a text")));
         } else if (key == "notes") {
             notes = stringOf(value);
         } else if (key == "pub_date") {
             json_type type;
-            if (value.type().get(type)) return noRelease(QStringLiteral("unreadable `pub_date`"));
+            if (value.type().get(type)) return base::fail(noRelease(QStringLiteral("unreadable `pub_date`")));
             if (type == json_type::null) continue;
             pubDateText = stringOf(value);
             if (!pubDateText) {
@@ -131,34 +136,34 @@ std::variant<Release, QString> parseManifest(const QByteArray& body, const QStri
         } else if (key == "platforms") {
             simdjson::ondemand::object object;
             if (value.get_object().get(object))
-                return noRelease(QStringLiteral("the `platforms` field is not an object"));
+                return base::fail(noRelease(QStringLiteral("the `platforms` field is not an object")));
             platforms.emplace();
             for (auto platform : object) {
                 std::string_view name;
                 simdjson::ondemand::value entryValue;
                 if (platform.unescaped_key().get(name) || platform.value().get(entryValue))
-                    return noRelease(QStringLiteral("unreadable `platforms` entry"));
+                    return base::fail(noRelease(QStringLiteral("unreadable `platforms` entry")));
                 Entry entry;
                 if (!readEntry(entryValue, entry))
-                    return noRelease(QStringLiteral("a `platforms` entry is not an object"));
+                    return base::fail(noRelease(QStringLiteral("a `platforms` entry is not an object")));
                 platforms->insert(QString::fromUtf8(name.data(), qsizetype(name.size())), entry);
             }
         }
     }
 
-    if (!versionText) return noRelease(QStringLiteral("the `version` field is missing"));
+    if (!versionText) return base::fail(noRelease(QStringLiteral("the `version` field is missing")));
     const auto version = SemVer::parse(*versionText);
     if (!version)
-        return noRelease(QStringLiteral("the `version` field is not a semantic version: ") +
-                         quoted(*versionText));
+        return base::fail(noRelease(QStringLiteral("the `version` field is not a semantic version: ") +
+                                    quoted(*versionText)));
 
     Release release;
     release.version = *version;
     release.notes = notes.value_or(QString());
-    if (badPubDate) return QString::fromLatin1(ERROR_PUB_DATE) + quoted(badPubDateValue);
+    if (badPubDate) return base::fail(QString::fromLatin1(ERROR_PUB_DATE) + quoted(badPubDateValue));
     if (pubDateText) {
         release.pubDate = parseDateTime(*pubDateText);
-        if (!release.pubDate) return QString::fromLatin1(ERROR_PUB_DATE) + quoted(*pubDateText);
+        if (!release.pubDate) return base::fail(QString::fromLatin1(ERROR_PUB_DATE) + quoted(*pubDateText));
     }
 
     Entry chosen = top;
@@ -170,27 +175,31 @@ std::variant<Release, QString> parseManifest(const QByteArray& body, const QStri
                 break;
             }
         if (!found)
-            return QStringLiteral("the platform `%1` was not found in the response `platforms` object")
-                .arg(targets.value(0));
+            return base::fail(
+                QStringLiteral("the platform `%1` was not found in the response `platforms` object")
+                    .arg(targets.value(0)));
         chosen = platforms->value(*found);
     }
-    if (!chosen.url || chosen.url->isEmpty()) return QString::fromLatin1(ERROR_NO_URL);
-    if (!chosen.signature || chosen.signature->isEmpty()) return QString::fromLatin1(ERROR_NO_SIGNATURE);
+    if (!chosen.url || chosen.url->isEmpty()) return base::fail(QString::fromLatin1(ERROR_NO_URL));
+    if (!chosen.signature || chosen.signature->isEmpty())
+        return base::fail(QString::fromLatin1(ERROR_NO_SIGNATURE));
 
     const QUrl url(*chosen.url, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty())
-        return QStringLiteral("the `url` field of the updater response is not an https address: ") +
-               quoted(*chosen.url);
+        return base::fail(
+            QStringLiteral("the `url` field of the updater response is not an https address: ") +
+            quoted(*chosen.url));
     release.url = url;
 
     if (chosen.signature->size() > MAX_SIGNATURE_TEXT_BYTES)
-        return QStringLiteral("the `signature` field of the updater response is too long");
+        return base::fail(QStringLiteral("the `signature` field of the updater response is too long"));
     const auto decoded = QByteArray::fromBase64Encoding(chosen.signature->trimmed().toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     bool ascii = std::all_of(chosen.signature->begin(), chosen.signature->end(),
                              [](QChar c) { return c.unicode() < 128; });
     if (!decoded || !ascii)
-        return QStringLiteral("the signature could not be decoded: it is not a valid Base64 text");
+        return base::fail(
+            QStringLiteral("the signature could not be decoded: it is not a valid Base64 text"));
     release.signatureFile = *decoded;
     return release;
 }

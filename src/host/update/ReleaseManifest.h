@@ -5,6 +5,8 @@
 //     }
 // A manifest for one platform only may carry `url` and `signature` at the top level instead.
 
+#include "base/Result.h"
+
 #include "host/update/SemVer.h"
 
 #include <QByteArray>
@@ -14,7 +16,6 @@
 #include <QUrl>
 
 #include <optional>
-#include <variant>
 
 namespace host::update {
 
@@ -45,6 +46,6 @@ struct Release
 QStringList platformTargets();
 
 // The release the manifest describes for the first of `targets` it names, or the error text.
-std::variant<Release, QString> parseManifest(const QByteArray& body, const QStringList& targets);
+base::Result<Release> parseManifest(const QByteArray& body, const QStringList& targets);
 
 } // namespace host::update

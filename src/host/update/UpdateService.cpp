@@ -24,7 +24,7 @@ bool isSuccess(int status)
 
 } // namespace
 
-std::variant<UpdateConfig, QString> builtInConfig(const QUrl& endpoint)
+base::Result<UpdateConfig> builtInConfig(const QUrl& endpoint)
 {
     UpdateConfig config;
     config.installedVersion = QStringLiteral(VELLORA_VERSION);
@@ -36,8 +36,8 @@ std::variant<UpdateConfig, QString> builtInConfig(const QUrl& endpoint)
         return config;
     }
     const auto key = parsePublicKey(config.publicKey);
-    if (const auto* error = std::get_if<QString>(&key))
-        return QStringLiteral("the built-in update public key is malformed: ") + *error;
+    if (!key)
+        return base::fail(QStringLiteral("the built-in update public key is malformed: ") + key.error());
     config.endpoint = endpoint;
     return config;
 }
@@ -65,17 +65,17 @@ UpdateService::UpdateService(UpdateConfig config) : m_config(std::move(config)) 
 void UpdateService::check(std::function<void(const CheckResult&)> onDone)
 {
     if (m_config.endpoint.isEmpty()) {
-        onDone(QString::fromLatin1(ERROR_NO_ENDPOINTS));
+        onDone(base::fail(QString::fromLatin1(ERROR_NO_ENDPOINTS)));
         return;
     }
     if (m_config.endpoint.scheme().toLower() != QLatin1String("https")) {
-        onDone(QString::fromLatin1(ERROR_INSECURE_ENDPOINT));
+        onDone(base::fail(QString::fromLatin1(ERROR_INSECURE_ENDPOINT)));
         return;
     }
     const auto installed = SemVer::parse(m_config.installedVersion);
     if (!installed) {
-        onDone(QStringLiteral("the installed version is not a semantic version: ") +
-               m_config.installedVersion);
+        onDone(base::fail(QStringLiteral("the installed version is not a semantic version: ") +
+                          m_config.installedVersion));
         return;
     }
     const QUrl url = substituteEndpoint(m_config.endpoint, m_config.installedVersion);
@@ -86,15 +86,16 @@ void UpdateService::check(std::function<void(const CheckResult&)> onDone)
         url,
         [this, installed = *installed, onDone = std::move(onDone)](const net::HttpResponse& response) {
             if (!response.ok()) {
-                onDone(QString::fromLatin1(ERROR_NO_RELEASE) + QStringLiteral(": ") + response.error);
+                onDone(base::fail(QString::fromLatin1(ERROR_NO_RELEASE) + QStringLiteral(": ") +
+                                  response.error));
                 return;
             }
             auto parsed = parseManifest(response.body, m_config.targets);
-            if (auto* error = std::get_if<QString>(&parsed)) {
-                onDone(*error);
+            if (!parsed) {
+                onDone(base::fail(parsed.error()));
                 return;
             }
-            Release& release = std::get<Release>(parsed);
+            Release& release = *parsed;
             if (release.version > installed)
                 onDone(std::optional<Release>(std::move(release)));
             else
@@ -107,13 +108,13 @@ void UpdateService::downloadVerified(const Release& release, const QString& dest
                                      std::function<void(InstallerResult)> onDone)
 {
     if (release.url.scheme().toLower() != QLatin1String("https")) {
-        onDone(QStringLiteral("the installer address is not https"));
+        onDone(base::fail(QStringLiteral("the installer address is not https")));
         return;
     }
     // A signature that could never pass is refused before anything is downloaded.
     const auto check = signatureCheck(release.signatureFile);
-    if (const auto* error = std::get_if<QString>(&check)) {
-        onDone(*error);
+    if (!check) {
+        onDone(base::fail(check.error()));
         return;
     }
     net::RequestOptions options;
@@ -124,7 +125,7 @@ void UpdateService::downloadVerified(const Release& release, const QString& dest
     // not read a second time.
     std::shared_ptr<PrehashStream> hash;
     net::BodyObserver onBody;
-    if (std::get<0>(check).second.prehashed) {
+    if (check->second.prehashed) {
         hash = std::make_shared<PrehashStream>();
         onBody = [hash](QByteArrayView part) { hash->add(part); };
     }
@@ -133,11 +134,12 @@ void UpdateService::downloadVerified(const Release& release, const QString& dest
         [this, hash, signature = release.signatureFile,
          onDone = std::move(onDone)](net::DownloadResponse response) {
             if (response.status != 0 && !isSuccess(response.status)) {
-                onDone(QString::fromLatin1(ERROR_DOWNLOAD_STATUS) + QString::number(response.status));
+                onDone(base::fail(QString::fromLatin1(ERROR_DOWNLOAD_STATUS) +
+                                  QString::number(response.status)));
                 return;
             }
             if (!response.ok()) {
-                onDone(QStringLiteral("the download failed: ") + response.error);
+                onDone(base::fail(QStringLiteral("the download failed: ") + response.error));
                 return;
             }
             std::optional<Prehash> prehash;
@@ -147,16 +149,14 @@ void UpdateService::downloadVerified(const Release& release, const QString& dest
         options, std::move(onBody));
 }
 
-std::variant<std::pair<MinisignPublicKey, MinisignSignature>, QString>
+base::Result<std::pair<MinisignPublicKey, MinisignSignature>>
 UpdateService::signatureCheck(const QByteArray& signatureFile) const
 {
-    const auto key = parsePublicKey(m_config.publicKey);
-    if (auto* error = std::get_if<QString>(&key))
-        return QStringLiteral("the public key is unusable: ") + *error;
-    const auto signature = parseSignature(signatureFile);
-    if (auto* error = std::get_if<QString>(&signature))
-        return QStringLiteral("the signature is unusable: ") + *error;
-    return std::pair{std::get<MinisignPublicKey>(key), std::get<MinisignSignature>(signature)};
+    auto key = parsePublicKey(m_config.publicKey);
+    if (!key) return base::fail(QStringLiteral("the public key is unusable: ") + key.error());
+    auto signature = parseSignature(signatureFile);
+    if (!signature) return base::fail(QStringLiteral("the signature is unusable: ") + signature.error());
+    return std::pair{std::move(*key), std::move(*signature)};
 }
 
 UpdateService::InstallerResult UpdateService::verify(net::PartialFile file,
@@ -170,10 +170,10 @@ UpdateService::InstallerResult UpdateService::verify(net::PartialFile file, cons
 {
     // On every failure below `file` goes, and the downloaded file with it.
     const auto check = signatureCheck(signatureFile);
-    if (const auto* error = std::get_if<QString>(&check)) return *error;
-    const auto& [key, signature] = std::get<0>(check);
-    if (auto error = verifyFileSignature(file.file(), key, signature, prehash))
-        return QStringLiteral("the signature check failed: ") + *error;
+    if (!check) return base::fail(check.error());
+    const auto& [key, signature] = *check;
+    if (auto verified = verifyFileSignature(file.file(), key, signature, prehash); !verified)
+        return base::fail(QStringLiteral("the signature check failed: ") + verified.error());
     return VerifiedInstaller(std::move(file));
 }
 

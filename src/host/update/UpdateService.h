@@ -12,6 +12,8 @@
 // There is no switch that accepts plain http: tests reach a loopback fake over HTTPS with a
 // throwaway certificate their process trusts.
 
+#include "base/Result.h"
+
 #include "host/update/Minisign.h"
 #include "host/update/ReleaseManifest.h"
 #include "net/HttpClient.h"
@@ -24,7 +26,6 @@
 #include <functional>
 #include <optional>
 #include <utility>
-#include <variant>
 
 namespace host::update {
 
@@ -51,7 +52,7 @@ struct UpdateConfig
 // The configuration this build was made with (the endpoint from the service endpoints, which
 // the command line and the environment may override), or why it is unusable: a build whose
 // built-in public key is malformed must not run its updater. Without a key there is no endpoint.
-std::variant<UpdateConfig, QString> builtInConfig(const QUrl& endpoint);
+base::Result<UpdateConfig> builtInConfig(const QUrl& endpoint);
 
 // A downloaded file whose signature by the trusted key was verified: it lies beside the
 // destination it was downloaded for and is removed when this goes, unless put in place.
@@ -61,7 +62,7 @@ class VerifiedInstaller
     const QString& destination() const { return m_file.destination(); }
     QString path() const { return m_file.path(); }
     // Puts the file at its destination in one step (net::PartialFile::commit).
-    std::optional<QString> putInPlace(QFile::Permissions permissions) { return m_file.commit(permissions); }
+    base::Result<void> putInPlace(QFile::Permissions permissions) { return m_file.commit(permissions); }
 
   private:
     friend class UpdateService;
@@ -77,8 +78,8 @@ class UpdateService
 {
   public:
     // A newer release, nothing when the installed version is current, or the error text.
-    using CheckResult = std::variant<std::optional<Release>, QString>;
-    using InstallerResult = std::variant<VerifiedInstaller, QString>;
+    using CheckResult = base::Result<std::optional<Release>>;
+    using InstallerResult = base::Result<VerifiedInstaller>;
 
     explicit UpdateService(UpdateConfig config);
 
@@ -97,7 +98,7 @@ class UpdateService
 
   private:
     // The trusted key and the parsed signature, or why either is unusable.
-    std::variant<std::pair<MinisignPublicKey, MinisignSignature>, QString>
+    base::Result<std::pair<MinisignPublicKey, MinisignSignature>>
     signatureCheck(const QByteArray& signatureFile) const;
     InstallerResult verify(net::PartialFile file, const QByteArray& signatureFile,
                            const std::optional<Prehash>& prehash) const;
