@@ -30,6 +30,8 @@ Column {
         property string label
         focusPolicy: Qt.StrongFocus
         hoverEnabled: true
+        Accessible.role: Accessible.Link
+        Accessible.name: label
         implicitWidth: linkText.implicitWidth
         implicitHeight: linkText.implicitHeight + 4
         contentItem: Text {

@@ -20,6 +20,11 @@ PanelCard {
     signal toggleRequested
     signal closeRequested
 
+    // The body scrolls for any of the panel's controls, its header button included; what it
+    // leaves (a body that fits) goes on to the column around the panel.
+    scrollBody: bodyView
+    Keys.onPressed: event => Scrolling.key(bodyView, event)
+
     implicitHeight: header.height + (bodyShown ? bodyView.height + Theme.panelPadding : 0)
     clip: true
 
@@ -70,7 +75,12 @@ PanelCard {
         interactive: contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+            width: 6
+        }
 
+        PointerShield { anchors.fill: body }
         Column {
             id: body
             width: bodyView.width

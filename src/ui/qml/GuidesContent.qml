@@ -36,6 +36,8 @@ Column {
                 implicitHeight: guideLinkText.implicitHeight + 6
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
+                Accessible.role: Accessible.Link
+                Accessible.name: modelData.title
                 onClicked: content.guides.openGuide(modelData.slug)
                 contentItem: Column {
                     id: guideLinkText

@@ -16,6 +16,7 @@ AbstractButton {
     implicitHeight: size
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
+    Accessible.role: Accessible.Button
     Accessible.name: accessibleName
     ToolTip.visible: hovered && accessibleName.length > 0
     ToolTip.text: accessibleName

@@ -12,13 +12,17 @@ AbstractButton {
 
     width: ListView.view ? ListView.view.width - 8 : 0
     height: 24
-    focusPolicy: Qt.StrongFocus
+    // The list is the Tab stop; the row is its current row or not.
+    focusPolicy: Qt.NoFocus
     hoverEnabled: true
+    readonly property bool keyCurrent: ListView.isCurrentItem && ListView.view !== null && ListView.view.activeFocus
     leftPadding: 6
     rightPadding: 6
     topPadding: 4
     bottomPadding: 4
+    Accessible.role: Accessible.ListItem
     Accessible.name: modelData.tooltip
+    Accessible.selected: ListView.isCurrentItem
     // Place and volcano names come from outside: never read as markup.
     PlainToolTip {
         objectName: "listRowTip"
@@ -28,8 +32,8 @@ AbstractButton {
     }
     background: Rectangle {
         radius: 6
-        color: row.hovered || row.activeFocus ? Qt.rgba(1, 1, 1, 0.1) : "transparent"
-        border.width: row.visualFocus ? 1 : 0
+        color: row.hovered || row.keyCurrent ? Qt.rgba(1, 1, 1, 0.1) : "transparent"
+        border.width: row.keyCurrent ? Theme.focusRingWidth : 0
         border.color: Theme.accent
     }
     contentItem: Item {

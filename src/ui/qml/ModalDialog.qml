@@ -50,6 +50,8 @@ FocusScope {
     }
 
     Keys.onEscapePressed: dialog.closeRequested()
+    // Page Up and Down scroll the body from any control of the dialog, the close button included.
+    Keys.onPressed: event => Scrolling.key(flick, event)
 
     Rectangle {
         anchors.fill: parent
@@ -66,6 +68,7 @@ FocusScope {
     PanelCard {
         id: card
         anchors.centerIn: parent
+        scrollBody: flick
         width: Math.min(dialog.cardWidth, dialog.width - 32)
         height: Math.min(dialog.cardMaxHeight, header.height + body.implicitHeight + 2 * Theme.panelPadding)
 
@@ -124,6 +127,10 @@ FocusScope {
             contentHeight: body.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AsNeeded
+                width: 6
+            }
 
             Column {
                 id: body

@@ -2,6 +2,9 @@ import QtQuick
 
 // The translucent floating panel every block is drawn on. Pointer input on it stays with it.
 Rectangle {
+    // The card's own scrolling body, if it has one: the wheel over its margins scrolls it too.
+    property Item scrollBody: null
+
     color: Theme.panelBackground
     radius: Theme.panelRadius
     border.color: Theme.border

@@ -59,7 +59,7 @@ PanelCard {
         wrapMode: Text.Wrap
     }
 
-    ListView {
+    RowList {
         id: recentList
         objectName: "recentList"
         anchors.top: caption.visible ? caption.bottom : header.bottom
@@ -69,14 +69,8 @@ PanelCard {
         x: 6
         width: parent.width - 12
         visible: panel.chosenList === "quakes"
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
         model: panel.stats.recentRows
-        spacing: 1
-        ScrollBar.vertical: ScrollBar {
-            policy: ScrollBar.AsNeeded
-            width: 6
-        }
+        accessibleName: panel.stats.listChoice.currentText
 
         delegate: ListRow {
             onClicked: panel.stats.focusRow(modelData.index)
@@ -88,7 +82,7 @@ PanelCard {
         model: [{ listId: "historical_quakes", name: "historicalQuakeList", rows: "historicalQuakeRows" },
                 { listId: "volcanoes", name: "volcanoList", rows: "volcanoRows" },
                 { listId: "historical_eruptions", name: "historicalEruptionList", rows: "eruptionRows" }]
-        delegate: ListView {
+        delegate: RowList {
             id: list
             required property var modelData
             objectName: modelData.name
@@ -99,14 +93,8 @@ PanelCard {
             x: 6
             width: panel.width - 12
             visible: panel.chosenList === modelData.listId
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
             model: panel.stats.lists[modelData.rows]
-            spacing: 1
-            ScrollBar.vertical: ScrollBar {
-                policy: ScrollBar.AsNeeded
-                width: 6
-            }
+            accessibleName: panel.stats.listChoice.currentText
             delegate: ListRow {
                 onClicked: panel.stats.lists.activate(list.modelData.listId, modelData.index)
             }

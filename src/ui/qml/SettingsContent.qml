@@ -33,6 +33,7 @@ Column {
                 implicitHeight: 26
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
+                Accessible.role: Accessible.Button
                 Accessible.name: modelData
                 onClicked: content.language.applyLanguage(modelData)
                 background: Rectangle {
@@ -276,12 +277,14 @@ Column {
         }
     }
 
-    Row {
+    // The button and the installed version side by side while they fit, else one under the other.
+    Flow {
         objectName: "rowUpdateCheck"
         visible: content.updates.updateCheckOffered
         width: parent.width
         spacing: 8
         Button {
+            id: updateCheckBtn
             objectName: "updateCheckBtn"
             text: content.tx.update_check_btn
             enabled: !content.updates.updateCheckBusy
@@ -289,7 +292,10 @@ Column {
         }
         Text {
             objectName: "appVersionHint"
-            anchors.verticalCenter: parent.verticalCenter
+            height: Math.max(implicitHeight, updateCheckBtn.height)
+            width: Math.min(implicitWidth, parent.width)
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.Wrap
             text: content.updates.appVersionHint
             color: Theme.mutedText
             font.pixelSize: Theme.smallPixelSize

@@ -33,6 +33,8 @@ Rectangle {
             objectName: "licenseLink"
             focusPolicy: Qt.StrongFocus
             hoverEnabled: true
+            Accessible.role: Accessible.Link
+            Accessible.name: footer.tx.license_title
             implicitWidth: linkText.implicitWidth
             implicitHeight: linkText.implicitHeight
             onClicked: footer.licenseRequested()

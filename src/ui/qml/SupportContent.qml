@@ -70,6 +70,7 @@ Column {
                 implicitHeight: 30
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
+                Accessible.role: Accessible.Button
                 Accessible.name: label
                 ToolTip.visible: hovered
                 ToolTip.text: label

@@ -97,7 +97,9 @@ Rectangle {
         }
     }
 
-    // Twelve month columns sharing the width, each a month label above its week boxes.
+    // Twelve month columns sharing the width, each a month label above its week boxes. The grid
+    // is one Tab stop: the arrows move a ringed cursor over the month labels (the top row) and
+    // the week boxes (the bottom row, read across the months), Enter or Space chooses it.
     Row {
         id: months
         objectName: "timeline-months"
@@ -107,6 +109,67 @@ Rectangle {
         height: 16 + 3 + bar.boxHeight
         spacing: 3
         readonly property real columnWidth: (width - 11 * spacing) / 12
+        // The cursor: a month, and its week or -1 for the month label.
+        property int cursorMonth: 0
+        property int cursorWeek: -1
+        readonly property var monthList: bar.timeline.months
+
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Table
+        Accessible.name: cursorTitle()
+
+        function weeksOf(m) { return m >= 0 && m < monthList.length ? monthList[m].weeks.length : 0 }
+        function cursorTitle() {
+            if (cursorMonth < 0 || cursorMonth >= monthList.length) return ""
+            const month = monthList[cursorMonth]
+            return cursorWeek < 0 ? month.title : (month.weeks[cursorWeek] ? month.weeks[cursorWeek].title : month.title)
+        }
+        // On entry the cursor starts on what is chosen: a marked week, else a marked month.
+        onActiveFocusChanged: {
+            if (!activeFocus) return
+            for (let m = 0; m < monthList.length; ++m)
+                for (let w = 0; w < weeksOf(m); ++w)
+                    if ((bar.timeline.weekMarks[m] || [])[w] === 1) { cursorMonth = m; cursorWeek = w; return }
+            for (let m = 0; m < monthList.length; ++m)
+                if (bar.timeline.monthMarks[m] === true) { cursorMonth = m; cursorWeek = -1; return }
+        }
+        function moveWeek(step) {
+            let m = cursorMonth
+            let w = cursorWeek + step
+            while (m >= 0 && m < monthList.length && (w < 0 || w >= weeksOf(m))) {
+                m += step
+                if (m < 0 || m >= monthList.length) return
+                w = step > 0 ? 0 : weeksOf(m) - 1
+            }
+            cursorMonth = m
+            cursorWeek = w
+        }
+        Keys.onPressed: event => {
+            const k = event.key
+            const last = monthList.length - 1
+            if (last < 0) return
+            if (k === Qt.Key_Left || k === Qt.Key_Right) {
+                const step = k === Qt.Key_Right ? 1 : -1
+                if (cursorWeek < 0) cursorMonth = Math.max(0, Math.min(last, cursorMonth + step))
+                else moveWeek(step)
+            } else if (k === Qt.Key_Down) {
+                if (cursorWeek < 0 && weeksOf(cursorMonth) > 0) cursorWeek = 0
+            } else if (k === Qt.Key_Up) {
+                cursorWeek = -1
+            } else if (k === Qt.Key_Home) {
+                cursorMonth = 0
+                cursorWeek = cursorWeek < 0 ? -1 : 0
+            } else if (k === Qt.Key_End) {
+                cursorMonth = last
+                cursorWeek = cursorWeek < 0 ? -1 : Math.max(0, weeksOf(last) - 1)
+            } else if (k === Qt.Key_Return || k === Qt.Key_Enter || k === Qt.Key_Space) {
+                if (cursorWeek < 0) bar.timeline.chooseMonth(cursorMonth)
+                else bar.timeline.chooseWeek(cursorMonth, cursorWeek)
+            } else {
+                return
+            }
+            event.accepted = true
+        }
 
         Repeater {
             model: bar.timeline.months
@@ -122,8 +185,9 @@ Rectangle {
                     objectName: "month-" + monthColumn.index
                     width: parent.width
                     height: 16
-                    focusPolicy: Qt.StrongFocus
+                    focusPolicy: Qt.NoFocus
                     hoverEnabled: true
+                    Accessible.role: Accessible.Cell
                     Accessible.name: monthColumn.modelData.title
                     ToolTip.visible: hovered
                     ToolTip.text: monthColumn.modelData.title
@@ -133,7 +197,8 @@ Rectangle {
                         radius: 3
                         color: monthColumn.monthActive ? Theme.accent : "transparent"
                         FocusRing {
-                            shown: parent.parent.visualFocus
+                            shown: months.activeFocus && months.cursorMonth === monthColumn.index
+                                   && months.cursorWeek < 0
                             targetRadius: 3
                         }
                     }
@@ -164,8 +229,9 @@ Rectangle {
                             objectName: "week-" + monthColumn.index + "-" + index
                             width: weekRow.boxWidth
                             height: bar.boxHeight
-                            focusPolicy: Qt.StrongFocus
+                            focusPolicy: Qt.NoFocus
                             hoverEnabled: true
+                            Accessible.role: Accessible.Cell
                             Accessible.name: modelData.title
                             ToolTip.visible: hovered
                             ToolTip.text: modelData.title
@@ -186,7 +252,8 @@ Rectangle {
                                     NumberAnimation { to: 1; duration: 500 }
                                 }
                                 FocusRing {
-                                    shown: weekBox.visualFocus
+                                    shown: months.activeFocus && months.cursorMonth === monthColumn.index
+                                           && months.cursorWeek === weekBox.index
                                     targetRadius: 3
                                 }
                             }

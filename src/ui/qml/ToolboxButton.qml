@@ -18,6 +18,7 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     scale: down ? 0.92 : 1
+    Accessible.role: Accessible.Button
     Accessible.name: accessibleName
     ToolTip.visible: hovered && accessibleName.length > 0
     ToolTip.text: accessibleName
@@ -29,10 +30,11 @@ AbstractButton {
         color: button.active ? Theme.accent : (button.hovered ? Theme.hoverFill : Theme.controlFill)
         border.color: button.active || button.hovered ? Theme.accent : Theme.border
         border.width: 1
-        FocusRing {
-            shown: button.visualFocus
-            targetRadius: parent.radius
-        }
+    }
+    // On the button itself, not its box: the boxless compass shows its ring too.
+    FocusRing {
+        shown: button.visualFocus
+        targetRadius: 9
     }
     contentItem: Text {
         visible: !button.boxless

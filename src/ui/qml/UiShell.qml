@@ -57,6 +57,18 @@ Item {
 
     onNarrowChanged: panels.layoutChanged(narrow)
 
+    // Enter on buttons, Escape on whatever lies on top.
+    KeyRouting {
+        scope: shell
+        panels: shell.panels
+        infoBox: shell.models.infoBox
+    }
+    // The focused control is always in view: every scrolling column around it follows it.
+    Connections {
+        target: shell.Window.window
+        function onActiveFocusItemChanged() { Scrolling.reveal(shell.Window.activeFocusItem) }
+    }
+
     // On a narrow screen the legend shows once at start.
     Component.onCompleted: {
         if (narrow) panels.toggleLegend()
@@ -255,7 +267,15 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         z: 4
+        Keys.onPressed: event => Scrolling.key(rightColumn, event)
+        ScrollBar.vertical: ScrollBar {
+            objectName: "rightColumnScrollBar"
+            policy: ScrollBar.AsNeeded
+            width: 6
+        }
 
+        // Also in the gaps between the panels: the wheel scrolls the column, nothing reaches the globe.
+        PointerShield { anchors.fill: rightStack }
         Column {
             id: rightStack
             width: parent.width
