@@ -44,6 +44,19 @@ void BM_BuildQuakes(benchmark::State& state)
 }
 BENCHMARK(BM_BuildQuakes)->Arg(20'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// What the first pick after a build adds: the batch's picking index, from its instance data.
+void BM_BuildMarkerIndex(benchmark::State& state)
+{
+    Setup s;
+    render::buildQuakes(s.quakes, s.ctx, worldwideEvents(int(state.range(0))));
+    const render::MarkerLayer& layer = s.quakes.markers.quakeLayers.at(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(render::MarkerIndex(layer.sphereAttr->data, layer.flatAttr->data,
+                                                     layer.radiusAttr->data, s.quakes.markers.recordSlots));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BuildMarkerIndex)->Arg(20'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 // The first build into fresh memory: a new layer for every build, so no buffer is reused and
 // every page is touched for the first time.
 void BM_BuildQuakesCold(benchmark::State& state)
@@ -191,16 +204,62 @@ void BM_SortQuakeMarkers(benchmark::State& state)
 }
 BENCHMARK(BM_SortQuakeMarkers)->Arg(20'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// A ray pick as the hover pass makes it, through the batches' indices (range 1: 1) or passing over
+// every marker as before the indices (0); range 2 is the morph in percent.
+// The ray from {0, 4, 16} hits markers near the globe's face; the tap fallback looks for the
+// nearest projected centre within 30 px of the view's middle.
+struct PickSetup : Setup
+{
+    explicit PickSetup(const benchmark::State& state)
+    {
+        render::buildQuakes(quakes, ctx, worldwideEvents(int(state.range(0))));
+        render::applyMarkerMorph(quakes.markers, geo::easeMorph(double(state.range(2)) / 100));
+        quakes.markers.indexedPicking = state.range(1) == 1;
+        // The first pick makes the indices; what is timed is every pick after it.
+        render::pickQuakeOnRay(quakes.markers, {QMatrix4x4(), 0.3, 0}, {{0, 4, 16}, {0, 0, -1}});
+    }
+};
+
 void BM_PickQuakeOnRay(benchmark::State& state)
 {
-    Setup s;
-    render::buildQuakes(s.quakes, s.ctx, worldwideEvents(int(state.range(0))));
-    const render::QuakePickFrame frame{QMatrix4x4(), 0.3, 0};
+    PickSetup s(state);
+    const render::QuakePickFrame frame{QMatrix4x4(), 0.3, double(state.range(2)) / 100};
     const gfx::Ray ray{{0, 4, 16}, QVector3D(0.01f, -0.25f, -1).normalized()};
     for (auto _ : state)
         benchmark::DoNotOptimize(render::pickQuakeOnRay(s.quakes.markers, frame, ray));
 }
-BENCHMARK(BM_PickQuakeOnRay)->Arg(20'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PickQuakeOnRay)
+    ->ArgsProduct({{20'000, 1'000'000}, {0, 1}, {0}})
+    ->Args({1'000'000, 1, 40})
+    ->Args({1'000'000, 1, 100})
+    ->Unit(benchmark::kMicrosecond);
+
+// A ray that passes just above the globe's limb: it comes near the markers there and hits none.
+void BM_PickQuakeOnRayMiss(benchmark::State& state)
+{
+    PickSetup s(state);
+    const render::QuakePickFrame frame{QMatrix4x4(), 0.3, 0};
+    const gfx::Ray ray{{0, 4, 16}, QVector3D(0.33f, -0.25f, -1).normalized()};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(render::pickQuakeOnRay(s.quakes.markers, frame, ray));
+}
+BENCHMARK(BM_PickQuakeOnRayMiss)
+    ->ArgsProduct({{20'000, 1'000'000}, {0, 1}, {0}})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_TapFallback(benchmark::State& state)
+{
+    PickSetup s(state);
+    gfx::PerspectiveCamera camera(50, 1440.0f / 900, 0.1f, 1000);
+    camera.position = {0, 4, 16};
+    camera.lookAt({0, 0, 0});
+    camera.updateProjection();
+    const QRectF view(0, 0, 1440, 900);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            render::quakeNearestToScreenPoint(s.quakes.markers, QMatrix4x4(), camera, view, {720, 450}));
+}
+BENCHMARK(BM_TapFallback)->ArgsProduct({{20'000, 1'000'000}, {0, 1}, {0}})->Unit(benchmark::kMicrosecond);
 
 // The whole path of a month: the USGS body parsed, the EMSC supplement parsed and merged in, the
 // set built into markers and one facing pass.

@@ -219,6 +219,9 @@ TickPace App::animate()
     }
     const FrameSignature signature = frameSignature(m_world.scene.camera, m_world.scene.globe->quaternion,
                                                     m_sceneView->surfacePixelSize());
+    // The view turning, zooming or resizing, a flight or the map unrolling: drawn reduced on a
+    // software renderer until it settles.
+    m_sceneView->setMoving(motion.morphMoving || motion.flightRunning || signature != frame.frameSig);
     if (frameNeeded(frame, now, motion, signature)) {
         m_sceneView->requestDraw();
         return TickPace::Drawn;

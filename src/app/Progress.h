@@ -3,8 +3,12 @@
 // up, and the status line with its loading indicator. Loads in the lower tiers report nothing
 // themselves; the feature that started a load reports its outcome here.
 
+#include "net/Failure.h"
+
 #include <QString>
 #include <QVariantMap>
+
+#include <functional>
 
 namespace app {
 
@@ -23,6 +27,10 @@ class Progress
     // The loading indicator; every beginLoad is paired with endLoad.
     virtual void beginLoad() = 0;
     virtual void endLoad() = 0;
+    // A load the user asked for failed (`status`: the HTTP status of a service error): the failure
+    // card says why and offers `retry`. The next load that succeeds calls loadSucceeded.
+    virtual void loadFailed(net::Failure failure, int status, std::function<void()> retry) = 0;
+    virtual void loadSucceeded() = 0;
 };
 
 } // namespace app

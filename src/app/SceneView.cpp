@@ -1,5 +1,6 @@
 #include "app/SceneView.h"
 
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcSceneView, "vellora.sceneview")
 
 namespace app {
 
@@ -39,12 +42,27 @@ QString describe(const QSurfaceFormat& format)
                                                              : QStringLiteral("compatibility"));
 }
 
+QSize motionSize(QSize surface)
+{
+    return QSize(std::max(1, int(std::lround(surface.width() * MOTION_SCALE))),
+                 std::max(1, int(std::lround(surface.height() * MOTION_SCALE))));
+}
+
 } // namespace
+
+bool isSoftwareRenderer(const QString& glRenderer)
+{
+    // Mesa's llvmpipe, softpipe and swrast ("Software Rasterizer"), and Windows' own GDI renderer.
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "gdi generic"})
+        if (glRenderer.contains(QLatin1String(name), Qt::CaseInsensitive)) return true;
+    return false;
+}
 
 struct SceneView::Gl
 {
     gfx::Renderer renderer;
     gfx::OffscreenTarget target;
+    gfx::OffscreenTarget motionTarget; // the reduced image, single-sampled
     QOpenGLShaderProgram composite;
     QOpenGLVertexArrayObject emptyVao;
 };
@@ -58,6 +76,9 @@ SceneView::SceneView(QQuickWindow* window, gfx::Scene* scene, gfx::PerspectiveCa
             Qt::DirectConnection);
     connect(window, &QQuickWindow::beforeRenderPassRecording, this, &SceneView::onBeforeRenderPassRecording,
             Qt::DirectConnection);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(MOTION_SETTLE_MS);
+    connect(&m_settle, &QTimer::timeout, this, &SceneView::onSettled);
 }
 
 SceneView::~SceneView()
@@ -71,6 +92,32 @@ void SceneView::requestDraw()
 {
     m_dirty = true;
     m_window->update();
+}
+
+void SceneView::setMoving(bool moving)
+{
+    if (!moving || !reducesMotion()) return;
+    m_moving = true;
+    m_settle.start();
+}
+
+void SceneView::onSettled()
+{
+    m_moving = false;
+    if (m_imageReduced) requestDraw();
+}
+
+void SceneView::requestStillDraw()
+{
+    m_settle.stop();
+    m_moving = false;
+    requestDraw();
+}
+
+void SceneView::setMotionReduction(bool on)
+{
+    m_motionReduction = on;
+    if (!on) requestStillDraw();
 }
 
 void SceneView::requestExternalDraw(std::function<void()> draw)
@@ -119,6 +166,11 @@ void SceneView::onSceneGraphInitialized()
         emit graphicsReady(false, description);
         return;
     }
+    const auto* renderer = reinterpret_cast<const char*>(context->functions()->glGetString(GL_RENDERER));
+    m_softwareRenderer = renderer && isSoftwareRenderer(QString::fromLatin1(renderer));
+    if (m_softwareRenderer)
+        qCInfo(lcSceneView, "software renderer (%s): the view is drawn at %g of its size while it moves",
+               renderer, MOTION_SCALE);
     m_gl = std::make_unique<Gl>();
     bool ok = m_gl->renderer.initialize();
     ok = ok && m_gl->composite.addShaderFromSourceCode(QOpenGLShader::Vertex, COMPOSITE_VERTEX);
@@ -159,7 +211,15 @@ void SceneView::onBeforeRenderPassRecording()
     // follows at the next frame.
     const bool first = m_sceneDraws == 0;
     const bool direct = first && m_dirty && pixelRatio() == m_window->effectiveDevicePixelRatio();
-    if (!direct) {
+    // In motion on a software renderer, from the third draw on (the second is the first full one).
+    const bool reduced = m_sceneDraws >= 2 && m_moving && reducesMotion();
+    if (reduced) {
+        const QSize small = motionSize(size);
+        if (!m_gl->motionTarget.isValid() || m_gl->motionTarget.size() != small) {
+            m_gl->motionTarget.create(small, 1);
+            m_dirty = true;
+        }
+    } else if (!direct) {
         const int samples = first ? 1 : SCENE_SAMPLES;
         if (!m_gl->target.isValid() || m_gl->target.size() != size || m_targetSamples != samples) {
             m_gl->target.create(size, samples);
@@ -167,9 +227,11 @@ void SceneView::onBeforeRenderPassRecording()
             m_dirty = true;
         }
     }
-    if (m_dirty && (direct || m_gl->target.isValid())) {
-        m_gl->renderer.pixelRatio = float(pixelRatio());
-        m_gl->renderer.render(*m_scene, *m_camera, size, direct ? GLuint(boundFbo) : m_gl->target.fbo());
+    gfx::OffscreenTarget& target = reduced ? m_gl->motionTarget : m_gl->target;
+    if (m_dirty && (direct || target.isValid())) {
+        const QSize drawn = reduced ? target.size() : size;
+        m_gl->renderer.pixelRatio = float(pixelRatio() * (reduced ? MOTION_SCALE : 1.0));
+        m_gl->renderer.render(*m_scene, *m_camera, drawn, direct ? GLuint(boundFbo) : target.fbo());
         if (direct) {
             // The overlay is drawn over it with the depth and stencil its pass began with.
             f->glDepthMask(GL_TRUE);
@@ -179,8 +241,10 @@ void SceneView::onBeforeRenderPassRecording()
             f->glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
             m_targetSamples = 1;
         } else {
-            m_gl->target.resolve();
+            target.resolve();
         }
+        m_imageReduced = reduced;
+        m_imageSize = drawn;
         m_dirty = false;
         if (++m_sceneDraws == 1) {
             // The multisampled picture follows at the next frame.
@@ -197,11 +261,13 @@ void SceneView::onBeforeRenderPassRecording()
     f->glDisable(GL_SCISSOR_TEST);
     f->glDepthMask(GL_FALSE);
     f->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (!direct && m_gl->target.isValid()) {
+    // The reduced image is stretched over the surface (its texture filters linearly).
+    const gfx::OffscreenTarget& shown = m_imageReduced ? m_gl->motionTarget : m_gl->target;
+    if (!direct && shown.isValid()) {
         m_gl->composite.bind();
         m_gl->emptyVao.bind();
         f->glActiveTexture(GL_TEXTURE0);
-        f->glBindTexture(GL_TEXTURE_2D, m_gl->target.texture());
+        f->glBindTexture(GL_TEXTURE_2D, shown.texture());
         m_gl->composite.setUniformValue("sceneImage", 0);
         f->glDrawArrays(GL_TRIANGLES, 0, 3);
         m_gl->emptyVao.release();

@@ -41,19 +41,24 @@ HttpResponse responseOf(QNetworkReply* reply, QByteArray body)
     if (reply->error() == QNetworkReply::InsecureRedirectError) {
         response.status = 0;
         response.error = QStringLiteral("refused a redirect from https to an insecure address");
+        response.failure = Failure::Network;
     } else if (response.status != 0 && (response.status < 200 || response.status > 299)) {
         response.error = QStringLiteral("HTTP %1").arg(response.status);
         response.errorBody = body.left(MAX_ERROR_BODY_BYTES);
-    } else if (reply->error() != QNetworkReply::NoError)
+        response.failure = Failure::Status;
+    } else if (reply->error() != QNetworkReply::NoError) {
         response.error = reply->errorString();
-    else
+        response.failure =
+            reply->error() == QNetworkReply::TimeoutError ? Failure::TimedOut : Failure::Network;
+    } else
         response.body = std::move(body);
     return response;
 }
 
 HttpResponse tooLarge(qint64 maxBytes)
 {
-    return HttpResponse{0, {}, {}, QStringLiteral("response larger than %1 bytes").arg(maxBytes)};
+    return HttpResponse{
+        0, {}, {}, QStringLiteral("response larger than %1 bytes").arg(maxBytes), Failure::BadAnswer};
 }
 
 HttpResponse writeFailed(PartialFile& file)
@@ -62,7 +67,8 @@ HttpResponse writeFailed(PartialFile& file)
                         {},
                         {},
                         QStringLiteral("cannot write the download beside %1: %2")
-                            .arg(file.destination(), file.file().errorString())};
+                            .arg(file.destination(), file.file().errorString()),
+                        Failure::BadAnswer};
 }
 
 // Known once the headers have arrived, before any of the body.
@@ -120,7 +126,7 @@ RequestId HttpClient::download(const QUrl& url, const QString& destination, Down
         QMetaObject::invokeMethod(
             &m_manager,
             [this, id, error = made.error()] {
-                complete(id, HttpResponse{0, {}, {}, error});
+                complete(id, HttpResponse{0, {}, {}, error, Failure::BadAnswer});
             },
             Qt::QueuedConnection);
         return id;
@@ -137,10 +143,14 @@ RequestId HttpClient::start(const QUrl& url, Pending pending, const RequestOptio
     if (options.timeoutMs > 0) {
         pending.deadline = new QTimer;
         pending.deadline->setSingleShot(true);
-        QObject::connect(
-            pending.deadline, &QTimer::timeout, &m_manager, [this, id, timeoutMs = options.timeoutMs] {
-                complete(id, HttpResponse{0, {}, {}, QStringLiteral("timed out after %1 ms").arg(timeoutMs)});
-            });
+        QObject::connect(pending.deadline, &QTimer::timeout, &m_manager,
+                         [this, id, timeoutMs = options.timeoutMs] {
+                             complete(id, HttpResponse{0,
+                                                       {},
+                                                       {},
+                                                       QStringLiteral("timed out after %1 ms").arg(timeoutMs),
+                                                       Failure::TimedOut});
+                         });
         pending.deadline->start(options.timeoutMs);
     }
     // A slow but steady answer may take as long as it needs; silence may not.
@@ -149,7 +159,9 @@ RequestId HttpClient::start(const QUrl& url, Pending pending, const RequestOptio
         pending.stall->setSingleShot(true);
         QObject::connect(
             pending.stall, &QTimer::timeout, &m_manager, [this, id, stallMs = options.stallTimeoutMs] {
-                complete(id, HttpResponse{0, {}, {}, QStringLiteral("no data for %1 ms").arg(stallMs)});
+                complete(id,
+                         HttpResponse{
+                             0, {}, {}, QStringLiteral("no data for %1 ms").arg(stallMs), Failure::TimedOut});
             });
         pending.stall->start(options.stallTimeoutMs);
     }
@@ -194,18 +206,26 @@ void HttpClient::follow(RequestId id, Pending& pending, const QUrl& target)
     const QString from = pending.reply->url().scheme().toLower();
     const QString to = target.scheme().toLower();
     if (from == QLatin1String("https") && to != QLatin1String("https")) {
-        complete(id, HttpResponse{
-                         0, {}, {}, QStringLiteral("refused a redirect from https to an insecure address")});
+        complete(id, HttpResponse{0,
+                                  {},
+                                  {},
+                                  QStringLiteral("refused a redirect from https to an insecure address"),
+                                  Failure::Network});
         return;
     }
     if (to != QLatin1String("http") && to != QLatin1String("https")) {
-        complete(id,
-                 HttpResponse{
-                     0, {}, {}, QStringLiteral("refused a redirect to %1").arg(target.toDisplayString())});
+        complete(id, HttpResponse{0,
+                                  {},
+                                  {},
+                                  QStringLiteral("refused a redirect to %1").arg(target.toDisplayString()),
+                                  Failure::Network});
         return;
     }
     if (++pending.redirects > MAX_REDIRECTS) {
-        complete(id, HttpResponse{0, {}, {}, QStringLiteral("more than %1 redirects").arg(MAX_REDIRECTS)});
+        complete(
+            id,
+            HttpResponse{
+                0, {}, {}, QStringLiteral("more than %1 redirects").arg(MAX_REDIRECTS), Failure::Network});
         return;
     }
     QNetworkReply* done = pending.reply;
@@ -321,8 +341,9 @@ void HttpClient::complete(RequestId id, HttpResponse response)
     }
     // Last, because the handler may start or cancel other requests.
     if (pending.onDownloaded) {
-        DownloadResponse downloaded{response.status, std::nullopt, pending.received,
-                                    std::move(response.errorBody), std::move(response.error)};
+        DownloadResponse downloaded{response.status,           std::nullopt,
+                                    pending.received,          std::move(response.errorBody),
+                                    std::move(response.error), response.failure};
         if (downloaded.ok()) downloaded.file = std::move(pending.file);
         // A failed download's file is gone before its handler runs.
         pending.file.reset();

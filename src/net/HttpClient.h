@@ -12,6 +12,8 @@
 
 #include "net/PartialFile.h"
 
+#include "net/Failure.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QByteArrayView>
@@ -46,6 +48,7 @@ struct HttpResponse
     QByteArray body;      // only for a success status
     QByteArray errorBody; // the start of the body of an error status (what the service says)
     QString error;        // empty on success; "HTTP 503", the network error, or the time-out
+    Failure failure = Failure::None;
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -57,6 +60,7 @@ struct DownloadResponse
     qint64 bytes = 0;                // the body's length (in `file`)
     QByteArray errorBody;            // as in HttpResponse
     QString error;
+    Failure failure = Failure::None;
     bool ok() const { return error.isEmpty(); }
 };
 

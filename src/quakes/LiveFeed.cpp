@@ -15,6 +15,8 @@ void loadFeed(QuakeData& data, const QString& key, FeedCallback onDone)
         FeedLoad load;
         load.key = key;
         load.error = merged.error;
+        load.failure = merged.failure;
+        load.status = merged.status;
         load.features = merged.features;
         load.emscCount = emscCount;
         load.current = replaceAllFeatures(data, generation, merged.features);

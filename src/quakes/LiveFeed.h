@@ -14,6 +14,8 @@ struct FeedLoad
 {
     QString key;
     QString error;                             // empty on success: the USGS feed's failure otherwise
+    net::Failure failure = net::Failure::None; // why, as the user is told
+    int status = 0;                            // the HTTP status of a service error
     FeatureList features = emptyFeatureList(); // USGS merged with EMSC; empty on failure
     qsizetype emscCount = 0;                   // EMSC records of the feed's window (0 when it failed)
     bool current = false;                      // put in place as allFeatures; false once superseded

@@ -45,8 +45,10 @@ inline constexpr int PLAYBACK_PREFETCH_DAYS = 2;
 struct FetchResult
 {
     FeatureList features = emptyFeatureList();
-    QString error;          // empty on success
-    bool overLimit = false; // the service refused the query for matching too many events
+    QString error;                             // empty on success
+    bool overLimit = false;                    // the service refused the query for matching too many events
+    net::Failure failure = net::Failure::None; // why, as the user is told
+    int status = 0;                            // the HTTP status of a service error
     bool ok() const { return error.isEmpty(); }
 };
 using FetchCallback = std::function<void(const FetchResult&)>;

@@ -96,18 +96,25 @@ void fetchUsgsFeatures(QuakeData& data, const QUrl& url, FetchCallback onDone)
                 FetchResult result{emptyFeatureList(),
                                    QStringLiteral("more than %1 events").arg(USGS_SEARCH_LIMIT)};
                 result.overLimit = true;
+                result.failure = net::Failure::Status;
+                result.status = response.status;
                 onDone(result);
                 return;
             }
             QString error = response.error;
+            net::Failure failure = response.failure;
             ParseResult parsed;
             if (error.isEmpty()) {
                 parsed = parseUsgsFeatures(response.body);
                 error = parsed.error;
+                failure = net::Failure::BadAnswer;
             }
             if (!error.isEmpty()) {
                 qWarning().noquote() << "USGS request failed:" << url.toString() << "-" << error;
-                onDone(FetchResult{emptyFeatureList(), error});
+                FetchResult result{emptyFeatureList(), error};
+                result.failure = failure;
+                result.status = response.status;
+                onDone(result);
                 return;
             }
             logSkippedFeatures("USGS", parsed);

@@ -11,6 +11,7 @@
 #include "gfx/Gfx.h"
 #include "quakes/QuakeRecord.h"
 #include "render/InstanceData.h"
+#include "render/MarkerIndex.h"
 
 #include <QString>
 #include <QVector3D>
@@ -64,6 +65,10 @@ struct MarkerLayer
     // The connectors' bounds on the globe and on the map; a morph step blends them into the
     // bound the draw order reads.
     gfx::Sphere lineSphereBound, lineFlatBound;
+    // The batch's markers for picking (its record begin + k is marker k), made by the first pick
+    // that reads the batch, so a batch nobody points at costs nothing. A sort moves markers
+    // between slots without moving their points, so it holds as long as the batch.
+    mutable MarkerIndex pickIndex;
     int instanceCount = 0;
     int recordCount = 0;
 };
@@ -152,6 +157,9 @@ struct MarkerState
     std::vector<std::pair<float, int>> sortScratch;
 
     int hoverRecord = -1; // the record swollen by hover
+    // Off: picking passes over every marker instead of through the batches' indices (the
+    // reference the indices are checked and measured against).
+    bool indexedPicking = true;
 
     // Build scratch kept across builds, so that a rebuild writes into memory already mapped: the
     // float buffers of cleared batches (taken back by the next batch), the largest colour buffer
@@ -200,29 +208,6 @@ template <class Visit> void forEachBatchRange(const MarkerState& markers, Visit&
         visit(b, layer, begin, end);
         begin = end;
     }
-}
-
-// Calls visit(recordIndex, position, drawnRadius) for every record in order, its position blended
-// by `easedMorph` and its radius as its slot holds it (swollen for the hovered record): a pass
-// over all records that reads each batch's instance data where it lies.
-template <class Visit> void forEachMarkerPosition(const MarkerState& markers, float easedMorph, Visit&& visit)
-{
-    forEachBatchRange(markers,
-                      [&](std::size_t, const MarkerLayer& layer, std::size_t begin, std::size_t end) {
-                          if (!layer.sphereAttr || !layer.flatAttr || !layer.radiusAttr) return;
-                          const float* sphere = layer.sphereAttr->data.data();
-                          const float* flat = layer.flatAttr->data.data();
-                          const float* radius = layer.radiusAttr->data.data();
-                          const std::size_t slotCount =
-                              std::min({layer.sphereAttr->data.size() / 3, layer.flatAttr->data.size() / 3,
-                                        layer.radiusAttr->data.size()});
-                          for (std::size_t i = begin; i < end; ++i) {
-                              const int slot = markers.recordSlots[i];
-                              if (slot < 0 || std::size_t(slot) >= slotCount) continue;
-                              const std::size_t k = std::size_t(slot);
-                              visit(int(i), morphed(get3(sphere, k), get3(flat, k), easedMorph), radius[k]);
-                          }
-                      });
 }
 
 // Blends every marker and connector from its globe towards its map point by the eased morph: the

@@ -83,8 +83,11 @@ std::optional<QString> lastValue(const QUrlQuery& q, const char* key, LinkLog& l
     return values.last();
 }
 
-std::optional<DeepLinkRange> rangeOf(const QUrlQuery& q, LinkLog& log)
+std::optional<DeepLinkRange> rangeOf(const QUrlQuery& q, LinkLog& log, bool* malformed = nullptr)
 {
+    auto ignored = [malformed] {
+        if (malformed) *malformed = true;
+    };
     const auto daysText = lastValue(q, "days", log);
     const auto minMagText = lastValue(q, "minmag", log);
     if (!daysText) return std::nullopt;
@@ -93,12 +96,14 @@ std::optional<DeepLinkRange> rangeOf(const QUrlQuery& q, LinkLog& log)
     if (!days || rounded < 1 || rounded > DEEP_LINK_MAX_DAYS) {
         if (log.take())
             qCWarning(lcLink).noquote() << "ignoring days value" << shown(*daysText) << "(1 to 365 days)";
+        ignored();
         return std::nullopt;
     }
     DeepLinkRange range;
     range.days = int(rounded);
     if (minMagText) {
         const auto floor = finiteNumber(*minMagText);
+        if (!floor) ignored();
         if (!floor && log.take())
             qCWarning(lcLink).noquote() << "minmag value" << shown(*minMagText) << "is not a number; using 0";
         range.minMag = std::clamp(floor.value_or(0), 0.0, 9.0);
@@ -119,7 +124,7 @@ DeepLink parseDeepLink(const QString& query)
     const QUrlQuery q = queryOf(query);
     LinkLog log;
     DeepLink link;
-    link.range = rangeOf(q, log);
+    link.range = rangeOf(q, log, &link.malformed);
 
     if (const auto text = lastValue(q, "at", log)) {
         const QStringList parts = text->split(QLatin1Char(','));
@@ -133,8 +138,11 @@ DeepLink parseDeepLink(const QString& query)
                 if (km && *km > 0) area.km = *km;
             }
             link.at = area;
-        } else if (log.take()) {
-            qCWarning(lcLink).noquote() << "ignoring at value" << shown(*text) << "(latitude,longitude[,km])";
+        } else {
+            link.malformed = true;
+            if (log.take())
+                qCWarning(lcLink).noquote()
+                    << "ignoring at value" << shown(*text) << "(latitude,longitude[,km])";
         }
     }
 
@@ -146,6 +154,7 @@ DeepLink parseDeepLink(const QString& query)
         for (const QString& name : layerValues[i].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString id = layerSwitchForName(name.trimmed());
             if (id.isEmpty()) {
+                link.malformed = true;
                 if (log.take()) qCWarning(lcLink).noquote() << "ignoring unknown layer" << shown(name);
             } else if (!link.layerSwitches.contains(id)) {
                 link.layerSwitches.append(id);

@@ -43,6 +43,7 @@ struct DeepLink
     std::optional<DeepLinkArea> at; // only when latitude and longitude are valid
     QStringList layerSwitches;      // the switch ids of the known layer names, in order
     bool flat = false;
+    bool malformed = false; // a value was ignored (the user is told once, the log says which)
 
     // Whether the link asks for anything (an `at` of two parts counts even when out of range).
     bool asksAnything() const { return atParts >= 2 || !layerSwitches.isEmpty() || flat || range; }

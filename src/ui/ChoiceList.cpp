@@ -39,7 +39,8 @@ QString ChoiceList::currentValue() const
 
 QString ChoiceList::currentText() const
 {
-    return m_current >= 0 ? optionText(m_options[static_cast<std::size_t>(m_current)]) : QString();
+    if (m_current >= 0) return optionText(m_options[static_cast<std::size_t>(m_current)]);
+    return m_noneKey.isEmpty() ? QString() : m_i18n->t(m_noneKey);
 }
 
 void ChoiceList::setOptions(std::vector<ChoiceOption> options)
@@ -50,6 +51,7 @@ void ChoiceList::setOptions(std::vector<ChoiceOption> options)
     for (std::size_t i = 0; i < m_options.size(); ++i)
         if (m_options[i].value == kept) index = static_cast<int>(i);
     m_current = index;
+    if (index >= 0) m_noneKey.clear();
     emit optionsChanged();
     emit currentIndexChanged();
     emit currentTextChanged();
@@ -60,16 +62,27 @@ void ChoiceList::setCurrentValue(const QString& value)
     for (std::size_t i = 0; i < m_options.size(); ++i) {
         if (m_options[i].value != value || m_current == static_cast<int>(i)) continue;
         m_current = static_cast<int>(i);
+        m_noneKey.clear();
         emit currentIndexChanged();
         emit currentTextChanged();
         return;
     }
 }
 
+void ChoiceList::setNoneText(const QString& textKey)
+{
+    if (m_current < 0 && m_noneKey == textKey) return;
+    m_current = -1;
+    m_noneKey = textKey;
+    emit currentIndexChanged();
+    emit currentTextChanged();
+}
+
 void ChoiceList::choose(int index)
 {
-    if (index < 0 || index >= count() || index == m_current) return;
+    if (index < 0 || index >= count() || (index == m_current && !m_rechoosable)) return;
     m_current = index;
+    m_noneKey.clear();
     emit currentIndexChanged();
     emit currentTextChanged();
     emit chosen(currentValue());

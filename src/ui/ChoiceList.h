@@ -47,8 +47,15 @@ class ChoiceList : public QObject
     void setOptions(std::vector<ChoiceOption> options);
     // Program code following the application's state: moves the selection, never raises `chosen`.
     void setCurrentValue(const QString& value);
+    // What is shown is none of the options: no option is selected and the list reads the text of
+    // `textKey` until an option is selected again.
+    void setNoneText(const QString& textKey);
+    // Lists whose options are actions (load this window now): choosing the selected option raises
+    // `chosen` again.
+    void setRechoosable(bool on) { m_rechoosable = on; }
 
-    // The user's choice: selects the option and raises `chosen` only when the value changed.
+    // The user's choice: selects the option and raises `chosen` when the value changed, or always
+    // on a rechoosable list.
     Q_INVOKABLE void choose(int index);
 
   signals:
@@ -65,6 +72,8 @@ class ChoiceList : public QObject
     const I18n* m_i18n;
     std::vector<ChoiceOption> m_options;
     int m_current = -1;
+    QString m_noneKey;
+    bool m_rechoosable = false;
 };
 
 } // namespace ui

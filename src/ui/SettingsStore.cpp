@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -503,10 +504,18 @@ std::optional<QString> SettingsStore::read(QStringView key) const
 
 bool SettingsStore::write(QStringView key, const QString& value)
 {
-    if (!readable() || !m_settings->isWritable() || !validateStoredValue(key, value)) return false;
+    if (!validateStoredValue(key, value)) return false;
+    if (!readable() || !m_settings->isWritable()) return refuseUnwritable();
     m_settings->setValue(key.toString(), value);
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() == QSettings::NoError) return true;
+    return refuseUnwritable();
+}
+
+bool SettingsStore::refuseUnwritable()
+{
+    if (m_onUnwritable) std::exchange(m_onUnwritable, {})();
+    return false;
 }
 
 QString SettingsStore::fileName() const

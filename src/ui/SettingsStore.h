@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,14 +48,19 @@ class SettingsStore
     void remove(QStringView key);
     // The file behind the store; empty when there is none.
     QString fileName() const;
+    // Runs once, at the first write refused because the store cannot be written (not for a value
+    // out of range), so the user hears of it when a setting is not kept.
+    void setUnwritableHandler(std::function<void()> handler) { m_onUnwritable = std::move(handler); }
 
   private:
     explicit SettingsStore(std::unique_ptr<QSettings> settings);
+    bool refuseUnwritable();
 
     bool readable() const;
     void recoverUnreadableFile();
 
     std::unique_ptr<QSettings> m_settings;
+    std::function<void()> m_onUnwritable;
 };
 
 } // namespace ui

@@ -23,7 +23,14 @@ Shell::Shell(I18n& i18n, StatusLine& status, bool reducedMotion, SettingsStore s
         feeds.push_back({QLatin1String(feed.key), QLatin1String(feed.labelKey), {}});
     m_feedChoice->setOptions(std::move(feeds));
     m_feedChoice->setCurrentValue(QLatin1String(quakes::DEFAULT_FEED_KEY));
+    // A live window is loaded whenever it is chosen: the way back to it and a second try after a
+    // failure are the same choice as the first.
+    m_feedChoice->setRechoosable(true);
     setYears(FIRST_YEAR, QDate::currentDate().year());
+
+    // Said once, on the status line, when a setting could not be kept.
+    m_store.setUnwritableHandler(
+        [&status] { status.setStatus(QStringLiteral("status_settings_unwritable")); });
 
     connectPanels();
     m_language->applyLanguage(m_language->detectInitialLang(QLocale::system().name()));

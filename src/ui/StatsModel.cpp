@@ -31,7 +31,7 @@ std::vector<QuakeRecord> selectRecentQuakes(const std::vector<QuakeRecord>& draw
     return out;
 }
 
-StatsModel::StatsModel(const I18n* i18n, const StatusLine* status, bool reducedMotion, QObject* parent)
+StatsModel::StatsModel(const I18n* i18n, StatusLine* status, bool reducedMotion, QObject* parent)
     : QObject(parent), m_i18n(i18n), m_status(status), m_reducedMotion(reducedMotion),
       m_listChoice(new ChoiceList(QStringLiteral("recentListSelect"), i18n, this)),
       m_lists(new ListsModel(i18n, this))
@@ -40,16 +40,16 @@ StatsModel::StatsModel(const I18n* i18n, const StatusLine* status, bool reducedM
     for (const auto& id : RECENT_LIST_IDS)
         options.push_back({QLatin1String(id[0]), QLatin1String(id[1]), {}});
     m_listChoice->setOptions(std::move(options));
-    connect(m_listChoice, &ChoiceList::currentIndexChanged, this, &StatsModel::listPanelShownChanged);
     connect(status, &StatusLine::textChanged, this, &StatsModel::statusTextChanged);
     connect(status, &StatusLine::loadingChanged, this, &StatsModel::loadingChanged);
+    connect(status, &StatusLine::failureChanged, this, &StatsModel::failureChanged);
     connect(i18n, &I18n::languageChanged, this, &StatsModel::renderRecentList);
 }
 
-bool StatsModel::listPanelShown() const
+void StatsModel::showHistoricalQuakes()
 {
-    // The other lists are filled by their own sources and keep the picker reachable.
-    return m_listChoice->currentValue() != u"quakes" || !m_recentRows.isEmpty();
+    const int index = int(m_listChoice->values().indexOf(QStringLiteral("historical_quakes")));
+    if (index != m_listChoice->currentIndex()) m_listChoice->choose(index);
 }
 
 void StatsModel::updateStats(const quakes::FeatureList& drawn)
@@ -82,12 +82,10 @@ void StatsModel::updateStats(const quakes::FeatureList& drawn)
 
 void StatsModel::renderRecentList()
 {
-    const bool wasShown = listPanelShown();
     m_recentRows.clear();
     for (std::size_t i = 0; i < m_recentFeatures.size(); ++i)
         m_recentRows.append(quakeListRow(m_recentFeatures[i], static_cast<int>(i), *m_i18n));
     emit recentRowsChanged();
-    if (wasShown != listPanelShown()) emit listPanelShownChanged();
 }
 
 void StatsModel::setPeriodLabel(const QString& label)

@@ -45,11 +45,12 @@ class StatsModel : public QObject
     Q_PROPERTY(ChoiceList* listChoice READ listChoice CONSTANT)
     // The other three lists of the panel.
     Q_PROPERTY(ListsModel* lists READ lists CONSTANT)
-    // False while the recent list is chosen and empty: the whole list panel then hides.
-    Q_PROPERTY(bool listPanelShown READ listPanelShown NOTIFY listPanelShownChanged)
+    // The failure card of the last load the user asked for: shown, and why it failed.
+    Q_PROPERTY(bool failureShown READ failureShown NOTIFY failureChanged)
+    Q_PROPERTY(QString failureText READ failureText NOTIFY failureChanged)
 
   public:
-    StatsModel(const I18n* i18n, const StatusLine* status, bool reducedMotion, QObject* parent = nullptr);
+    StatsModel(const I18n* i18n, StatusLine* status, bool reducedMotion, QObject* parent = nullptr);
 
     QString statMaxMag() const { return m_statMaxMag; }
     QString statMaxPlace() const { return m_statMaxPlace; }
@@ -63,7 +64,8 @@ class StatsModel : public QObject
     QVariantList recentRows() const { return m_recentRows; }
     ChoiceList* listChoice() const { return m_listChoice; }
     ListsModel* lists() const { return m_lists; }
-    bool listPanelShown() const;
+    bool failureShown() const { return m_status->failed(); }
+    QString failureText() const { return m_status->failureText(); }
 
     // Refreshes the statistics, the legend's magnitude range and the recent list from the
     // records just drawn (after the magnitude filter).
@@ -74,6 +76,10 @@ class StatsModel : public QObject
 
     // A click on a row of the recent list.
     Q_INVOKABLE void focusRow(int index);
+    // The failure card's buttons: the failed load again, or the built-in historical earthquakes,
+    // which need no network.
+    Q_INVOKABLE void retryLoad() { m_status->retry(); }
+    Q_INVOKABLE void showHistoricalQuakes();
 
   signals:
     void statsChanged();
@@ -81,7 +87,7 @@ class StatsModel : public QObject
     void statusTextChanged();
     void loadingChanged();
     void recentRowsChanged();
-    void listPanelShownChanged();
+    void failureChanged();
     // Turn the globe to recentListFeatures()[index].
     void focusQuake(int index);
 
@@ -89,7 +95,7 @@ class StatsModel : public QObject
     void renderRecentList();
 
     const I18n* m_i18n;
-    const StatusLine* m_status;
+    StatusLine* m_status;
     bool m_reducedMotion;
     QString m_statMaxMag = QStringLiteral("–");
     QString m_statMaxPlace;

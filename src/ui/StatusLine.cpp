@@ -5,6 +5,7 @@ namespace ui {
 StatusLine::StatusLine(const I18n* i18n, QObject* parent) : QObject(parent), m_i18n(i18n)
 {
     connect(i18n, &I18n::languageChanged, this, &StatusLine::textChanged);
+    connect(i18n, &I18n::languageChanged, this, &StatusLine::failureChanged);
 }
 
 void StatusLine::setStatus(const QString& key, const QVariantMap& vars)
@@ -40,6 +41,46 @@ void StatusLine::endLoad()
 {
     if (m_loads == 0) return;
     if (--m_loads == 0) emit loadingChanged();
+}
+
+void StatusLine::setFailure(net::Failure failure, int status, std::function<void()> retry)
+{
+    m_failure = failure == net::Failure::None ? net::Failure::Network : failure;
+    m_failureStatus = status;
+    m_retry = std::move(retry);
+    emit failureChanged();
+}
+
+void StatusLine::clearFailure()
+{
+    if (!failed()) return;
+    m_failure = net::Failure::None;
+    m_retry = {};
+    emit failureChanged();
+}
+
+QString StatusLine::failureText() const
+{
+    switch (m_failure) {
+    case net::Failure::None:
+        return {};
+    case net::Failure::Network:
+        return m_i18n->t(QStringLiteral("load_failed_network"));
+    case net::Failure::Status:
+        return m_i18n->t(QStringLiteral("load_failed_status"), {{QStringLiteral("status"), m_failureStatus}});
+    case net::Failure::BadAnswer:
+        return m_i18n->t(QStringLiteral("load_failed_answer"));
+    case net::Failure::TimedOut:
+        return m_i18n->t(QStringLiteral("load_failed_timeout"));
+    }
+    return {};
+}
+
+void StatusLine::retry()
+{
+    const std::function<void()> again = std::move(m_retry);
+    clearFailure();
+    if (again) again();
 }
 
 } // namespace ui

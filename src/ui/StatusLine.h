@@ -5,12 +5,17 @@
 // A view that puts its own content on the globe (the historical catalogue) covers the line with
 // its own status: what the loads report meanwhile is kept underneath and shows again, as it
 // stands, when the cover is lifted.
+//
+// A load the user asked for that failed also raises the failure card: why it failed and a way to
+// try again. The next load that succeeds takes the card away.
 
+#include "net/Failure.h"
 #include "ui/I18n.h"
 
 #include <QObject>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace ui {
@@ -41,9 +46,19 @@ class StatusLine : public QObject
     bool loading() const { return m_loads > 0; }
     int loads() const { return m_loads; }
 
+    // `status` is the HTTP status of a service error; `retry` asks for the same load again.
+    void setFailure(net::Failure failure, int status, std::function<void()> retry);
+    void clearFailure();
+    bool failed() const { return m_failure != net::Failure::None; }
+    // Why the load failed, in the current language; empty without a failure.
+    QString failureText() const;
+    // Takes the card away and runs the failed load again.
+    void retry();
+
   signals:
     void textChanged();
     void loadingChanged();
+    void failureChanged();
 
   private:
     struct Entry
@@ -57,6 +72,9 @@ class StatusLine : public QObject
     Entry m_line{QStringLiteral("status_default"), {}};
     std::optional<Entry> m_cover;
     int m_loads = 0;
+    net::Failure m_failure = net::Failure::None;
+    int m_failureStatus = 0;
+    std::function<void()> m_retry;
 };
 
 } // namespace ui

@@ -95,7 +95,8 @@ struct Window
         if (!found) return {-1, -1};
         return found->mapToScene(QPointF(found->width() / 2, found->height() / 2)).toPoint();
     }
-    // A point on the globe with no marker within 40 px: empty space for a click or a tap.
+    // A point on the globe with no marker within 40 px and no volcano cone under it: empty space
+    // for a click or a tap.
     QPoint emptyGlobePoint()
     {
         const QPointF centre(window()->width() / 2.0,
@@ -104,7 +105,7 @@ struct Window
             for (int a = 0; a < 360; a += 45) {
                 const QPointF p =
                     centre + QPointF(r * std::cos(a * M_PI / 180), r * std::sin(a * M_PI / 180));
-                if (!vellora->view().globeHitAt(p)) continue;
+                if (!vellora->view().globeHitAt(p) || vellora->quakeLayer().volcanoRecordAt(p)) continue;
                 bool clear = true;
                 for (std::size_t i = 0; i < records().size() && clear; ++i)
                     clear = QLineF(screenPointOf(int(i)), p).length() > 40;

@@ -88,6 +88,61 @@ TEST_F(AppWindow, FirstSceneDrawIsSingleSampledAndTheNextFrameMultisampled)
     EXPECT_EQ(view.sceneSamples(), app::SCENE_SAMPLES);
 }
 
+TEST(SoftwareRenderer, NamedByTheRendererString)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"GDI Generic", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+        {"", false},
+    };
+    for (const auto& [name, software] : cases)
+        EXPECT_EQ(app::isSoftwareRenderer(QString::fromLatin1(name)), software) << name;
+}
+
+TEST_F(AppWindow, SoftwareRendererDrawsTheMorphReducedAndTheStillPictureInFull)
+{
+    app::SceneView& view = vellora->sceneView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.sceneDraws() >= 2; }, 10000));
+    if (!view.reducesMotion()) GTEST_SKIP() << "drawn by a graphics card: nothing is reduced";
+    const auto settled = [&] {
+        return !vellora->view().flightRunning() && !vellora->world().morph.moving() &&
+               !view.sceneImageReduced();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(settled, 30000));
+
+    // Every image drawn while the map unrolls: the reduced size, single-sampled.
+    std::vector<QSize> duringMorph;
+    QObject::connect(vellora->window(), &QQuickWindow::frameSwapped, vellora.get(), [&] {
+        if (vellora->world().morph.moving() && view.sceneImageReduced())
+            duringMorph.push_back(view.sceneImageSize());
+    });
+    vellora->view().setProjectionMode(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !duringMorph.empty(); }, 30000));
+    const QSize surface = view.surfacePixelSize();
+    EXPECT_EQ(duringMorph.front(), QSize(int(std::lround(surface.width() * app::MOTION_SCALE)),
+                                         int(std::lround(surface.height() * app::MOTION_SCALE))));
+
+    // Still again: the full picture, multisampled, the same as one drawn without the reduction.
+    ASSERT_TRUE(QTest::qWaitFor(settled, 30000));
+    EXPECT_EQ(view.sceneImageSize(), surface);
+    EXPECT_EQ(view.sceneSamples(), app::SCENE_SAMPLES);
+    const QImage refined = vellora->window()->grabWindow();
+    const int draws = view.sceneDraws();
+    view.setMotionReduction(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.sceneDraws() > draws; }, 30000));
+    EXPECT_FALSE(view.reducesMotion());
+    // A stretch of the map clear of every panel (the console and the loading bar move on).
+    const QRect scene(20, 420, 440, 260);
+    EXPECT_TRUE(refined.copy(scene) == vellora->window()->grabWindow().copy(scene))
+        << "the refined picture is the full one";
+}
+
 TEST_F(AppWindow, PanelsFollowTheFirstFrameAndTheGlobeGlidesToTheLayoutTheyReport)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return firstFrameSamples != 0; }, 10000));

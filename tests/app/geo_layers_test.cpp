@@ -7,6 +7,8 @@
 #include "app/SceneView.h"
 #include "ui/Shell.h"
 
+#include <QLineF>
+#include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -216,15 +218,15 @@ TEST_F(GeoLayersWindow, HeatFlowAndWaterStorageExcludeEachOtherWithTheirLegendsA
     start();
     dismissConsole();
     openLayersPanel();
-    ASSERT_FALSE(item("legendHeatflow")->isVisible());
+    ASSERT_FALSE(item("legendHeatFlow")->isVisible());
     click("heatFlowToggle");
     EXPECT_TRUE(geo().heatFlowSkin()->visible);
-    EXPECT_TRUE(item("legendHeatflow")->isVisible());
+    EXPECT_TRUE(item("legendHeatFlow")->isVisible());
 
     click("graceToggle");
     EXPECT_FALSE(model().isOn("heatFlowToggle"));
     EXPECT_FALSE(geo().heatFlowSkin()->visible);
-    EXPECT_FALSE(item("legendHeatflow")->isVisible());
+    EXPECT_FALSE(item("legendHeatFlow")->isVisible());
     EXPECT_TRUE(item("legendGrace")->isVisible());
     EXPECT_TRUE(geo().grace().mesh->visible);
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("graceYearRow")->isVisible(); }));
@@ -306,6 +308,78 @@ TEST_F(GeoLayersWindow, HoveringAVolcanoShowsItsTooltip)
         return;
     }
     FAIL() << "no volcano in view";
+}
+
+TEST_F(GeoLayersWindow, AClickOrATapOnAVolcanoOrNearItOpensItsBoxInPlace)
+{
+    start();
+    const layers::VolcanoLayer& volcanoes = geo().volcanoes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !volcanoes.dormantRecords.empty(); }, 30000));
+    dismissConsole();
+    QQuickWindow* window = vellora->window();
+    const gfx::PerspectiveCamera& camera = vellora->world().scene.camera;
+    auto screenPoint = [&](std::size_t i) {
+        const QVector3D ndc = camera.project(volcanoes.group->worldMatrix.map(volcanoes.dormantPositions[i]));
+        return std::pair(
+            ndc, QPoint(int((ndc.x() + 1) / 2 * window->width()), int((1 - ndc.y()) / 2 * window->height())));
+    };
+    // A catalogue volcano well inside the view with no other cone within 60 px.
+    std::optional<std::size_t> target;
+    for (std::size_t i = 0; i < volcanoes.dormantRecords.size() && !target; ++i) {
+        const auto [ndc, p] = screenPoint(i);
+        if (std::abs(ndc.x()) > 0.3 || std::abs(ndc.y()) > 0.3 || ndc.z() > 1 || ndc.z() < -1) continue;
+        bool alone = true;
+        for (std::size_t j = 0; j < volcanoes.dormantRecords.size() && alone; ++j)
+            if (j != i)
+                alone = QLineF(screenPoint(j).second, p).length() > 60 || screenPoint(j).first.z() > 1;
+        for (std::size_t j = 0; j < volcanoes.volcanoRecords.size() && alone; ++j) {
+            const QVector3D ndcA =
+                camera.project(volcanoes.group->worldMatrix.map(volcanoes.activePositions[j]));
+            alone =
+                QLineF(QPointF((ndcA.x() + 1) / 2 * window->width(), (1 - ndcA.y()) / 2 * window->height()),
+                       p)
+                    .length() > 60;
+        }
+        if (alone) target = i;
+    }
+    ASSERT_TRUE(target) << "no lone volcano in view";
+    const QPoint cone = screenPoint(*target).second;
+    const QString name = volcanoes.dormantRecords[*target].name;
+    const QVector3D eyeBefore = camera.position;
+    auto selected = [&] {
+        const render::VolcanoTooltip* v = vellora->selection().selectedVolcano();
+        return v ? v->name : QString();
+    };
+
+    // A mouse click on the cone; one 40 px beside it is a click on the globe.
+    QTest::mouseClick(window, Qt::LeftButton, {}, cone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !selected().isEmpty(); }, 5000));
+    EXPECT_EQ(selected(), name);
+    EXPECT_TRUE(vellora->selection().infoBox().shown());
+    EXPECT_EQ(camera.position, eyeBefore) << "the box opens in place; the globe stays";
+    vellora->quakeLayer().dismissPinnedQuake();
+    QTest::mouseClick(window, Qt::LeftButton, {}, cone + QPoint(40, 0));
+    QTest::qWait(100);
+    EXPECT_TRUE(selected().isEmpty());
+
+    // A finger tap 18 px beside it finds the nearest cone and pins its tooltip beside the finger.
+    vellora->quakeLayer().dismissPinnedQuake();
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    for (int attempt = 0; attempt < 3 && !vellora->quakeLayer().tooltip().shown(); ++attempt) {
+        QTest::touchEvent(window, device.get()).press(0, cone + QPoint(0, 18));
+        QTest::touchEvent(window, device.get()).release(0, cone + QPoint(0, 18));
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(vellora->quakeLayer().tooltip().shown());
+    EXPECT_TRUE(vellora->quakeLayer().tooltip().html().contains(name.toHtmlEscaped()))
+        << vellora->quakeLayer().tooltip().html().toStdString();
+
+    // With the layer off, the same click selects nothing.
+    vellora->quakeLayer().dismissPinnedQuake();
+    model().setOn("volcanoesToggle", false);
+    QTest::mouseClick(window, Qt::LeftButton, {}, cone);
+    QTest::qWait(100);
+    EXPECT_TRUE(selected().isEmpty());
 }
 
 TEST_F(GeoLayersWindow, VolcanoConesFollowTheMarkerSizeOnScreen)

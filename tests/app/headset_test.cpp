@@ -150,7 +150,7 @@ class Headset : public ::testing::Test
     app::App& app() { return *window->vellora; }
     xr::Headset& headset() { return app().headset().headset(); }
     ui::HeadsetModel& model() { return app().headset().model(); }
-    void press() { QTest::mouseClick(window->window(), Qt::LeftButton, {}, window->centreOf("toolXr")); }
+    void press() { QTest::mouseClick(window->window(), Qt::LeftButton, {}, window->centreOf("toolXR")); }
     // Presses the button and waits for the session to present a few frames.
     bool startSession(int frames = 8)
     {
@@ -181,7 +181,7 @@ bool Headset::ready = false;
 TEST_F(Headset, WithoutARuntimeTheButtonOpensTheNoticeWithAnEmptyErrorLine)
 {
     qputenv("XR_RUNTIME_JSON", "/nonexistent/openxr_runtime.json");
-    QQuickItem* button = window->item("toolXr");
+    QQuickItem* button = window->item("toolXR");
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->isVisible());
     press();

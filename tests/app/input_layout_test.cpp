@@ -83,8 +83,9 @@ TEST(PointerOnPanels, PressDragWheelAndHoverOnAPanelNeverReachTheGlobe)
     QTest::mouseMove(window, globe + QPoint(4, 4));
     EXPECT_TRUE(QTest::qWaitFor([&] { return hover.count() > 0; }, 5000));
     dragAcross(window, globe, globe + QPoint(80, 0));
-    QTest::qWait(100);
-    EXPECT_GT(angleBetween(run.vellora->world().scene.globe->quaternion, before), 1e-3);
+    // The drag turns the globe on the frames that follow, however long they take to come.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return angleBetween(run.vellora->world().scene.globe->quaternion, before) > 1e-3; }, WAIT_MS));
 }
 
 TEST(KeysOnControls, TheFocusedControlGetsItsKeysAndTheGlobeTheRest)

@@ -113,6 +113,49 @@ TEST(PlaceSearch, CtrlKTypingKeysAndTheFlightToAPlace)
     EXPECT_FALSE(run.search().open());
 }
 
+TEST(PlaceSearch, TheToolboxMagnifierOpensAndClosesTheField)
+{
+    {
+        // A narrow strip has no room for the magnifier: the field stays shown beside the legend.
+        SearchRun narrow(QSize(390, 844));
+        ASSERT_TRUE(narrow.ready());
+        EXPECT_FALSE(narrow.visible("toolSearch"));
+        EXPECT_TRUE(narrow.visible("searchPanel"));
+    }
+    for (const QSize size : {SMALL_WINDOW, QSize(1440, 900)}) {
+        SCOPED_TRACE(size.width());
+        SearchRun run(size);
+        ASSERT_TRUE(run.ready());
+        QQuickItem* button = run.item("toolSearch");
+        ASSERT_TRUE(button && button->isVisible());
+        EXPECT_FALSE(run.visible("searchPanel")) << "the field waits for the magnifier";
+        EXPECT_FALSE(button->property("active").toBool());
+
+        QTest::mouseClick(run.window(), Qt::LeftButton, {}, run.centreOf("toolSearch"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.item("searchInput")->hasActiveFocus(); }, WAIT_MS));
+        EXPECT_TRUE(run.visible("searchPanel"));
+        EXPECT_TRUE(button->property("active").toBool());
+        run.grab(size.width() < 1000 ? "search-open-small.png" : "search-open.png");
+
+        // A slow press: the field's close on losing focus comes first, the click still closes.
+        QTest::mousePress(run.window(), Qt::LeftButton, {}, run.centreOf("toolSearch"));
+        QTest::qWait(300);
+        QTest::mouseRelease(run.window(), Qt::LeftButton, {}, run.centreOf("toolSearch"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !run.visible("searchPanel"); }, WAIT_MS));
+        QTest::qWait(300);
+        EXPECT_FALSE(run.search().open());
+        EXPECT_FALSE(button->property("active").toBool());
+
+        // Again, and closed by a quick click.
+        QTest::mouseClick(run.window(), Qt::LeftButton, {}, run.centreOf("toolSearch"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.visible("searchPanel"); }, WAIT_MS));
+        QTest::mouseClick(run.window(), Qt::LeftButton, {}, run.centreOf("toolSearch"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !run.visible("searchPanel"); }, WAIT_MS));
+        QTest::qWait(300);
+        EXPECT_FALSE(run.search().open());
+    }
+}
+
 TEST(PlaceSearch, TheListSpeaksTheInterfaceLanguage)
 {
     SearchRun run(QSize(1440, 900));

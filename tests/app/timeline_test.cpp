@@ -14,7 +14,9 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QtQml/qqmlextensionplugin.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(VelloraPlugin)
 
@@ -62,15 +64,21 @@ class TimelineWindow : public ::testing::Test
         fake.setHandler([this](const FakeServices::Request& request) -> std::optional<Reply> {
             if (request.service == Service::EmscQuery)
                 return Reply::json(R"({"type":"FeatureCollection","features":[]})");
+            if (request.service == Service::UsgsFeed) return feedReply;
             if (request.service != Service::UsgsQuery) return std::nullopt;
             const QString startIso = request.queryValue("starttime");
             if (failingStarts.contains(startIso)) return Reply::error(500);
+            if (emptyStarts.contains(startIso))
+                return Reply::json(R"({"type":"FeatureCollection","features":[]})");
             return Reply::json(eventsOfDays(startIso, request.queryValue("endtime")));
         });
         const QString base = fake.baseUrl().toString();
         app::CommandLine options;
         options.serviceArgs = {"vellora", "--usgs-url", base, "--emsc-url", base, "--eonet-url", base};
         options.link = link;
+        options.license = startLicense;
+        // English whatever an earlier test of this process stored.
+        options.lang = QStringLiteral("en");
         options.windowSize = size;
         options.reducedMotion = true;
         vellora = std::make_unique<app::App>(options);
@@ -119,8 +127,17 @@ class TimelineWindow : public ::testing::Test
         ASSERT_EQ(model().year(), year);
     }
 
+    bool shown(const QString& name)
+    {
+        QQuickItem* found = item(name);
+        return found && found->isVisible();
+    }
+
+    bool startLicense = false; // the start argument's fragment was #license
     FakeServices fake;
+    std::optional<Reply> feedReply; // how the weekly feed answers; nothing: the fixture
     QSet<QString> failingStarts;
+    QSet<QString> emptyStarts;
     int startFeedRequests = 0;
     std::unique_ptr<app::App> vellora;
 };
@@ -218,7 +235,7 @@ TEST_F(TimelineWindow, YearArrowsStopAt1970AndAtThisYear)
     EXPECT_FALSE(item("yearPrev")->isEnabled());
     click("yearNext");
     EXPECT_EQ(model().year(), 1971);
-    EXPECT_EQ(period(), "–");
+    EXPECT_EQ(period(), "Last 7 days") << "the globe still shows the week start-up loaded";
     EXPECT_TRUE(fake.requests(Service::UsgsQuery).isEmpty()) << "changing the year fetches nothing";
 }
 
@@ -244,6 +261,69 @@ TEST_F(TimelineWindow, LiveFeedsHighlightTheirTrailingWindow)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }));
     EXPECT_EQ(fake.requests(Service::UsgsFeed).size(), 1);
+}
+
+TEST_F(TimelineWindow, TheTimeRangeListNamesWhatIsShownAndTheLiveWeekIsOneChoiceAway)
+{
+    ui::ChoiceList& feeds = *vellora->shell().feedChoice();
+    auto feedLabel = [&] { return item("feedSelectLabel")->property("text").toString(); };
+    const int week = int(feeds.values().indexOf("all_week"));
+    ASSERT_EQ(feeds.currentIndex(), week);
+    const QString liveWeek = feedLabel();
+
+    struct Case
+    {
+        const char* kind;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"a week box", [&] { click("week-0-0"); }},
+        {"a month", [&] { click("month-1"); }},
+        {"the trailing days of the day range",
+         [&] {
+             vellora->shell().time()->setDayTrailLength(3);
+             vellora->shell().time()->commitDayTrailLength();
+         }},
+        {"a link", [&] { timeline().applyDeepLink(QString("?days=30"), 0); }},
+        {"a day of playback", [&] { timeline().loadDayData(QDate(2024, 6, 1), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        chooseYear(2024);
+        fake.clearRequests();
+        c.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !fake.requests(Service::UsgsQuery).isEmpty(); }));
+        EXPECT_EQ(feeds.currentIndex(), -1);
+        EXPECT_EQ(feedLabel(), "Custom period");
+
+        // The live week, chosen again, loads the feed and names it.
+        fake.clearRequests();
+        feeds.choose(week);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !fake.requests(Service::UsgsFeed).isEmpty(); }));
+        EXPECT_EQ(feedLabel(), liveWeek);
+        EXPECT_EQ(period(), "Last 7 days");
+        EXPECT_EQ(model().year(), QDate::currentDate().year());
+    }
+    // Choosing the window already shown loads it again (the way to retry a failed one).
+    fake.clearRequests();
+    feeds.choose(week);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !fake.requests(Service::UsgsFeed).isEmpty(); }));
+    EXPECT_EQ(fake.requests(Service::UsgsFeed).size(), 1);
+}
+
+TEST_F(TimelineWindow, AnotherYearOnTheBarKeepsThePeriodShownAndItsMarks)
+{
+    chooseYear(2024);
+    click("week-2-1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }));
+    fake.clearRequests();
+    chooseYear(2023);
+    EXPECT_EQ(period(), "8-14 March 2024");
+    EXPECT_EQ(model().weekMark(2, 1), ui::TimelineModel::None);
+    chooseYear(2024);
+    EXPECT_EQ(model().weekMark(2, 1), ui::TimelineModel::Active);
+    EXPECT_EQ(period(), "8-14 March 2024");
+    EXPECT_TRUE(fake.requests(Service::UsgsQuery).isEmpty());
 }
 
 TEST_F(TimelineWindow, PlaybackStepsThroughCachedDaysWithoutAskingAgain)
@@ -351,6 +431,155 @@ TEST_F(TimelineWindow, LinksSwitchLayersUnrollTheMapFlyAndLoadTheirRange)
     EXPECT_EQ(usgs[0].queryValue("minmagnitude"), "9");
     EXPECT_EQ(usgs[0].queryValue("starttime"), ::timeline::isoDate(QDate::currentDate().addDays(-6)));
     EXPECT_EQ(period(), "Last 7 days · M9+");
+}
+
+TEST_F(TimelineWindow, AFailedLoadSaysWhyAndRetryRecovers)
+{
+    struct Case
+    {
+        const char* kind;
+        std::function<void()> fail;
+        const char* text;
+    };
+    net::Endpoints& endpoints = vellora->quakeData().endpoints;
+    const QUrl service = endpoints.usgs;
+    const Case cases[] = {
+        {"a service error", [&] { feedReply = Reply::error(503); },
+         "The earthquake service answered with an error (HTTP 503)."},
+        {"a broken answer", [&] { feedReply = Reply::broken(); },
+         "The earthquake service sent an answer that could not be read."},
+        {"no answer in time",
+         [&] {
+             feedReply = Reply::noAnswer();
+             vellora->quakeData().usgsTimeoutMs = 400;
+         },
+         "The earthquake service did not answer in time."},
+        // Nothing listens on port 1 of this machine.
+        {"no network", [&] { endpoints.usgs = QUrl("http://127.0.0.1:1"); },
+         "No network connection: the earthquake service could not be reached."},
+    };
+    ui::ChoiceList& feeds = *vellora->shell().feedChoice();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        c.fail();
+        // The live week chosen again asks again (also after a failed start).
+        feeds.choose(int(feeds.values().indexOf("all_week")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && shown("loadFailureCard"); }, 20000));
+        EXPECT_EQ(item("loadFailureText")->property("text").toString(), c.text);
+        EXPECT_TRUE(shown("loadRetry"));
+        EXPECT_TRUE(shown("recentPanel")) << "the list picker stays in reach";
+        saveShot(QStringLiteral("failure-card-%1").arg(&c - cases));
+
+        // The service recovers: Retry loads the week and the card goes.
+        feedReply.reset();
+        endpoints.usgs = service;
+        vellora->quakeData().usgsTimeoutMs = quakes::USGS_TIMEOUT_MS;
+        fake.clearRequests();
+        click("loadRetry");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !shown("loadFailureCard"); }, 20000));
+        EXPECT_EQ(fake.requests(Service::UsgsFeed).size(), 1);
+        EXPECT_FALSE(vellora->quakeData().allFeatures->empty());
+        EXPECT_FALSE(vellora->quakeLayer().visuals().markers.quakeRecords.empty());
+    }
+
+    // A failed range: the card says it in the user's language, and offers the built-in catalogue.
+    vellora->shell().applyLanguage("tr");
+    chooseYear(2024);
+    failingStarts << "2024-01-01";
+    click("week-0-0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && shown("loadFailureCard"); }, 20000));
+    EXPECT_EQ(item("loadFailureText")->property("text").toString(),
+              "Deprem servisi bir hatayla yanıt verdi (HTTP 500).");
+    click("loadFailureCatalogue");
+    EXPECT_EQ(vellora->shell().stats()->listChoice()->currentValue(), "historical_quakes");
+    failingStarts.clear();
+    click("loadRetry");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !shown("loadFailureCard"); }, 20000));
+}
+
+TEST_F(TimelineWindow, AnEmptyPeriodSaysSoAndKeepsTheListPicker)
+{
+    chooseYear(2024);
+    emptyStarts << "2024-01-08";
+    click("week-0-1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }));
+    EXPECT_EQ(status(), "8-14 January 2024 · no earthquakes in this period");
+    EXPECT_TRUE(shown("recentPanel"));
+    EXPECT_TRUE(shown("recentListSelectBtn"));
+    EXPECT_TRUE(shown("recentEmpty"));
+    EXPECT_FALSE(shown("loadFailureCard"));
+    saveShot("empty-period");
+}
+
+TEST_F(TimelineWindow, AMalformedLinkIsSaidOnTheStatusLine)
+{
+    // After the range's own report, which would otherwise cover it.
+    timeline().applyDeepLink(QString("?days=7&layers=bogus"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !fake.requests(Service::UsgsQuery).isEmpty(); }));
+    EXPECT_EQ(status(), "⚠️ Parts of the link could not be read and were ignored");
+}
+
+class FailedStartWindow : public TimelineWindow
+{
+  protected:
+    void SetUp() override
+    {
+        feedReply = Reply::error(502);
+        start({});
+    }
+};
+
+TEST_F(FailedStartWindow, AFailedStartOffersRetryAndTheLiveWeekAgain)
+{
+    EXPECT_TRUE(shown("loadFailureCard"));
+    EXPECT_EQ(item("loadFailureText")->property("text").toString(),
+              "The earthquake service answered with an error (HTTP 502).");
+    EXPECT_EQ(item("feedSelectLabel")->property("text").toString(), "Last 7 days (all)");
+    saveShot("failed-start");
+    feedReply.reset();
+    click("loadRetry");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !shown("loadFailureCard"); }, 20000));
+    EXPECT_FALSE(vellora->quakeLayer().visuals().markers.quakeRecords.empty());
+}
+
+TEST_F(TimelineWindow, AHandedOverLicenseFragmentOpensTheNoticeAndKeepsTheQuery)
+{
+    ui::PanelState& panels = *vellora->shell().panels();
+    const struct
+    {
+        const char* link;
+        int days; // the range it loads; 0 for none
+    } cases[] = {
+        {"vellora:#license", 0}, {"#license", 0}, {"?days=30#license", 30}, {"vellora:?days=3#license", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        panels.closeModal();
+        fake.clearRequests();
+        vellora->openLink(QString::fromLatin1(c.link));
+        EXPECT_EQ(panels.modal(), "licenseModal");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("licenseModal"); }, 5000));
+        if (c.days == 0) continue;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !fake.requests(Service::UsgsQuery).isEmpty(); }));
+        EXPECT_EQ(period(), QStringLiteral("Last %1 days").arg(c.days));
+    }
+}
+
+class LicenseStartWindow : public TimelineWindow
+{
+  protected:
+    void SetUp() override
+    {
+        startLicense = true;
+        start("?days=30");
+    }
+};
+
+TEST_F(LicenseStartWindow, TheNoticeOpensAtStartOverTheLinksRange)
+{
+    EXPECT_EQ(vellora->shell().panels()->modal(), "licenseModal");
+    EXPECT_TRUE(shown("licenseModal"));
+    EXPECT_EQ(period(), "Last 30 days");
+    saveShot("license-at-start");
 }
 
 class StartLinkWindow : public TimelineWindow

@@ -73,6 +73,26 @@ TEST(Touch, TapsPinTheTooltipWithinReachAndCloseOnEmptySpace)
     const QPointF still = run.screenPointOf(quake);
     tap(still, still, 600);
     EXPECT_FALSE(run.vellora->quakeLayer().tooltip().shown());
+    // Nor is a finger resting on the marker a hovering pointer, even while something else on the
+    // window changes: each frame that changed an item hands the finger's place to hover-enabled
+    // items as if the mouse were there (the first such frame enters, a later one at another place
+    // moves).
+    QQuickItem* toolbox = run.item("toolboxPanel");
+    ASSERT_TRUE(toolbox);
+    const auto frames = [&] {
+        for (int frame = 0; frame < 4; ++frame) {
+            toolbox->setOpacity(frame % 2 ? 1.0 : 0.9);
+            QTest::qWait(100);
+        }
+    };
+    QTest::touchEvent(run.window(), finger).press(0, (still + QPointF(0, 4)).toPoint());
+    frames();
+    QTest::touchEvent(run.window(), finger).move(0, still.toPoint());
+    frames();
+    QTest::touchEvent(run.window(), finger).release(0, still.toPoint());
+    toolbox->setOpacity(1.0);
+    QTest::qWait(100);
+    EXPECT_FALSE(run.vellora->quakeLayer().tooltip().shown());
 
     // 25 px off the marker: the fallback radius finds it.
     run.vellora->shell().quakeDisplay()->setQuakeSizeNotch(1);

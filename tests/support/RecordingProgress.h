@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
 
 class RecordingProgress : public app::Progress
 {
@@ -15,6 +18,9 @@ class RecordingProgress : public app::Progress
     QStringList events;
     int pendingLoads = 0;
     int maxPendingLoads = 0;
+    // The failure card: raised with its reason and status, the retry it offers; cleared by a success.
+    std::optional<std::pair<net::Failure, int>> failure;
+    std::function<void()> retry;
 
     void stepStarted(const QString& label) override { events << QStringLiteral("step ") + label; }
     void stepDone(const QString& label, const QString& detail = {}) override
@@ -31,4 +37,14 @@ class RecordingProgress : public app::Progress
     }
     void beginLoad() override { maxPendingLoads = std::max(maxPendingLoads, ++pendingLoads); }
     void endLoad() override { --pendingLoads; }
+    void loadFailed(net::Failure kind, int status, std::function<void()> again) override
+    {
+        failure = std::pair(kind, status);
+        retry = std::move(again);
+    }
+    void loadSucceeded() override
+    {
+        failure.reset();
+        retry = {};
+    }
 };

@@ -96,6 +96,19 @@ TEST(DeepLink, MalformedValuesAreLoggedKeyByKey)
     const QString lines = LogCapture::lines().join('\n');
     EXPECT_TRUE(lines.contains("ignoring days value abc")) << lines.toStdString();
     EXPECT_TRUE(lines.contains("ignoring unknown layer bogus")) << lines.toStdString();
+    EXPECT_TRUE(link.malformed);
+
+    // Whether the user is told that something was ignored.
+    const std::pair<const char*, bool> cases[] = {
+        {"?days=30&minmag=4.5&at=1,2&layers=slab,plates&flat=1", false},
+        {"", false},
+        {"?days=400", true},
+        {"?days=7&minmag=lots", true},
+        {"?at=95,10", true},
+        {"?layers=slab,bogus", true},
+    };
+    for (const auto& [query, malformed] : cases)
+        EXPECT_EQ(timeline::parseDeepLink(QString::fromLatin1(query)).malformed, malformed) << query;
 }
 
 // A key given more than once: `layers` names are joined, any other key takes its last value, and

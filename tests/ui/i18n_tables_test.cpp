@@ -60,7 +60,7 @@ I18nTable I18nTables::english_;
 TEST(I18nEnglishTable, HoldsEveryKeyWithItsShape)
 {
     const I18nTable en = ui::loadEmbeddedI18nTable(u"en");
-    EXPECT_EQ(en.size(), 274);
+    EXPECT_EQ(en.size(), 286);
     EXPECT_EQ(en.value("month_short").toStringList().size(), 12);
     EXPECT_EQ(en.value("month_long").toStringList().size(), 12);
     EXPECT_EQ(en.value("tour").toList().size(), 10);

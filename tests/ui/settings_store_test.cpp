@@ -98,8 +98,14 @@ TEST(SettingsStore, StoreThatCannotBeUsedBehavesAsEmpty)
     file.close();
 
     SettingsStore refusing = SettingsStore::openFile(blocker + "/store.ini");
+    int told = 0;
+    refusing.setUnwritableHandler([&told] { ++told; });
+    EXPECT_FALSE(refusing.write(ui::KEY_LANG, "xx"));
+    EXPECT_EQ(told, 0) << "a refused value says nothing of the store";
     EXPECT_FALSE(refusing.write(ui::KEY_LANG, "fr"));
     EXPECT_FALSE(refusing.read(ui::KEY_LANG));
+    EXPECT_FALSE(refusing.write(ui::KEY_LANG, "tr"));
+    EXPECT_EQ(told, 1) << "the user hears of it once";
 
     SettingsStore none;
     EXPECT_FALSE(none.write(ui::KEY_LANG, "fr"));

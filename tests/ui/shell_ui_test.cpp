@@ -138,32 +138,49 @@ TEST_F(ShellUi, MagnitudeMinimumDraggedToTheTopStopsAtTheGap)
     EXPECT_NEAR(fill->width(), 0.02 * track, 0.5);
 }
 
-TEST_F(ShellUi, ChoosingTheSelectedOptionAgainRaisesNoChange)
+TEST_F(ShellUi, ChoosingTheSelectedOptionAgainIsAChangeOnlyForALiveWindow)
 {
     auto run = start(WIDE);
-    ui::ChoiceList* feeds = run->shell.feedChoice();
-    QSignalSpy chosen(feeds, &ui::ChoiceList::chosen);
-    auto rowOf = [&](int index) {
+    auto rowOf = [&](const char* list, int index) {
         QQuickItem* row = nullptr;
-        QMetaObject::invokeMethod(run->item("feedSelectList"), "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row),
+        QMetaObject::invokeMethod(run->item(list), "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row),
                                   Q_ARG(int, index));
         return row;
     };
 
-    run->click("feedSelectBtn");
-    ASSERT_TRUE(run->item("feedSelectMenu")->isVisible());
+    // The year list: the year already shown again closes the list, nothing else.
+    ui::ChoiceList* years = run->shell.yearChoice();
+    QSignalSpy yearChosen(years, &ui::ChoiceList::chosen);
+    run->click("yearSelectBtn");
+    ASSERT_TRUE(run->item("yearSelectMenu")->isVisible());
     EXPECT_TRUE(run->item("selectBackdrop")->isVisible());
-    run->click(rowOf(feeds->currentIndex()));
-    EXPECT_FALSE(run->item("feedSelectMenu")->isVisible());
+    run->click(rowOf("yearSelectList", years->currentIndex()));
+    EXPECT_FALSE(run->item("yearSelectMenu")->isVisible());
     EXPECT_FALSE(run->item("selectBackdrop")->isVisible());
-    EXPECT_EQ(chosen.count(), 0);
-    EXPECT_EQ(feeds->currentValue(), QString("all_week"));
+    EXPECT_EQ(yearChosen.count(), 0);
+
+    // The time-range list: the live window already named is loaded again.
+    ui::ChoiceList* feeds = run->shell.feedChoice();
+    QSignalSpy chosen(feeds, &ui::ChoiceList::chosen);
+    run->click("feedSelectBtn");
+    run->click(rowOf("feedSelectList", feeds->currentIndex()));
+    EXPECT_FALSE(run->item("feedSelectMenu")->isVisible());
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), QString("all_week"));
 
     run->click("feedSelectBtn");
-    run->click(rowOf(0));
-    ASSERT_EQ(chosen.count(), 1);
-    EXPECT_EQ(chosen.at(0).at(0).toString(), QString("all_day"));
+    run->click(rowOf("feedSelectList", 0));
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen.at(1).at(0).toString(), QString("all_day"));
     EXPECT_EQ(run->text("feedSelectLabel"), feeds->currentText());
+
+    // A period that is no live window: no option is selected and the list says so.
+    feeds->setNoneText("feed_custom");
+    EXPECT_EQ(feeds->currentIndex(), -1);
+    EXPECT_EQ(run->text("feedSelectLabel"), QString("Custom period"));
+    run->shell.applyLanguage("fr");
+    EXPECT_EQ(run->text("feedSelectLabel"), QString("Période personnalisée"));
+    run->shell.applyLanguage("en");
 }
 
 TEST_F(ShellUi, EndThenEnterInTheYearListPicksTheLastYear)

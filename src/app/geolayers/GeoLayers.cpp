@@ -217,13 +217,19 @@ render::VolcanoPickSet GeoLayers::volcanoPickSet() const
     return set;
 }
 
-QString GeoLayers::volcanoTooltip(const render::VolcanoHit& hit) const
+std::optional<render::VolcanoTooltip> GeoLayers::volcanoRecord(const render::VolcanoHit& hit) const
 {
     const auto& list = hit.dormant ? m_volcanoes.dormantRecords : m_volcanoes.volcanoRecords;
-    if (hit.index < 0 || std::size_t(hit.index) >= list.size()) return {};
+    if (hit.index < 0 || std::size_t(hit.index) >= list.size()) return std::nullopt;
+    return volcanoTooltipOf(list[std::size_t(hit.index)]);
+}
+
+QString GeoLayers::volcanoTooltip(const render::VolcanoHit& hit) const
+{
+    const auto record = volcanoRecord(hit);
+    if (!record) return {};
     return render::tooltipHtmlForVolcano(
-        volcanoTooltipOf(list[std::size_t(hit.index)]), [this](const QString& key) { return m_i18n.t(key); },
-        m_i18n.currentLocale());
+        *record, [this](const QString& key) { return m_i18n.t(key); }, m_i18n.currentLocale());
 }
 
 render::VolcanoTooltip volcanoTooltipOf(const layers::VolcanoRecord& v)
@@ -255,7 +261,8 @@ void wireGeoLayers(ui::Shell& shell, GeoLayers& geo, LayerSwitches& switches, Qu
     QObject::connect(model, &ui::LayersModel::graceYearChanged, &shell,
                      [&geo, model] { geo.setGraceYearIndex(model->graceYearIndex()); });
     quakeLayer.setVolcanoHover([&geo] { return geo.volcanoPickSet(); },
-                               [&geo](const render::VolcanoHit& hit) { return geo.volcanoTooltip(hit); });
+                               [&geo](const render::VolcanoHit& hit) { return geo.volcanoTooltip(hit); },
+                               [&geo](const render::VolcanoHit& hit) { return geo.volcanoRecord(hit); });
 
     // Sliders that start below 100 (the slabs' 45) take effect as the user's moves would.
     for (const QVariant& row : model->rows()) {

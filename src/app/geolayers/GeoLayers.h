@@ -75,6 +75,7 @@ class GeoLayers
 
     render::VolcanoPickSet volcanoPickSet() const;
     QString volcanoTooltip(const render::VolcanoHit& hit) const;
+    std::optional<render::VolcanoTooltip> volcanoRecord(const render::VolcanoHit& hit) const;
 
     // The layers model the switches live in: a layer that fails to load unticks its switch there,
     // and the water-storage years are offered through it.

@@ -142,7 +142,7 @@ void HeadsetMode::applyPageSettings(const xr::PageSettings& target)
         m_shell->layers()->setOn(VOLCANOES, target.volcanoes);
     ui::ChoiceList& feeds = *m_shell->feedChoice();
     const int feed = int(feeds.values().indexOf(target.feed));
-    if (feed >= 0) feeds.choose(feed);
+    if (feed >= 0 && feed != feeds.currentIndex()) feeds.choose(feed);
     time.setDayTrailMax(target.trailMax);
     time.setDayTrailLength(target.trailValue);
 }

@@ -33,6 +33,10 @@ void loadLiveFeed(quakes::QuakeData& data, const QString& key, Progress& progres
             if (load.current) {
                 if (draw) draw(data.allFeatures); // clears what the previous load drew
                 progress.status(QStringLiteral("status_error_fetch"));
+                progress.loadFailed(load.failure, load.status,
+                                    [&data, &progress, key = load.key, draw, filter] {
+                                        loadLiveFeed(data, key, progress, draw, filter);
+                                    });
             }
             progress.stepFailed(usgsStep(load.key));
             progress.stepFailed(EMSC_STEP);
@@ -46,6 +50,7 @@ void loadLiveFeed(quakes::QuakeData& data, const QString& key, Progress& progres
             quakes::logFeatureCoverage(QStringLiteral("loadFeed:") + load.key, *data.allFeatures, count,
                                        magnitudes);
             progress.status(QStringLiteral("status_records"), {{QStringLiteral("n"), count}});
+            progress.loadSucceeded();
         } else {
             count = quakes::countWithinMagnitudeFilter(*load.features, magnitudes);
         }

@@ -1,7 +1,7 @@
 #pragma once
 // A live-feed load as the user sees it: the status line (loading, then the drawn count or the
-// fetch error), the loading indicator, the start-up console steps "usgs feed · <key>" and
-// "emsc euro-med", and the coverage line in the developer log.
+// fetch error), the failure card with its retry, the loading indicator, the start-up console steps "usgs feed
+// · <key>" and "emsc euro-med", and the coverage line in the developer log.
 
 #include "quakes/LiveFeed.h"
 

@@ -71,6 +71,18 @@ std::optional<quakes::QuakeRecord> QuakeLayer::pickOnRay(const gfx::Ray& ray, do
     return quake ? std::optional<quakes::QuakeRecord>(*quake) : std::nullopt;
 }
 
+render::VolcanoHit QuakeLayer::volcanoAt(QPointF point, bool nearest)
+{
+    const QRectF rect = viewRect();
+    if (!m_volcanoPickSet || rect.isEmpty()) return {};
+    const render::VolcanoPickSet set = m_volcanoPickSet();
+    if (!set.enabled) return {};
+    const QVector2D ndc(float(point.x() / rect.width() * 2 - 1), float(1 - point.y() / rect.height() * 2));
+    const render::VolcanoHit hit = render::pickVolcanoAtNdc(set, m_world.scene.camera, ndc, m_visualScale);
+    if (hit.found() || !nearest) return hit;
+    return render::volcanoNearestToScreenPoint(set, m_world.scene.camera, rect, point);
+}
+
 bool QuakeLayer::tapAt(QPointF point)
 {
     int record = pickAt(point);
@@ -79,15 +91,18 @@ bool QuakeLayer::tapAt(QPointF point)
                                                    m_world.scene.camera, viewRect(), point);
     const render::MarkerRecord* hit =
         record >= 0 ? &m_visuals.markers.quakeRecords[std::size_t(record)] : nullptr;
-    if (!hit || !hit->quake) {
+    const render::VolcanoHit volcano = hit && hit->quake ? render::VolcanoHit{} : volcanoAt(point, true);
+    const QString volcanoText = volcano.found() && m_volcanoTooltip ? m_volcanoTooltip(volcano) : QString();
+    if ((!hit || !hit->quake) && volcanoText.isEmpty()) {
         dismissPinnedQuake();
         return false;
     }
     // Pinned beside the finger; hover stays inert on touch screens until the pin is dismissed.
-    m_hover.pinnedRecord = record;
+    m_hover.pinnedRecord = volcanoText.isEmpty() ? record : -1;
+    m_hover.pinnedVolcano = volcanoText.isEmpty() ? render::VolcanoHit{} : volcano;
     m_hover.hoverLastRecord = -1;
     m_hover.hoverLastVolcano = {};
-    m_tooltip.setHtml(tooltipHtmlFor(*hit->quake));
+    m_tooltip.setHtml(volcanoText.isEmpty() ? tooltipHtmlFor(*hit->quake) : volcanoText);
     m_tooltip.setShown(true);
     m_tooltip.setPosition(
         render::positionTooltipWithin(point, m_tooltipModel.measuredSize(), viewRect().size()));
@@ -325,11 +340,21 @@ void QuakeLayer::update(qint64 nowMs)
     m_labelModel.publish(m_visuals.labels.pool);
 }
 
-void QuakeLayer::setVolcanoHover(std::function<render::VolcanoPickSet()> pickSet,
-                                 std::function<QString(const render::VolcanoHit&)> tooltip)
+void QuakeLayer::setVolcanoHover(
+    std::function<render::VolcanoPickSet()> pickSet,
+    std::function<QString(const render::VolcanoHit&)> tooltip,
+    std::function<std::optional<render::VolcanoTooltip>(const render::VolcanoHit&)> record)
 {
     m_volcanoPickSet = std::move(pickSet);
     m_volcanoTooltip = std::move(tooltip);
+    m_volcanoRecord = std::move(record);
+}
+
+std::optional<render::VolcanoTooltip> QuakeLayer::volcanoRecordAt(QPointF point)
+{
+    const render::VolcanoHit hit = volcanoAt(point, false);
+    if (!hit.found() || !m_volcanoRecord) return std::nullopt;
+    return m_volcanoRecord(hit);
 }
 
 void QuakeLayer::addMotion(FrameMotion& motion) const

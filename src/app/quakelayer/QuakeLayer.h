@@ -84,8 +84,12 @@ class QuakeLayer
     int pickAt(QPointF point);
     // The quake a world-space ray hits first (a headset's pointer), markers at least minR wide.
     std::optional<quakes::QuakeRecord> pickOnRay(const gfx::Ray& ray, double minR);
+    // The volcano under a window point (the ray pick), or else, for a finger, the nearest one
+    // within 30 px; none while the volcano layer is off.
+    render::VolcanoHit volcanoAt(QPointF point, bool nearest);
     // A finger tap: the quake under it, or else the nearest marker within 30 px, gets its tooltip
-    // pinned beside the finger; a tap on nothing dismisses. True when a quake was picked.
+    // pinned beside the finger; without a quake, a volcano the same way; a tap on nothing
+    // dismisses. True when a quake or a volcano was picked.
     bool tapAt(QPointF point);
     // Marks the record whose info box a mouse click opened (the hover pass shows it no tooltip).
     void setClickSelected(int record);
@@ -104,9 +108,13 @@ class QuakeLayer
     ui::QuakeLabelModel& labels() { return m_labelModel; }
     render::QuakeBuildContext buildContext() const;
 
-    // Volcanoes join hover picking and the tooltip through the layer that draws them.
-    void setVolcanoHover(std::function<render::VolcanoPickSet()> pickSet,
-                         std::function<QString(const render::VolcanoHit&)> tooltip);
+    // Volcanoes join hover picking, taps, clicks and the tooltip through the layer that draws them.
+    void
+    setVolcanoHover(std::function<render::VolcanoPickSet()> pickSet,
+                    std::function<QString(const render::VolcanoHit&)> tooltip,
+                    std::function<std::optional<render::VolcanoTooltip>(const render::VolcanoHit&)> record);
+    // The volcano under a window point (the ray pick), with what its box shows.
+    std::optional<render::VolcanoTooltip> volcanoRecordAt(QPointF point);
     // The marker size multiplier of the last tick (volcano markers ride it too).
     double visualScale() const { return m_visualScale; }
 
@@ -139,6 +147,7 @@ class QuakeLayer
     ui::QuakeLabelModel m_labelModel;
     std::function<render::VolcanoPickSet()> m_volcanoPickSet;
     std::function<QString(const render::VolcanoHit&)> m_volcanoTooltip;
+    std::function<std::optional<render::VolcanoTooltip>(const render::VolcanoHit&)> m_volcanoRecord;
     double m_visualScale = 1; // as the last tick computed it
     std::optional<quakes::FeatureList> m_ownSet;
     std::function<void()> m_onDismiss;

@@ -52,6 +52,11 @@ void Selection::focusOnQuake(const quakes::QuakeRecord& event)
 void Selection::focusOnVolcano(const render::VolcanoTooltip& volcano)
 {
     turnTo(volcano.lat, volcano.lon);
+    selectVolcano(volcano);
+}
+
+void Selection::selectVolcano(const render::VolcanoTooltip& volcano)
+{
     PinnedCallout pinned;
     pinned.event.lat = volcano.lat;
     pinned.event.lon = volcano.lon;
@@ -98,10 +103,16 @@ void Selection::pin(PinnedCallout pinned)
 bool Selection::clickAt(QPointF point)
 {
     const int record = m_quakes.pickAt(point);
-    if (record < 0) return false;
-    const render::MarkerRecord& hit = m_quakes.visuals().markers.quakeRecords[std::size_t(record)];
-    if (!hit.quake) return false;
-    selectFocusedQuake(*hit.quake, record);
+    const render::MarkerRecord* hit =
+        record >= 0 ? &m_quakes.visuals().markers.quakeRecords[std::size_t(record)] : nullptr;
+    if (hit && hit->quake) {
+        selectFocusedQuake(*hit->quake, record);
+        return true;
+    }
+    // Without a quake, a volcano under the pointer opens its box in place.
+    const auto volcano = m_quakes.volcanoRecordAt(point);
+    if (!volcano) return false;
+    selectVolcano(*volcano);
     return true;
 }
 

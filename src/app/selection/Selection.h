@@ -36,10 +36,13 @@ class Selection
     void focusOnQuake(const quakes::QuakeRecord& event);
     // A row of a volcano list: the same, with the volcano's box (and no pulse).
     void focusOnVolcano(const render::VolcanoTooltip& volcano);
+    // A click on a volcano: its box opens where it is, the globe stays.
+    void selectVolcano(const render::VolcanoTooltip& volcano);
     // Opens the info box for the event; clickedRecord is the marker a mouse click picked, so the
     // hover pass shows no tooltip for it while the box is open.
     void selectFocusedQuake(const quakes::QuakeRecord& event, int clickedRecord = -1);
-    // A mouse click on the view: selects the quake under it in place. True on a hit.
+    // A mouse click on the view: selects the quake under it in place, or else the volcano under
+    // it. True on a hit.
     bool clickAt(QPointF point);
     // The box closes (the pin and pulse are the quake layer's, which calls this when dismissed).
     void close();

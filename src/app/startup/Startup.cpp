@@ -123,6 +123,16 @@ void Startup::endLoad()
     m_world.requestRedraw();
 }
 
+void Startup::loadFailed(net::Failure failure, int status, std::function<void()> retry)
+{
+    m_status.setFailure(failure, status, std::move(retry));
+}
+
+void Startup::loadSucceeded()
+{
+    m_status.clearFailure();
+}
+
 void Startup::framePresented()
 {
     ++m_presentedFrames;
@@ -216,7 +226,7 @@ bool Startup::takeScreenshotIfDue(bool sceneStill, SceneView& view)
 void Startup::saveScreenshot(SceneView& view)
 {
     m_screenshotPending = false;
-    view.requestDraw();
+    view.requestStillDraw();
     const QImage image = m_world.window->grabWindow();
     QImageWriter writer(m_screenshotPath, "png");
     if (image.isNull()) {

@@ -47,6 +47,8 @@ class Startup : public QObject, public Progress
     void status(const QString& key, const QVariantMap& vars = {}) override;
     void beginLoad() override;
     void endLoad() override;
+    void loadFailed(net::Failure failure, int status, std::function<void()> retry) override;
+    void loadSucceeded() override;
 
     // A frame reached the screen. The first one brings the panels in.
     void framePresented();

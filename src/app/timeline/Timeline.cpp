@@ -64,7 +64,7 @@ void Timeline::setPeriod(const QString& label)
 void Timeline::setYear(int year)
 {
     if (m_shell) m_shell->yearChoice()->setCurrentValue(QString::number(year));
-    buildTimeline(year);
+    if (m_model) m_model->buildTimeline(year);
 }
 
 void Timeline::buildTimeline(int year)
@@ -72,6 +72,57 @@ void Timeline::buildTimeline(int year)
     if (!m_model) return;
     m_model->buildTimeline(year);
     setPeriod(QStringLiteral("–"));
+}
+
+void Timeline::reportPeriodRecords(const QString& label, int drawn)
+{
+    m_progress.status(drawn > 0 ? QStringLiteral("status_period_records")
+                                : QStringLiteral("status_period_empty"),
+                      periodRecords(label, drawn));
+    m_progress.loadSucceeded();
+}
+
+void Timeline::showYear(int year)
+{
+    stopPlayback();
+    if (!m_model) return;
+    m_model->buildTimeline(year);
+    markShown();
+}
+
+void Timeline::setShown(const QDateTime& from, const QDateTime& to)
+{
+    m_shownFrom = from;
+    m_shownTo = to;
+}
+
+void Timeline::setShown(const timeline::Period& period)
+{
+    setShown(period.start.startOfDay(), period.end.startOfDay());
+}
+
+void Timeline::showCustomPeriod()
+{
+    if (m_shell) m_shell->feedChoice()->setNoneText(QStringLiteral("feed_custom"));
+}
+
+void Timeline::markShown()
+{
+    m_model->clearSelection();
+    if (!m_shownFrom.isValid()) return;
+    bool wholeYear = true;
+    for (int m = 0; m < 12; ++m) {
+        const auto& boxes = m_model->weekBoxes(m);
+        bool all = !boxes.empty();
+        for (std::size_t w = 0; w < boxes.size(); ++w) {
+            const bool hit = timeline::overlapsWindow(boxes[w].period, m_shownFrom, m_shownTo);
+            if (hit) m_model->setWeekMark(m, int(w), ui::TimelineModel::Active);
+            all = all && hit;
+        }
+        m_model->setMonthActive(m, all);
+        wholeYear = wholeYear && all;
+    }
+    m_model->setYearActive(wholeYear);
 }
 
 int Timeline::beginSelection()
@@ -97,6 +148,7 @@ void Timeline::selectSingleWeek(int month0, int week)
     m_model->setWeekMark(month0, week, ui::TimelineModel::Loading);
     const QString label = m_model->weekPeriodLabel(month0, week);
     setPeriod(label);
+    setShown(box.period);
     m_playback.setPlayDate(box.period.start);
     loadCustomRange(box.period, label, std::nullopt, [this, selection] { settleSelection(selection); });
 }
@@ -111,6 +163,7 @@ void Timeline::selectWholeMonth(int month0)
         m_model->setWeekMark(month0, int(w), ui::TimelineModel::Loading);
     setPeriod(m_i18n.formatMonthYearLabel(year, month0));
     const timeline::Period period = timeline::monthPeriod(year, month0);
+    setShown(period);
     m_playback.setPlayDate(period.start);
     loadCustomRange(period, m_period, std::nullopt, [this, selection] { settleSelection(selection); });
 }
@@ -133,6 +186,7 @@ void Timeline::selectWholeYear()
                         {QStringLiteral("min"), QString::number(filter.first, 'f', 1)},
                         {QStringLiteral("max"), QString::number(filter.second, 'f', 1)}}));
     const timeline::Period period = timeline::yearPeriod(year);
+    setShown(period);
     m_playback.setPlayDate(period.start);
     loadCustomRange(period, m_period, std::nullopt, [this, selection] { settleSelection(selection); });
 }
@@ -144,17 +198,8 @@ void Timeline::syncTimelineToRelativeRange(int days, const QString& label)
     const QDateTime start = end.addDays(-days);
     if (!m_model) return;
     if (m_model->year() != end.date().year()) setYear(end.date().year());
-    m_model->clearSelection();
-    for (int m = 0; m < 12; ++m) {
-        const auto& boxes = m_model->weekBoxes(m);
-        bool all = !boxes.empty();
-        for (std::size_t w = 0; w < boxes.size(); ++w) {
-            const bool hit = timeline::overlapsWindow(boxes[w].period, start, end);
-            if (hit) m_model->setWeekMark(m, int(w), ui::TimelineModel::Active);
-            all = all && hit;
-        }
-        m_model->setMonthActive(m, all);
-    }
+    setShown(start, end);
+    markShown();
     setPeriod(label.isEmpty() ? lastNDays(days) : label);
 }
 
@@ -162,13 +207,8 @@ void Timeline::syncTimelineToDay(const QDate& day)
 {
     if (!m_model) return;
     if (m_model->year() != day.year()) setYear(day.year());
-    m_model->clearSelection();
-    for (int m = 0; m < 12; ++m) {
-        const auto& boxes = m_model->weekBoxes(m);
-        for (std::size_t w = 0; w < boxes.size(); ++w)
-            if (timeline::containsDay(boxes[w].period, day))
-                m_model->setWeekMark(m, int(w), ui::TimelineModel::Active);
-    }
+    setShown({day, day.addDays(1)});
+    markShown();
     setPeriod(m_i18n.formatDayLabel(day));
 }
 
@@ -179,7 +219,8 @@ void Timeline::feedChosen(const QString& key)
 }
 
 void Timeline::loadRange(const timeline::Period& period, std::optional<double> minMag, const QString& what,
-                         std::function<void(const quakes::FeatureList&)> draw, std::function<void()> settled)
+                         std::function<void(const quakes::FeatureList&)> draw, std::function<void()> retry,
+                         std::function<void()> settled)
 {
     m_progress.status(QStringLiteral("status_loading"));
     m_progress.beginLoad();
@@ -187,14 +228,16 @@ void Timeline::loadRange(const timeline::Period& period, std::optional<double> m
     QPointer<Timeline> self(this);
     quakes::fetchRangeFeatures(
         m_data, period.startIso(), period.endIso(), minMag,
-        [self, generation, what, draw = std::move(draw),
+        [self, generation, what, draw = std::move(draw), retry = std::move(retry),
          settled = std::move(settled)](const quakes::FetchResult& result) {
             if (!self) return;
             Timeline& t = *self;
             if (!result.ok()) {
                 qCWarning(lcTimeline).noquote() << what << "could not be loaded:" << result.error;
-                if (quakes::isNewestLoad(t.m_data, generation))
+                if (quakes::isNewestLoad(t.m_data, generation)) {
                     t.m_progress.status(QStringLiteral("status_error_period"));
+                    t.m_progress.loadFailed(result.failure, result.status, retry);
+                }
             } else if (quakes::replaceAllFeatures(t.m_data, generation, result.features)) {
                 draw(result.features);
             }
@@ -207,13 +250,17 @@ void Timeline::loadCustomRange(const timeline::Period& period, const QString& la
                                std::optional<double> minMag, std::function<void()> settled)
 {
     m_markers.tell(MarkerEvent::PeriodStarted);
+    showCustomPeriod();
     loadRange(
         period, minMag, QStringLiteral("range ") + label,
         [this, label](const quakes::FeatureList&) {
             const int drawn = m_layer.drawSet(m_data.allFeatures);
             quakes::logFeatureCoverage(QStringLiteral("loadCustomRange:") + label, *m_data.allFeatures, drawn,
                                        m_layer.magnitudeFilter());
-            m_progress.status(QStringLiteral("status_period_records"), periodRecords(label, drawn));
+            reportPeriodRecords(label, drawn);
+        },
+        [self = QPointer<Timeline>(this), period, label, minMag] {
+            if (self) self->loadCustomRange(period, label, minMag);
         },
         std::move(settled));
 }
@@ -222,28 +269,34 @@ void Timeline::showTrailingDays(int days)
 {
     m_markers.tell(MarkerEvent::PeriodStarted);
     stopPlayback();
+    showCustomPeriod();
     days = std::clamp(days, render::DAY_TRAIL_LENGTH_MIN, render::DAY_TRAIL_LENGTH_MAX);
     const QDate today = QDate::currentDate();
     const timeline::Period period = timeline::trailingDays(today, days);
     const QString label = lastNDays(days);
-    loadRange(period, std::nullopt, QStringLiteral("the last %1 days").arg(days),
-              [this, period, days, today, label](const quakes::FeatureList& features) {
-                  // One bucket per local calendar day; records outside the window stay only in the set.
-                  m_layer.resetTrail();
-                  for (timeline::DayBucket& bucket : timeline::bucketByDay(*features, period))
-                      m_layer.pushTrailDay(bucket.key, quakes::makeFeatureList(std::move(bucket.records)));
-                  const int drawn = m_layer.drawTrail();
-                  quakes::logFeatureCoverage(QStringLiteral("showTrailingDays:") + QString::number(days),
-                                             *features, drawn, m_layer.magnitudeFilter());
-                  m_playback.setPlayDate(today);
-                  syncTimelineToRelativeRange(days, label);
-                  m_progress.status(QStringLiteral("status_period_records"), periodRecords(label, drawn));
-              });
+    loadRange(
+        period, std::nullopt, QStringLiteral("the last %1 days").arg(days),
+        [this, period, days, today, label](const quakes::FeatureList& features) {
+            // One bucket per local calendar day; records outside the window stay only in the set.
+            m_layer.resetTrail();
+            for (timeline::DayBucket& bucket : timeline::bucketByDay(*features, period))
+                m_layer.pushTrailDay(bucket.key, quakes::makeFeatureList(std::move(bucket.records)));
+            const int drawn = m_layer.drawTrail();
+            quakes::logFeatureCoverage(QStringLiteral("showTrailingDays:") + QString::number(days), *features,
+                                       drawn, m_layer.magnitudeFilter());
+            m_playback.setPlayDate(today);
+            syncTimelineToRelativeRange(days, label);
+            reportPeriodRecords(label, drawn);
+        },
+        [self = QPointer<Timeline>(this), days] {
+            if (self) self->showTrailingDays(days);
+        });
 }
 
 void Timeline::loadDayData(const QDate& day, int direction, std::function<void()> done)
 {
     m_markers.tell(MarkerEvent::PeriodStarted);
+    showCustomPeriod();
     const QString label = m_i18n.formatDayLabel(day);
     syncTimelineToDay(day);
     const QString key = quakes::dayCacheKey(day);
@@ -279,31 +332,39 @@ void Timeline::loadDayData(const QDate& day, int direction, std::function<void()
 void Timeline::loadStartData()
 {
     if (m_startLink.range) {
-        loadDeepLinkRange(*m_startLink.range);
+        loadDeepLinkRange(*m_startLink.range, m_startLink.malformed);
         return;
     }
     m_layer.loadFeed(QLatin1String(quakes::DEFAULT_FEED_KEY));
     syncTimelineToRelativeRange(quakes::feedRangeDays(QLatin1String(quakes::DEFAULT_FEED_KEY)));
 }
 
-void Timeline::loadDeepLinkRange(const timeline::DeepLinkRange& range)
+void Timeline::loadDeepLinkRange(const timeline::DeepLinkRange& range, bool malformed)
 {
     stopPlayback();
-    if (m_model) m_model->clearSelection();
     const timeline::Period period = timeline::trailingDays(QDate::currentDate(), range.days);
+    setShown(period);
+    if (m_model) markShown();
     const int days = range.days;
     const double floor = range.minMag;
     setPeriod(lastNDays(days) + timeline::deepLinkFloorSuffix(floor));
-    loadCustomRange(period, m_period, floor > 0 ? std::optional<double>(floor) : std::nullopt);
+    // What was ignored of the link is said once the range has reported, so its status keeps it.
+    auto settled = [this, malformed] {
+        if (malformed) m_progress.status(QStringLiteral("status_link_malformed"));
+    };
+    loadCustomRange(period, m_period, floor > 0 ? std::optional<double>(floor) : std::nullopt, settled);
 }
 
 bool Timeline::applyDeepLink(std::optional<QString> query, int delayMs)
 {
     const timeline::DeepLink link = query ? timeline::parseDeepLink(*query) : m_startLink;
-    if (link.range && query) loadDeepLinkRange(*link.range);
-    if (!link.asksAnything()) return false;
+    if (link.range && query) loadDeepLinkRange(*link.range, link.malformed);
+    if (!link.asksAnything() && !link.malformed) return false;
 
     auto apply = [this, link] {
+        // A link with a range says it when its load has reported.
+        if (link.malformed && !link.range) m_progress.status(QStringLiteral("status_link_malformed"));
+        if (!link.asksAnything()) return;
         if (m_shell)
             for (const QString& id : link.layerSwitches)
                 m_shell->layers()->setOn(id, true); // a layer already on stays as it is
@@ -323,7 +384,7 @@ bool Timeline::applyDeepLink(std::optional<QString> query, int delayMs)
         QTimer::singleShot(delayMs, this, apply);
     else
         apply();
-    return true;
+    return link.asksAnything();
 }
 
 void Timeline::addMotion(FrameMotion& motion) const
@@ -343,10 +404,8 @@ void wireTimeline(ui::Shell& shell, Timeline& feature, ViewControl& view)
     QObject::connect(&model, &ui::TimelineModel::weekChosen, &feature, &Timeline::selectSingleWeek);
     QObject::connect(&model, &ui::TimelineModel::monthChosen, &feature, &Timeline::selectWholeMonth);
     QObject::connect(&model, &ui::TimelineModel::wholeYearChosen, &feature, &Timeline::selectWholeYear);
-    QObject::connect(shell.yearChoice(), &ui::ChoiceList::chosen, &feature, [&feature](const QString& year) {
-        feature.stopPlayback();
-        feature.buildTimeline(year.toInt());
-    });
+    QObject::connect(shell.yearChoice(), &ui::ChoiceList::chosen, &feature,
+                     [&feature](const QString& year) { feature.showYear(year.toInt()); });
     QObject::connect(shell.feedChoice(), &ui::ChoiceList::chosen, &feature, &Timeline::feedChosen);
     QObject::connect(shell.time(), &ui::TimeSettings::trailingWindowRequested, &feature,
                      &Timeline::showTrailingDays);

@@ -57,6 +57,9 @@ class Timeline : public QObject
 
     // The bar and its selections.
     void buildTimeline(int year);
+    // The year list moved the bar to `year`: the period shown keeps its label and its marks where
+    // it falls in that year; nothing is fetched.
+    void showYear(int year);
     void selectSingleWeek(int month0, int week);
     void selectWholeMonth(int month0);
     void selectWholeYear();
@@ -80,21 +83,31 @@ class Timeline : public QObject
     // given, then after `delayMs` the layers, the flat map and the flight. True when it asked for
     // anything.
     bool applyDeepLink(std::optional<QString> query, int delayMs = DEEP_LINK_START_DELAY_MS);
-    void loadDeepLinkRange(const timeline::DeepLinkRange& range);
+    // `malformed`: the link had values that were ignored, which the status line says afterwards.
+    void loadDeepLinkRange(const timeline::DeepLinkRange& range, bool malformed = false);
 
     // What keeps the frame tick drawing: playback.
     void addMotion(FrameMotion& motion) const;
 
   private:
     void setPeriod(const QString& label);
+    // What the globe shows from now on, [from, to): marked on the bar, and, unless it is the live
+    // window just chosen, named a custom period in the time-range list.
+    void setShown(const QDateTime& from, const QDateTime& to);
+    void setShown(const timeline::Period& period);
+    void showCustomPeriod();
+    // The status line after a range load: its count, or that the period has no earthquakes.
+    void reportPeriodRecords(const QString& label, int drawn);
+    void markShown();
     void setYear(int year);
     QString lastNDays(int days) const;
     int beginSelection();
     // The one range load: the status line and the load count follow it, a failure is logged as
     // `what` (and shown unless a newer load took over), and `draw` runs once the active set was
-    // replaced; `settled` runs at the end either way.
+    // replaced; a failure offers `retry` on the failure card; `settled` runs at the end either way.
     void loadRange(const timeline::Period& period, std::optional<double> minMag, const QString& what,
-                   std::function<void(const quakes::FeatureList&)> draw, std::function<void()> settled = {});
+                   std::function<void(const quakes::FeatureList&)> draw, std::function<void()> retry,
+                   std::function<void()> settled = {});
     void settleSelection(int selection);
 
     World& m_world;
@@ -108,7 +121,8 @@ class Timeline : public QObject
     ui::TimelineModel* m_model = nullptr;
     ViewTargets m_view;
     timeline::DeepLink m_startLink;
-    QString m_period;    // the selected-period line
+    QString m_period; // the selected-period line
+    QDateTime m_shownFrom, m_shownTo;
     int m_selection = 0; // raised by every selection of the bar
 };
 

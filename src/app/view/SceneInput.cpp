@@ -127,6 +127,11 @@ void SceneInput::pressed(double x, double y, int button)
 
 void SceneInput::moved(double x, double y)
 {
+    // While a finger is on the view, Qt Quick hands the finger's place to the hover-enabled mouse
+    // area as if it were the mouse, once per frame that changed any item. That is no pointer
+    // hovering: a finger held on a marker would raise its hover tooltip, which then stays after the
+    // lift under a pointer that is not there. The touch path moves the view itself.
+    if (m_fingers[0].down || m_fingers[1].down) return;
     emit pointerMoved(x, y);
     moveGesture(QPointF(x, y));
 }

@@ -123,7 +123,7 @@ PanelCard {
             ShadowText { text: legend.tx.legend_plates; width: parent.width - 26; wrapMode: Text.Wrap }
         }
         Column {
-            objectName: "legendHeatflow"
+            objectName: "legendHeatFlow"
             visible: legend.layers.heatFlowOn
             width: parent.width
             spacing: 4

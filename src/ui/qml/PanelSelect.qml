@@ -6,7 +6,8 @@ import Vellora.Ui
 // truth for the value and the option texts. The option list opens upward (or downward), rows
 // react on press, and the keyboard works as in a native list: Up, Down, Enter and Space open
 // it; while open Escape closes, Up and Down move with wrap-around, Home and End jump, Enter and
-// Space choose. Choosing the selected option again closes the list without a change.
+// Space choose. Choosing the selected option again closes the list; the choice list decides
+// whether that is a change (a live window is loaded again).
 Item {
     id: select
 

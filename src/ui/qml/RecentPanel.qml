@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vellora.Ui
 
-// The list panel: the list picker and the four lists, of which the chosen one shows. Hidden
-// while the chosen list has nothing to show.
+// The list panel: the list picker and the four lists, of which the chosen one shows. An empty
+// period says so under the picker, which stays in reach of the other lists.
 PanelCard {
     id: panel
 
@@ -75,6 +75,21 @@ PanelCard {
         delegate: ListRow {
             onClicked: panel.stats.focusRow(modelData.index)
         }
+    }
+
+    Text {
+        objectName: "recentEmpty"
+        anchors.top: caption.bottom
+        anchors.topMargin: 12
+        x: Theme.panelPadding
+        width: parent.width - 2 * Theme.panelPadding
+        visible: recentList.visible && recentList.count === 0 && !panel.stats.loading
+                 && !panel.stats.failureShown
+        text: panel.tx.recent_empty
+        color: Theme.mutedText
+        font.pixelSize: Theme.bodyPixelSize
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
     }
 
     // The catalogue lists: each row turns the globe to its quake or volcano.

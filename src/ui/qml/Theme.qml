@@ -19,6 +19,7 @@ QtObject {
     readonly property color modalDim: Qt.rgba(2 / 255, 5 / 255, 12 / 255, 0.74)
     readonly property color selectBackdrop: Qt.rgba(0, 0, 0, 0.8)
     readonly property color plateKey: Qt.rgba(1, 138 / 255, 74 / 255, 0.5)
+    readonly property color danger: "#ff8c42"
 
     readonly property int narrowBreakpoint: Breakpoints.narrowWidth
     readonly property int margin: 16

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Shapes
 import Vellora.Ui
 
-// The toolbox: the drag modes, the zoom steps, flat map and globe, and the north compass. On wide
+// The toolbox: the place search, the drag modes, the zoom steps, flat map and globe, the headset
+// and the north compass. On wide
 // screens one row that never wraps; on narrow screens a full-width strip with larger buttons.
 PanelCard {
     id: toolbox
@@ -17,6 +18,9 @@ PanelCard {
     property CompassModel compass: null
     // The headset button's model (HeadsetModel); the button shows only with one.
     property HeadsetModel headset: null
+    // The place search the magnifier opens and closes; the button shows only with one, on wide
+    // screens.
+    property PlaceSearchModel search: null
     readonly property int buttonSize: narrow ? 36 : 30
 
     signal toolActivated(string name)
@@ -47,6 +51,27 @@ PanelCard {
         anchors.centerIn: parent
         spacing: toolbox.narrow ? 4 : 6
 
+        ToolboxButton {
+            id: searchButton
+            objectName: "toolSearch"
+            // A narrow strip has no room for it: there the field stays shown beside the legend.
+            visible: toolbox.search !== null && !toolbox.narrow
+            size: toolbox.buttonSize
+            glyph: "⌕"
+            glyphPixelSize: 16
+            accessibleName: toolbox.tx.search_aria
+            active: toolbox.search !== null && toolbox.search.open
+            // Taking the focus from the open field starts its close on blur; what the press saw
+            // decides, so a slow press still closes it.
+            property bool openAtPress: false
+            onPressed: openAtPress = active
+            onClicked: {
+                if (openAtPress || active) toolbox.search.close()
+                else toolbox.search.openSearch()
+                openAtPress = false
+            }
+        }
+        Divider { visible: searchButton.visible }
         Repeater {
             model: [{ name: "toolRotate", glyph: "⟳", key: "tool_rotate_aria" },
                     { name: "toolMove", glyph: "✥", key: "tool_move_aria" },
@@ -79,7 +104,7 @@ PanelCard {
         }
         // The headset button: starts or ends a session, or opens the notice without a headset.
         ToolboxButton {
-            objectName: "toolXr"
+            objectName: "toolXR"
             visible: toolbox.headset !== null
             size: toolbox.buttonSize
             glyph: "VR"

@@ -136,7 +136,6 @@ Item {
         objectName: "recentPanel"
         parent: shell.narrow ? recentNarrowSlot : recentWideSlot
         anchors.fill: parent
-        visible: shell.stats.listPanelShown
         stats: shell.stats
         language: shell.language
         menuLayer: menuLayer
@@ -179,6 +178,7 @@ Item {
         narrow: shell.narrow
         compass: shell.models.compass
         headset: shell.models.headset
+        search: shell.placeSearch
         onToolActivated: (name) => shell.toolActivated(name)
         x: shell.narrow ? 8 : shell.centreX(width, width * scale)
         y: shell.narrow ? playInfo.y - height - 6 : Theme.margin
@@ -192,6 +192,9 @@ Item {
         id: searchPanel
         objectName: "searchPanel"
         search: shell.placeSearch
+        // Wide screens: opened by the toolbox's magnifier or Ctrl+K; narrow ones keep it shown
+        // beside the legend button. Previews without a search show it.
+        visible: shell.narrow || !shell.placeSearch || shell.placeSearch.open
         language: shell.language
         x: shell.narrow ? legendToggle.x + legendToggle.width + 8 : shell.centreX(width, width)
         y: shell.narrow ? toolbox.y - height - 8 : toolbox.y + toolbox.height * toolbox.scale + 8
@@ -222,6 +225,17 @@ Item {
         x: shell.narrow ? (shell.width - width) / 2 : shell.centreX(width, width)
         y: shell.narrow ? 66 : Math.max(76, searchPanel.y + searchPanel.height + 8)
         z: 25
+    }
+
+    FailureCard {
+        objectName: "loadFailureCard"
+        stats: shell.stats
+        language: shell.language
+        width: shell.narrow ? shell.width - 32 : Math.min(380, shell.centreWidth)
+        height: implicitHeight
+        x: shell.narrow ? 16 : shell.centreX(width, width)
+        y: shell.narrow ? 66 : searchPanel.y + searchPanel.height + 8
+        z: 26
     }
 
     PlayInfo {
