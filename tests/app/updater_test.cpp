@@ -6,6 +6,7 @@
 #include "UpdateTestEnv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -73,6 +74,11 @@ class UpdaterTest : public ::testing::Test
     }
 
     void TearDown() override { closeAllDialogs(); }
+
+    QStringList filesBesideProgram() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
 
     std::unique_ptr<app::Updater> makeUpdater(host::update::UpdateConfig config)
     {
@@ -175,6 +181,7 @@ TEST_F(UpdaterTest, ABuildSignedByAnotherKeyIsNeverInstalled)
     waitFor(200);
     EXPECT_TRUE(openDialogs().isEmpty()); // nothing is shown
     EXPECT_EQ(readAll(program), installed);
+    EXPECT_EQ(filesBesideProgram(), QStringList{"vellora"}); // nothing of the download is left
     EXPECT_EQ(quits, 0);
     EXPECT_FALSE(QFile::exists(marker));
 
@@ -200,6 +207,7 @@ TEST_F(UpdaterTest, AnInterruptedDownloadLeavesTheProgramAsItWas)
     EXPECT_TRUE(errors[0].startsWith("update install failed: the download failed: "))
         << errors[0].toStdString();
     EXPECT_EQ(readAll(program), installed);
+    EXPECT_EQ(filesBesideProgram(), QStringList{"vellora"});
     EXPECT_EQ(quits, 0);
 }
 

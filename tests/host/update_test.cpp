@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -40,6 +41,22 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// `bytes` in a file beside `destination`, as a download leaves it.
+net::PartialFile partialFile(const QString& destination, const QByteArray& bytes)
+{
+    auto made = net::PartialFile::create(destination);
+    EXPECT_TRUE(made.ok()) << made.error().toStdString();
+    net::PartialFile file = std::move(*made);
+    EXPECT_EQ(file.file().write(bytes), bytes.size());
+    EXPECT_TRUE(file.file().flush());
+    return file;
+}
+
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
 // Replaces the line `index` of a signature file.
@@ -163,9 +180,9 @@ TEST(Minisign, TheRealMinisignProgramAndTheReleaseScriptAreUnderstood)
     UpdateConfig config;
     config.publicKey = readAll(pub).toBase64(); // as the build option holds it
     UpdateService service(config);
-    const auto verified = service.verify(readAll(build), release.signatureFile);
+    const auto verified = service.verify(partialFile(build, readAll(build)), release.signatureFile);
     EXPECT_TRUE(verified.ok()) << verified.error().toStdString();
-    EXPECT_FALSE(service.verify(readAll(build) + "x", release.signatureFile).ok());
+    EXPECT_FALSE(service.verify(partialFile(build, readAll(build) + "x"), release.signatureFile).ok());
 
     // The legacy format of the same program.
     QProcess legacy;
@@ -174,6 +191,43 @@ TEST(Minisign, TheRealMinisignProgramAndTheReleaseScriptAreUnderstood)
         << legacy.readAllStandardError().data();
     EXPECT_EQ(verifyWith(readAll(build), readAll(pub), readAll(dir.filePath("legacy.minisig"))),
               std::nullopt);
+    const QByteArray legacySignature = readAll(dir.filePath("legacy.minisig"));
+    EXPECT_TRUE(service.verify(partialFile(build, readAll(build)), legacySignature).ok());
+    EXPECT_FALSE(service.verify(partialFile(build, readAll(build) + "x"), legacySignature).ok());
+}
+
+// A file is verified as it was written: a prehashed signature from a hash computed a part at a
+// time, a legacy one from the file itself, an empty file too.
+TEST(Minisign, FilesVerifyAsTheirBytesDo)
+{
+    TestSigningKey key;
+    const auto publicKey = *parsePublicKey(key.publicKeyBase64());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray large;
+    for (int i = 0; large.size() < 3 * 1024 * 1024 + 17; ++i)
+        large += QByteArray::number(i) + '\n';
+    for (const QByteArray& data : {QByteArray(), QByteArray("#!/bin/sh\necho new\n"), large}) {
+        for (bool prehashed : {true, false}) {
+            SCOPED_TRACE(std::to_string(data.size()) + (prehashed ? " prehashed" : " legacy"));
+            const auto signature = *parseSignature(key.sign(data, prehashed));
+            net::PartialFile file = partialFile(dir.filePath("vellora"), data);
+            EXPECT_TRUE(verifyFileSignature(file.file(), publicKey, signature).ok());
+            PrehashStream stream;
+            for (qsizetype at = 0; at < data.size(); at += 100000)
+                stream.add(QByteArrayView(data).sliced(at, std::min<qsizetype>(100000, data.size() - at)));
+            const Prehash hash = stream.finish();
+            EXPECT_TRUE(verifyFileSignature(file.file(), publicKey, signature, hash).ok());
+
+            net::PartialFile altered = partialFile(dir.filePath("vellora"), data + "!");
+            EXPECT_FALSE(verifyFileSignature(altered.file(), publicKey, signature).ok());
+            if (prehashed) {
+                PrehashStream other;
+                other.add("!");
+                EXPECT_FALSE(verifyFileSignature(file.file(), publicKey, signature, other.finish()).ok());
+            }
+        }
+    }
 }
 
 TEST(ReleaseManifest, ReadsEntriesAndNamesEveryFault)
@@ -249,7 +303,7 @@ class UpdateServiceTest : public ::testing::Test
         return result.value_or(base::fail(QStringLiteral("no answer")));
     }
 
-    // The release offered by the server, downloaded and verified.
+    // The release offered by the server, downloaded beside `destination` and verified.
     UpdateService::InstallerResult download(qint64 maxBytes = MAX_INSTALLER_BYTES)
     {
         UpdateConfig config = env.config();
@@ -264,7 +318,8 @@ class UpdateServiceTest : public ::testing::Test
         EXPECT_TRUE(waitUntil([&] { return checked; }, 10000));
         if (!release) return base::fail(QStringLiteral("nothing offered"));
         std::optional<UpdateService::InstallerResult> result;
-        service.downloadVerified(*release, [&](UpdateService::InstallerResult r) { result = std::move(r); });
+        service.downloadVerified(*release, destination,
+                                 [&](UpdateService::InstallerResult r) { result = std::move(r); });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 10000));
         if (!result) return base::fail(QStringLiteral("no answer"));
         return std::move(*result);
@@ -274,6 +329,8 @@ class UpdateServiceTest : public ::testing::Test
 
     UpdateTestEnv env;
     const QByteArray build = "#!/bin/sh\necho 1.2.0\n";
+    QTemporaryDir dir;
+    const QString destination = dir.filePath("vellora");
 };
 
 TEST_F(UpdateServiceTest, OffersOnlyANewerRelease)
@@ -331,10 +388,20 @@ TEST_F(UpdateServiceTest, CheckErrorsAreTheUpdatersTexts)
 
 TEST_F(UpdateServiceTest, DownloadsAndVerifiesTheInstaller)
 {
-    env.offer("1.2.0", build);
-    const auto result = download();
-    ASSERT_TRUE(result.ok()) << errorOf(result).toStdString();
-    EXPECT_EQ(result->bytes(), build);
+    for (bool prehashed : {true, false}) {
+        SCOPED_TRACE(prehashed ? "prehashed" : "legacy");
+        env.server.answer(MANIFEST_PATH, FakeServices::Reply::json(UpdateTestEnv::manifest(
+                                             "1.2.0", env.url(BUILD_PATH), env.key.sign(build, prehashed))));
+        env.server.answer(BUILD_PATH, FakeServices::Reply::json(build));
+        auto result = download();
+        ASSERT_TRUE(result.ok()) << errorOf(result).toStdString();
+        const VerifiedInstaller& installer = *result;
+        EXPECT_EQ(readAll(installer.path()), build);
+        EXPECT_EQ(installer.destination(), destination);
+        EXPECT_EQ(QFileInfo(installer.path()).absolutePath(), dir.path()) << "beside its destination";
+        result = base::fail(QString());
+        EXPECT_EQ(filesIn(dir.path()), QStringList()) << "an installer not put in place is removed";
+    }
 }
 
 TEST_F(UpdateServiceTest, RefusesEveryBadDownload)
@@ -398,6 +465,7 @@ TEST_F(UpdateServiceTest, RefusesEveryBadDownload)
         c.serve();
         const QString error = errorOf(download(c.maxBytes));
         EXPECT_TRUE(error.startsWith(c.error)) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(filesIn(dir.path()), QStringList()) << c.what << ": nothing of it is left";
     }
 }
 
@@ -414,16 +482,25 @@ TEST(Install, ReplacesTheProgramInOneStepAndKeepsItExecutable)
     UpdateConfig config;
     config.publicKey = key.publicKeyBase64();
     const QByteArray next = "#!/bin/sh\necho 1.2.0\n";
-    auto verified = UpdateService(config).verify(next, key.sign(next));
-    ASSERT_TRUE(verified.ok());
-    EXPECT_TRUE(replaceExecutable(program, *verified).ok());
+    const auto verifiedFor = [&](const QString& destination) {
+        auto verified = UpdateService(config).verify(partialFile(destination, next), key.sign(next));
+        EXPECT_TRUE(verified.ok());
+        return std::move(*verified);
+    };
+    EXPECT_EQ(installerDestination(program), QFileInfo(program).canonicalFilePath());
+    EXPECT_TRUE(replaceExecutable(program, verifiedFor(installerDestination(program))).ok());
     EXPECT_EQ(readAll(program), next);
     EXPECT_TRUE(QFile::permissions(program) & QFile::ExeOwner);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{"vellora"}); // nothing left over
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"vellora"}); // nothing left over
 
-    EXPECT_FALSE(replaceExecutable(dir.filePath("missing"), *verified).ok());
+    EXPECT_FALSE(replaceExecutable(dir.filePath("missing"), verifiedFor(dir.filePath("missing"))).ok());
     EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
+    // A file downloaded for another program is not put in place of this one.
+    const QString other = dir.filePath("other");
+    ASSERT_TRUE(writeFile(other, "#!/bin/sh\n"));
+    EXPECT_FALSE(replaceExecutable(program, verifiedFor(other)).ok());
+    EXPECT_EQ(readAll(other), "#!/bin/sh\n");
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{"other", "vellora"}));
 }
 
 TEST(Install, ProgramsOfThePackageManagerAreLeftToIt)

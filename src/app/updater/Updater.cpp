@@ -110,19 +110,21 @@ void Updater::install(const Release& release)
     }
 #endif
     m_installRunning = true;
-    m_service.downloadVerified(release, [this](UpdateService::InstallerResult result) {
+    const QString destination = host::update::installerDestination(m_process.executablePath);
+    m_service.downloadVerified(release, destination, [this](UpdateService::InstallerResult result) {
         if (!result) {
             installFailed(result.error());
             return;
         }
-        const auto& installer = *result;
+        auto& installer = *result;
 #if defined(Q_OS_WIN)
-        if (auto ran = host::update::runInstaller(installer); !ran) {
+        if (auto ran = host::update::runInstaller(std::move(installer)); !ran) {
             installFailed(ran.error());
             return;
         }
 #else
-        if (auto replaced = host::update::replaceExecutable(m_process.executablePath, installer); !replaced) {
+        if (auto replaced = host::update::replaceExecutable(m_process.executablePath, std::move(installer));
+            !replaced) {
             installFailed(replaced.error());
             return;
         }

@@ -1,20 +1,12 @@
 #include "host/update/Install.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#endif
 #if defined(Q_OS_WIN)
+#include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
-#include <QStandardPaths>
 #endif
 
 namespace host::update {
@@ -44,47 +36,41 @@ InstallKind installKindOf(const QString& path)
     return InstallKind::UserFile;
 }
 
-base::Result<void> replaceExecutable(const QString& target, const VerifiedInstaller& installer)
+QString installerDestination(const QString& executablePath)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(executablePath);
+    return QDir::tempPath() + QStringLiteral("/vellora-setup-%1.exe").arg(QCoreApplication::applicationPid());
+#else
+    // A link to the program is followed: the rename replaces the file itself, on its file system.
+    const QFileInfo info(executablePath);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+#endif
+}
+
+base::Result<void> replaceExecutable(const QString& target, VerifiedInstaller installer)
 {
     const QFileInfo info(target);
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty())
         return base::fail(QStringLiteral("the installed program %1 was not found").arg(target));
-    // The new file is made beside the old one so that the final rename stays on one file system.
-    QTemporaryFile staged(QFileInfo(canonical).absolutePath() + QStringLiteral("/.vellora-update-XXXXXX"));
-    if (!staged.open())
-        return base::fail(QStringLiteral("cannot write beside %1: %2").arg(canonical, staged.errorString()));
-    if (staged.write(installer.bytes()) != installer.bytes().size() || !staged.flush())
-        return base::fail(QStringLiteral("cannot write the new program: %1").arg(staged.errorString()));
-#if defined(Q_OS_UNIX)
-    if (::fsync(staged.handle()) != 0)
-        return base::fail(QStringLiteral("cannot write the new program: %1")
-                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
-#endif
+    if (QFileInfo(installer.destination()).canonicalFilePath() != canonical)
+        return base::fail(QStringLiteral("the new program was downloaded for %1, not for %2")
+                              .arg(installer.destination(), canonical));
     const QFile::Permissions executable = QFile::ExeOwner | QFile::ExeUser | QFile::ReadOwner |
                                           QFile::ReadUser | QFile::WriteOwner | QFile::WriteUser;
-    if (!staged.setPermissions(QFile::permissions(canonical) | executable))
-        return base::fail(
-            QStringLiteral("cannot make the new program executable: %1").arg(staged.errorString()));
-    staged.close();
-    // rename() replaces the old file in one step: a reader sees the old program or the new one.
-    if (std::rename(QFile::encodeName(staged.fileName()).constData(),
-                    QFile::encodeName(canonical).constData()) != 0)
-        return base::fail(QStringLiteral("cannot replace %1: %2")
-                              .arg(canonical, QString::fromLocal8Bit(std::strerror(errno))));
-    staged.setAutoRemove(false);
+    if (auto placed = installer.putInPlace(QFile::permissions(canonical) | executable); !placed)
+        return base::fail(QStringLiteral("cannot put the new program in place: ") + placed.error());
     return {};
 }
 
 #if defined(Q_OS_WIN)
-base::Result<void> runInstaller(const VerifiedInstaller& installer)
+base::Result<void> runInstaller(VerifiedInstaller installer)
 {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vellora-setup-XXXXXX.exe"));
-    file.setAutoRemove(false);
-    if (!file.open() || file.write(installer.bytes()) != installer.bytes().size() || !file.flush())
-        return base::fail(QStringLiteral("cannot write the installer: %1").arg(file.errorString()));
-    const QString path = file.fileName();
-    file.close();
+    const QString path = installer.destination();
+    if (auto placed = installer.putInPlace(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); !placed)
+        return base::fail(QStringLiteral("cannot write the installer: ") + placed.error());
     // The installer was verified above; it runs in passive mode and starts the new version when done.
     if (!QProcess::startDetached(path, {QStringLiteral("/P"), QStringLiteral("/R")}))
         return base::fail(QStringLiteral("cannot start the installer %1").arg(path));

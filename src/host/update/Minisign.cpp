@@ -1,5 +1,6 @@
 #include "host/update/Minisign.h"
 
+#include <QFile>
 #include <QList>
 #include <sodium.h>
 
@@ -116,28 +117,24 @@ Parsed<MinisignSignature> parseSignature(const QByteArray& text)
     return signature;
 }
 
-base::Result<void> verifySignature(const QByteArray& data, const MinisignPublicKey& key,
-                                   const MinisignSignature& signature)
+namespace {
+
+base::Result<void> checkKeyId(const MinisignPublicKey& key, const MinisignSignature& signature)
 {
     if (sodium_init() < 0) return base::fail(QStringLiteral("the signature library could not start"));
     if (signature.keyId != key.keyId)
         return base::fail(QStringLiteral("the signature was made with key %1, not with the trusted key %2")
                               .arg(keyIdText(signature.keyId), keyIdText(key.keyId)));
+    return {};
+}
 
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
-    int failed = 0;
-    if (signature.prehashed) {
-        std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
-        crypto_generichash(hash.data(), hash.size(), bytes, std::size_t(data.size()), nullptr, 0);
-        failed =
-            crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(), key.key.data());
-    } else {
-        failed = crypto_sign_verify_detached(signature.signature.data(), bytes, std::size_t(data.size()),
-                                             key.key.data());
-    }
-    if (failed) return base::fail(QStringLiteral("the signature does not match the file"));
-
-    // The trusted comment is bound to the signature: signature bytes followed by the comment.
+// The signature over `message` (the data itself, or its hash when prehashed), then the global
+// signature that binds the trusted comment to it: signature bytes followed by the comment.
+base::Result<void> checkSignatures(const unsigned char* message, std::size_t length,
+                                   const MinisignPublicKey& key, const MinisignSignature& signature)
+{
+    if (crypto_sign_verify_detached(signature.signature.data(), message, length, key.key.data()))
+        return base::fail(QStringLiteral("the signature does not match the file"));
     QByteArray global(reinterpret_cast<const char*>(signature.signature.data()),
                       qsizetype(signature.signature.size()));
     global += signature.trustedComment;
@@ -146,6 +143,86 @@ base::Result<void> verifySignature(const QByteArray& data, const MinisignPublicK
                                     std::size_t(global.size()), key.key.data()))
         return base::fail(QStringLiteral("the trusted comment's signature does not match"));
     return {};
+}
+
+base::Result<void> checkPrehashed(const Prehash& hash, const MinisignPublicKey& key,
+                                  const MinisignSignature& signature)
+{
+    return checkSignatures(hash.data(), hash.size(), key, signature);
+}
+
+constexpr qint64 FILE_READ_BYTES = 64 * 1024;
+
+base::Result<void> cannotRead(const QFile& file)
+{
+    return base::fail(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+}
+
+} // namespace
+
+struct PrehashStream::State
+{
+    crypto_generichash_state hash;
+};
+
+PrehashStream::PrehashStream() : m_state(std::make_unique<State>())
+{
+    // Without the library every later verification fails anyway; the state is still defined.
+    [[maybe_unused]] const int started = sodium_init();
+    crypto_generichash_init(&m_state->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+}
+
+PrehashStream::~PrehashStream() = default;
+
+void PrehashStream::add(QByteArrayView part)
+{
+    crypto_generichash_update(&m_state->hash, reinterpret_cast<const unsigned char*>(part.data()),
+                              std::size_t(part.size()));
+}
+
+Prehash PrehashStream::finish()
+{
+    Prehash hash{};
+    crypto_generichash_final(&m_state->hash, hash.data(), hash.size());
+    return hash;
+}
+
+base::Result<void> verifySignature(const QByteArray& data, const MinisignPublicKey& key,
+                                   const MinisignSignature& signature)
+{
+    if (auto keyId = checkKeyId(key, signature); !keyId) return keyId;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    if (!signature.prehashed) return checkSignatures(bytes, std::size_t(data.size()), key, signature);
+    Prehash hash{};
+    crypto_generichash(hash.data(), hash.size(), bytes, std::size_t(data.size()), nullptr, 0);
+    return checkPrehashed(hash, key, signature);
+}
+
+base::Result<void> verifyFileSignature(QFile& file, const MinisignPublicKey& key,
+                                       const MinisignSignature& signature,
+                                       const std::optional<Prehash>& prehash)
+{
+    if (auto keyId = checkKeyId(key, signature); !keyId) return keyId;
+    const qint64 size = file.size();
+    if (signature.prehashed) {
+        if (prehash) return checkPrehashed(*prehash, key, signature);
+        PrehashStream stream;
+        QByteArray part(qsizetype(FILE_READ_BYTES), Qt::Uninitialized);
+        if (!file.seek(0)) return cannotRead(file);
+        for (qint64 done = 0; done < size;) {
+            const qint64 n = file.read(part.data(), FILE_READ_BYTES);
+            if (n <= 0) return cannotRead(file);
+            stream.add(QByteArrayView(part.constData(), qsizetype(n)));
+            done += n;
+        }
+        return checkPrehashed(stream.finish(), key, signature);
+    }
+    if (size == 0) return checkSignatures(nullptr, 0, key, signature);
+    uchar* mapped = file.map(0, size);
+    if (!mapped) return cannotRead(file);
+    auto result = checkSignatures(mapped, std::size_t(size), key, signature);
+    file.unmap(mapped);
+    return result;
 }
 
 } // namespace host::update

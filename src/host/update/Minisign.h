@@ -12,10 +12,14 @@
 #include "base/Result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
+
+class QFile;
 
 namespace host::update {
 
@@ -50,5 +54,32 @@ Parsed<MinisignSignature> parseSignature(const QByteArray& text);
 // Succeeds when `data` carries a valid signature by `key`; otherwise the reason.
 base::Result<void> verifySignature(const QByteArray& data, const MinisignPublicKey& key,
                                    const MinisignSignature& signature);
+
+// The BLAKE2b-512 hash a prehashed ("ED") signature signs, of data given a part at a time: a
+// download is hashed as it arrives and never held whole.
+using Prehash = std::array<unsigned char, 64>;
+class PrehashStream
+{
+  public:
+    PrehashStream();
+    ~PrehashStream();
+    PrehashStream(const PrehashStream&) = delete;
+    PrehashStream& operator=(const PrehashStream&) = delete;
+
+    void add(QByteArrayView part);
+    Prehash finish(); // once, after the last part
+
+  private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// verifySignature() for the whole of an open file. A prehashed signature is checked against
+// `prehash` when given (the file's hash as computed while it was written), else the file is read
+// a part at a time; a legacy one, which signs the bytes themselves, against the file mapped into
+// memory (its pages are the file's, not allocations of this process).
+base::Result<void> verifyFileSignature(QFile& file, const MinisignPublicKey& key,
+                                       const MinisignSignature& signature,
+                                       const std::optional<Prehash>& prehash = std::nullopt);
 
 } // namespace host::update

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <memory>
+
 namespace host::update {
 
 namespace {
@@ -102,20 +104,35 @@ void UpdateService::check(std::function<void(const CheckResult&)> onDone)
         options);
 }
 
-void UpdateService::downloadVerified(const Release& release, std::function<void(InstallerResult)> onDone)
+void UpdateService::downloadVerified(const Release& release, const QString& destination,
+                                     std::function<void(InstallerResult)> onDone)
 {
     if (release.url.scheme().toLower() != QLatin1String("https")) {
         onDone(base::fail(QStringLiteral("the installer address is not https")));
+        return;
+    }
+    // A signature that could never pass is refused before anything is downloaded.
+    const auto check = signatureCheck(release.signatureFile);
+    if (!check) {
+        onDone(base::fail(check.error()));
         return;
     }
     net::RequestOptions options;
     options.timeoutMs = m_config.downloadTimeoutMs;
     options.stallTimeoutMs = m_config.downloadStallTimeoutMs;
     options.maxBodyBytes = m_config.maxInstallerBytes;
-    m_http.get(
-        release.url,
-        [this, signature = release.signatureFile,
-         onDone = std::move(onDone)](const net::HttpResponse& response) {
+    // A prehashed signature signs the file's hash: computed as the body arrives, so the file is
+    // not read a second time.
+    std::shared_ptr<PrehashStream> hash;
+    net::BodyObserver onBody;
+    if (check->second.prehashed) {
+        hash = std::make_shared<PrehashStream>();
+        onBody = [hash](QByteArrayView part) { hash->add(part); };
+    }
+    m_http.download(
+        release.url, destination,
+        [this, hash, signature = release.signatureFile,
+         onDone = std::move(onDone)](net::DownloadResponse response) {
             if (response.status != 0 && !isSuccess(response.status)) {
                 onDone(base::fail(QString::fromLatin1(ERROR_DOWNLOAD_STATUS) +
                                   QString::number(response.status)));
@@ -125,20 +142,39 @@ void UpdateService::downloadVerified(const Release& release, std::function<void(
                 onDone(base::fail(QStringLiteral("the download failed: ") + response.error));
                 return;
             }
-            onDone(verify(response.body, signature));
+            std::optional<Prehash> prehash;
+            if (hash) prehash = hash->finish();
+            onDone(verify(std::move(*response.file), signature, prehash));
         },
-        options);
+        options, std::move(onBody));
 }
 
-UpdateService::InstallerResult UpdateService::verify(QByteArray bytes, const QByteArray& signatureFile) const
+base::Result<std::pair<MinisignPublicKey, MinisignSignature>>
+UpdateService::signatureCheck(const QByteArray& signatureFile) const
 {
-    const auto key = parsePublicKey(m_config.publicKey);
+    auto key = parsePublicKey(m_config.publicKey);
     if (!key) return base::fail(QStringLiteral("the public key is unusable: ") + key.error());
-    const auto signature = parseSignature(signatureFile);
+    auto signature = parseSignature(signatureFile);
     if (!signature) return base::fail(QStringLiteral("the signature is unusable: ") + signature.error());
-    if (auto verified = verifySignature(bytes, *key, *signature); !verified)
+    return std::pair{std::move(*key), std::move(*signature)};
+}
+
+UpdateService::InstallerResult UpdateService::verify(net::PartialFile file,
+                                                     const QByteArray& signatureFile) const
+{
+    return verify(std::move(file), signatureFile, std::nullopt);
+}
+
+UpdateService::InstallerResult UpdateService::verify(net::PartialFile file, const QByteArray& signatureFile,
+                                                     const std::optional<Prehash>& prehash) const
+{
+    // On every failure below `file` goes, and the downloaded file with it.
+    const auto check = signatureCheck(signatureFile);
+    if (!check) return base::fail(check.error());
+    const auto& [key, signature] = *check;
+    if (auto verified = verifyFileSignature(file.file(), key, signature, prehash); !verified)
         return base::fail(QStringLiteral("the signature check failed: ") + verified.error());
-    return VerifiedInstaller(std::move(bytes));
+    return VerifiedInstaller(std::move(file));
 }
 
 } // namespace host::update

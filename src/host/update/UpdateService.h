@@ -4,6 +4,9 @@
 // signature against the public key built into the application. It never installs anything
 // itself; installing takes a VerifiedInstaller, which only a passed verification makes.
 //
+// The installer is streamed to a file beside the place it is to go (hashed on the way), never
+// held in memory; a download that fails or whose signature does not hold leaves no file.
+//
 // Every request is bounded in time and size. Handlers run on the thread that owns the service,
 // from the event loop; destroying the service cancels its requests and their handlers never run.
 // There is no switch that accepts plain http: tests reach a loopback fake over HTTPS with a
@@ -16,16 +19,18 @@
 #include "net/HttpClient.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace host::update {
 
-// The installer is held in memory until its signature is checked, so it is refused once it
-// passes this size (several times a release's real size).
+// Several times a release's real size: a longer installer is refused as soon as it passes this,
+// before it can fill the disk.
 inline constexpr qint64 MAX_INSTALLER_BYTES = qint64(128) * 1024 * 1024;
 inline constexpr int MANIFEST_TIMEOUT_MS = 30000;
 inline constexpr int DOWNLOAD_TIMEOUT_MS = 15 * 60 * 1000;
@@ -49,16 +54,20 @@ struct UpdateConfig
 // built-in public key is malformed must not run its updater. Without a key there is no endpoint.
 base::Result<UpdateConfig> builtInConfig(const QUrl& endpoint);
 
-// Downloaded bytes whose signature by the trusted key was verified.
+// A downloaded file whose signature by the trusted key was verified: it lies beside the
+// destination it was downloaded for and is removed when this goes, unless put in place.
 class VerifiedInstaller
 {
   public:
-    const QByteArray& bytes() const { return m_bytes; }
+    const QString& destination() const { return m_file.destination(); }
+    QString path() const { return m_file.path(); }
+    // Puts the file at its destination in one step (net::PartialFile::commit).
+    base::Result<void> putInPlace(QFile::Permissions permissions) { return m_file.commit(permissions); }
 
   private:
     friend class UpdateService;
-    explicit VerifiedInstaller(QByteArray bytes) : m_bytes(std::move(bytes)) {}
-    QByteArray m_bytes;
+    explicit VerifiedInstaller(net::PartialFile file) : m_file(std::move(file)) {}
+    net::PartialFile m_file;
 };
 
 // The endpoint with {{current_version}}, {{target}}, {{arch}} and {{bundle_type}} (also
@@ -78,13 +87,22 @@ class UpdateService
     bool hasEndpoint() const { return !m_config.endpoint.isEmpty(); }
 
     void check(std::function<void(const CheckResult&)> onDone);
-    // Downloads the release's installer and verifies it; the bytes come back only if it passed.
-    void downloadVerified(const Release& release, std::function<void(InstallerResult)> onDone);
+    // Downloads the release's installer into a file beside `destination` (the file it is to
+    // replace or become) and verifies it; the file comes back only if it passed.
+    void downloadVerified(const Release& release, const QString& destination,
+                          std::function<void(InstallerResult)> onDone);
 
-    // The verification alone (also what downloadVerified runs on the bytes it received).
-    InstallerResult verify(QByteArray bytes, const QByteArray& signatureFile) const;
+    // The verification alone of a file written beside its destination (downloadVerified runs
+    // the same, with the hash it computed on the way).
+    InstallerResult verify(net::PartialFile file, const QByteArray& signatureFile) const;
 
   private:
+    // The trusted key and the parsed signature, or why either is unusable.
+    base::Result<std::pair<MinisignPublicKey, MinisignSignature>>
+    signatureCheck(const QByteArray& signatureFile) const;
+    InstallerResult verify(net::PartialFile file, const QByteArray& signatureFile,
+                           const std::optional<Prehash>& prehash) const;
+
     UpdateConfig m_config;
     net::HttpClient m_http;
 };
