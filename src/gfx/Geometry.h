@@ -8,7 +8,9 @@
 // revision moved, so editing `attribute(name)->data` in place needs a `markDirty(name)`.
 // Changing instanceCount, drawStart or drawCount uploads nothing.
 #include <QVector3D>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +24,27 @@ struct Sphere
     float radius = -1.0f; // negative: empty (nothing to bound, never culled)
 
     bool isEmpty() const { return radius < 0.0f; }
+};
+
+// The axis-aligned box of the points added to it; empty (lo above hi) until the first one.
+struct PointBox
+{
+    QVector3D lo{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                 std::numeric_limits<float>::infinity()};
+    QVector3D hi = -lo;
+
+    bool isEmpty() const { return lo.x() > hi.x(); }
+    void add(const QVector3D& p)
+    {
+        lo = QVector3D(std::min(lo.x(), p.x()), std::min(lo.y(), p.y()), std::min(lo.z(), p.z()));
+        hi = QVector3D(std::max(hi.x(), p.x()), std::max(hi.y(), p.y()), std::max(hi.z(), p.z()));
+    }
+    // The sphere around the box; empty for an empty box.
+    Sphere sphere() const
+    {
+        if (isEmpty()) return {};
+        return {(lo + hi) * 0.5f, (hi - lo).length() * 0.5f};
+    }
 };
 
 struct Attribute

@@ -21,16 +21,13 @@ std::uint32_t spreadBits(std::uint32_t v)
     return v;
 }
 
-struct Extent
+using Extent = gfx::PointBox;
+QVector3D hi = -lo;
+void add(const QVector3D& p)
 {
-    QVector3D lo{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                 std::numeric_limits<float>::infinity()};
-    QVector3D hi = -lo;
-    void add(const QVector3D& p)
-    {
-        lo = QVector3D(std::min(lo.x(), p.x()), std::min(lo.y(), p.y()), std::min(lo.z(), p.z()));
-        hi = QVector3D(std::max(hi.x(), p.x()), std::max(hi.y(), p.y()), std::max(hi.z(), p.z()));
-    }
+    lo = QVector3D(std::min(lo.x(), p.x()), std::min(lo.y(), p.y()), std::min(lo.z(), p.z()));
+    hi = QVector3D(std::max(hi.x(), p.x()), std::max(hi.y(), p.y()), std::max(hi.z(), p.z()));
+}
 };
 
 // A marker with its sort key and everything its leaf reads, so that the sort moves it whole and

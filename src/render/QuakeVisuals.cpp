@@ -84,25 +84,6 @@ gfx::GeometryPtr makeConnectorGeometry(const gfx::GeometryPtr& markerGeometry)
     return geometry;
 }
 
-// The axis-aligned box of a set of points, as the sphere around it.
-struct Box
-{
-    QVector3D lo{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                 std::numeric_limits<float>::infinity()};
-    QVector3D hi = -lo;
-
-    void add(const QVector3D& p)
-    {
-        lo = QVector3D(std::min(lo.x(), p.x()), std::min(lo.y(), p.y()), std::min(lo.z(), p.z()));
-        hi = QVector3D(std::max(hi.x(), p.x()), std::max(hi.y(), p.y()), std::max(hi.z(), p.z()));
-    }
-    gfx::Sphere sphere() const
-    {
-        if (lo.x() > hi.x()) return {};
-        return {(lo + hi) * 0.5f, (hi - lo).length() * 0.5f};
-    }
-};
-
 // One batch of at most maxInstancesPerBatch events.
 void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
               std::span<const quakes::QuakeRecord* const> events, float dotOpacity, float lineOpacity)
@@ -123,7 +104,7 @@ void addBatch(QuakeVisuals& q, const QuakeBuildContext& ctx,
     layer.instanceCount = n;
     layer.recordCount = n;
 
-    Box sphereBox, flatBox; // of both ends of every connector
+    gfx::PointBox sphereBox, flatBox; // of both ends of every connector
 
     const float m = float(ctx.easedMorph);
     const double surfaceRadius = geo::depthToRadius(scale, 0);
