@@ -1,5 +1,7 @@
 #include "render/MarkerIndex.h"
 
+#include "gfx/Geometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,13 +24,6 @@ std::uint32_t spreadBits(std::uint32_t v)
 }
 
 using Extent = gfx::PointBox;
-QVector3D hi = -lo;
-void add(const QVector3D& p)
-{
-    lo = QVector3D(std::min(lo.x(), p.x()), std::min(lo.y(), p.y()), std::min(lo.z(), p.z()));
-    hi = QVector3D(std::max(hi.x(), p.x()), std::max(hi.y(), p.y()), std::max(hi.z(), p.z()));
-}
-};
 
 // A marker with its sort key and everything its leaf reads, so that the sort moves it whole and
 // the leaves are made from one pass in order (reading the points through a permutation would
