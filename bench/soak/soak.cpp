@@ -2,7 +2,14 @@
 // fake services on 127.0.0.1, while its resident memory, the day cache and the cost of its frames
 // are sampled. Not a test: run it by hand (bench/soak/run) and record the figures in RESULTS.md.
 //
-//   vellora_soak [MINUTES] [CSV]        default 30 minutes; one row per sample into CSV
+//   vellora_soak [MINUTES] [CSV] [--sample-seconds S] [--fail-every N] [--day-cache-days D]
+//
+// Default 30 minutes, one row per sample (every 30 s unless told) into CSV. With --fail-every N
+// the fake fails every Nth request it is sent, whatever the service, with the next of the faults
+// of tests/support/ServiceFaults.h in turn (all but the 300 MB body, whose cost the fault table
+// measures and which would only show here as a passing peak in whichever sample it met).
+// --day-cache-days sets the day cache's bound (else the machine's, up to 4,000 days, more than
+// a soak of a few hours stores), to see memory once that cache is full and evicting.
 //
 // The script, one step every STEP_MS, round and round: each live feed, the last 30 days, a month
 // and a week of a random past year, playback forward for a while, the flat map and back, and the
@@ -19,6 +26,7 @@
 
 #include "FakeServices.h"
 #include "ProcessMemory.h"
+#include "ServiceFaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,7 +48,7 @@ namespace {
 
 constexpr int EVENTS_PER_DAY = 60;
 constexpr int STEP_MS = 4000;
-constexpr int SAMPLE_MS = 30000;
+constexpr int DEFAULT_SAMPLE_S = 30;
 constexpr int REDRAW_MS = 50; // a frame asked for every 50 ms, so frames are drawn all along
 
 // A day of events along the Pacific rim, the same for the same day.
@@ -130,31 +138,71 @@ int main(int argc, char** argv)
     QSurfaceFormat::setDefaultFormat(gfx::openGL33CoreFormat());
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("vellora-soak"));
-    const double minutes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 30;
-    QFile csv(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("soak.csv"));
+    QStringList positional;
+    int sampleSeconds = DEFAULT_SAMPLE_S;
+    int failEvery = 0;
+    int dayCacheDays = 0;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        int* const option = arg == QLatin1String("--sample-seconds")   ? &sampleSeconds
+                            : arg == QLatin1String("--fail-every")     ? &failEvery
+                            : arg == QLatin1String("--day-cache-days") ? &dayCacheDays
+                                                                       : nullptr;
+        if (option && i + 1 < args.size()) {
+            bool ok = false;
+            *option = args[++i].toInt(&ok);
+            if (!ok || *option < (option == &sampleSeconds ? 1 : 0)) {
+                std::fprintf(stderr, "%s wants a whole number, not %s\n", qPrintable(arg), qPrintable(args[i]));
+                return 2;
+            }
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            std::fprintf(stderr, "usage: vellora_soak [MINUTES] [CSV] [--sample-seconds S] [--fail-every N] "
+                                 "[--day-cache-days D]\n");
+            return 2;
+        } else {
+            positional << arg;
+        }
+    }
+    const double minutes = positional.size() > 0 ? positional[0].toDouble() : 30;
+    QFile csv(positional.size() > 1 ? positional[1] : QStringLiteral("soak.csv"));
     if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(csv.fileName()));
         return 1;
     }
-    csv.write("minute,rss_mb,day_cache_days,all_features,frames,frame_median_ms,frame_p95_ms,steps\n");
+    csv.write("minute,rss_mb,day_cache_days,all_features,frames,frame_median_ms,frame_p95_ms,steps,requests,"
+              "failed\n");
 
     FakeServices fake;
-    fake.setHandler([](const FakeServices::Request& request) -> std::optional<FakeServices::Reply> {
+    qint64 requestCount = 0;
+    qint64 failedCount = 0;
+    fake.setHandler([&](const FakeServices::Request& request) -> std::optional<FakeServices::Reply> {
         const QDate today = QDate::currentDate();
+        std::optional<FakeServices::Reply> good;
         switch (request.service) {
         case FakeServices::Service::UsgsFeed:
-            return FakeServices::Reply::json(eventsOfDays(today.addDays(-6), today.addDays(1)));
+            good = FakeServices::Reply::json(eventsOfDays(today.addDays(-6), today.addDays(1)));
+            break;
         case FakeServices::Service::UsgsQuery: {
             const auto start = quakes::parseIsoDate(request.queryValue(QStringLiteral("starttime")).left(10));
             const auto end = quakes::parseIsoDate(request.queryValue(QStringLiteral("endtime")).left(10));
-            return FakeServices::Reply::json(start && end ? eventsOfDays(*start, *end)
-                                                          : eventsOfDays(today, today));
+            good = FakeServices::Reply::json(start && end ? eventsOfDays(*start, *end) : eventsOfDays(today, today));
+            break;
         }
         case FakeServices::Service::EmscQuery:
-            return FakeServices::Reply::json(R"({"type":"FeatureCollection","features":[]})");
+            good = FakeServices::Reply::json(R"({"type":"FeatureCollection","features":[]})");
+            break;
         default:
-            return std::nullopt; // the volcano fixture
+            break; // the volcano fixture
         }
+        ++requestCount;
+        if (failEvery == 0 || requestCount % failEvery != 0) return good;
+        std::vector<ServiceFault> faults = serviceFaults(good ? *good->body : fake.fixtureBody(request));
+        std::erase_if(faults, [](const ServiceFault& f) { return f.reply.streamBytes > 0; });
+        const ServiceFault& fault = faults[std::size_t(failedCount++) % faults.size()];
+        std::fprintf(stderr, "soak: request %lld (%s) answered with: %s\n", static_cast<long long>(requestCount),
+                     qPrintable(request.path), fault.name);
+        return fault.reply;
     });
     if (!fake.start()) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
@@ -170,6 +218,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the application did not start\n");
         return 1;
     }
+    if (dayCacheDays > 0) vellora.quakeData().dayCache.capacity = dayCacheDays;
     FrameClock frames(vellora.window());
 
     QTimer redraw;
@@ -237,7 +286,11 @@ int main(int argc, char** argv)
                                ',' + QByteArray::number(qsizetype(costs.size())) + ',' +
                                QByteArray::number(percentile(costs, 0.5), 'f', 2) + ',' +
                                QByteArray::number(percentile(costs, 0.95), 'f', 2) + ',' +
-                               QByteArray::number(step) + '\n';
+                               QByteArray::number(step) + ',' + QByteArray::number(requestCount) + ',' +
+                               QByteArray::number(failedCount) + '\n';
+        // The fake keeps every request it was sent for tests to look at; the soak does not look,
+        // and this process's memory should be the application's.
+        fake.clearRequests();
         csv.write(row);
         csv.flush();
         std::fputs(row.constData(), stdout);
@@ -245,7 +298,7 @@ int main(int argc, char** argv)
     };
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, vellora.window(), sample);
-    sampler.start(SAMPLE_MS);
+    sampler.start(sampleSeconds * 1000);
     QTimer::singleShot(int(minutes * 60000), vellora.window(), [&] {
         sample();
         QCoreApplication::quit();
