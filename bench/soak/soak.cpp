@@ -153,7 +153,8 @@ int main(int argc, char** argv)
             bool ok = false;
             *option = args[++i].toInt(&ok);
             if (!ok || *option < (option == &sampleSeconds ? 1 : 0)) {
-                std::fprintf(stderr, "%s wants a whole number, not %s\n", qPrintable(arg), qPrintable(args[i]));
+                std::fprintf(stderr, "%s wants a whole number, not %s\n", qPrintable(arg),
+                             qPrintable(args[i]));
                 return 2;
             }
         } else if (arg.startsWith(QLatin1String("--"))) {
@@ -186,7 +187,8 @@ int main(int argc, char** argv)
         case FakeServices::Service::UsgsQuery: {
             const auto start = quakes::parseIsoDate(request.queryValue(QStringLiteral("starttime")).left(10));
             const auto end = quakes::parseIsoDate(request.queryValue(QStringLiteral("endtime")).left(10));
-            good = FakeServices::Reply::json(start && end ? eventsOfDays(*start, *end) : eventsOfDays(today, today));
+            good = FakeServices::Reply::json(start && end ? eventsOfDays(*start, *end)
+                                                          : eventsOfDays(today, today));
             break;
         }
         case FakeServices::Service::EmscQuery:
@@ -200,8 +202,8 @@ int main(int argc, char** argv)
         std::vector<ServiceFault> faults = serviceFaults(good ? *good->body : fake.fixtureBody(request));
         std::erase_if(faults, [](const ServiceFault& f) { return f.reply.streamBytes > 0; });
         const ServiceFault& fault = faults[std::size_t(failedCount++) % faults.size()];
-        std::fprintf(stderr, "soak: request %lld (%s) answered with: %s\n", static_cast<long long>(requestCount),
-                     qPrintable(request.path), fault.name);
+        std::fprintf(stderr, "soak: request %lld (%s) answered with: %s\n",
+                     static_cast<long long>(requestCount), qPrintable(request.path), fault.name);
         return fault.reply;
     });
     if (!fake.start()) {
