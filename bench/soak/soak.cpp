@@ -3,11 +3,13 @@
 // are sampled. Not a test: run it by hand (bench/soak/run) and record the figures in RESULTS.md.
 //
 //   vellora_soak [MINUTES] [CSV] [--sample-seconds S] [--fail-every N] [--day-cache-days D]
+//   vellora_soak --day-cost
 //
 // Default 30 minutes, one row per sample (every 30 s unless told) into CSV. With --fail-every N
 // the fake fails every Nth request it is sent, whatever the service, with the next of the faults
 // of tests/support/ServiceFaults.h in turn (all but the 300 MB body, whose cost the fault table
 // measures and which would only show here as a passing peak in whichever sample it met).
+// --day-cost prints what a cached day of these answers costs on the heap, and exits.
 // --day-cache-days sets the day cache's bound (else the machine's, up to 4,000 days, more than
 // a soak of a few hours stores), to see memory once that cache is full and evicting.
 //
@@ -19,7 +21,9 @@
 #include "app/timeline/Timeline.h"
 #include "app/view/ViewControl.h"
 #include "gfx/SurfaceFormat.h"
+#include "quakes/DayCache.h"
 #include "quakes/IsoDates.h"
+#include "quakes/QuakeParse.h"
 #include "timeline/Periods.h"
 #include "ui/LanguageModel.h"
 #include "ui/Shell.h"
@@ -36,6 +40,8 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -128,6 +134,35 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
 }
 
+// What the C heap has handed out and not had back (glibc): the resident set less what the heap
+// keeps free for later, the code, the mapped files and the driver's buffers.
+double heapInUseMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1048576.0;
+}
+
+// What a day of EVENTS_PER_DAY events costs in the day cache: a thousand days read as the
+// application reads them and stored, the heap before and after.
+int printDayCost()
+{
+    constexpr int DAYS = 1000;
+    quakes::DayCache cache;
+    cache.capacity = DAYS;
+    const QDate first(2001, 1, 1);
+    const double before = heapInUseMb();
+    for (int i = 0; i < DAYS; ++i) {
+        const QDate day = first.addDays(i);
+        quakes::ParseResult parsed = quakes::parseUsgsFeatures(eventsOfDays(day, day.addDays(1)));
+        quakes::setCachedDay(cache, quakes::dayCacheKey(day),
+                             quakes::makeFeatureList(std::move(parsed.records)));
+    }
+    const double perDayKb = (heapInUseMb() - before) * 1024.0 / DAYS;
+    std::printf("a cached day of %d events: %.1f KB of heap (%d days, %.1f MB)\n", EVENTS_PER_DAY, perDayKb,
+                int(cache.days.size()), perDayKb * DAYS / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,9 +192,11 @@ int main(int argc, char** argv)
                              qPrintable(args[i]));
                 return 2;
             }
+        } else if (arg == QLatin1String("--day-cost")) {
+            return printDayCost();
         } else if (arg.startsWith(QLatin1String("--"))) {
             std::fprintf(stderr, "usage: vellora_soak [MINUTES] [CSV] [--sample-seconds S] [--fail-every N] "
-                                 "[--day-cache-days D]\n");
+                                 "[--day-cache-days D] [--day-cost]\n");
             return 2;
         } else {
             positional << arg;
@@ -171,7 +208,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(csv.fileName()));
         return 1;
     }
-    csv.write("minute,rss_mb,day_cache_days,all_features,frames,frame_median_ms,frame_p95_ms,steps,requests,"
+    csv.write("minute,rss_mb,heap_mb,day_cache_days,all_features,frames,frame_median_ms,frame_p95_ms,steps,"
+              "requests,"
               "failed\n");
 
     FakeServices fake;
@@ -283,9 +321,10 @@ int main(int argc, char** argv)
         const std::vector<double> costs = frames.take();
         const QByteArray row = QByteArray::number(double(clock.elapsed()) / 60000.0, 'f', 2) + ',' +
                                QByteArray::number(double(processmemory::rssBytes()) / 1048576.0, 'f', 1) +
-                               ',' + QByteArray::number(qsizetype(vellora.quakeData().dayCache.days.size())) +
-                               ',' + QByteArray::number(qsizetype(vellora.quakeData().allFeatures->size())) +
-                               ',' + QByteArray::number(qsizetype(costs.size())) + ',' +
+                               ',' + QByteArray::number(heapInUseMb(), 'f', 1) + ',' +
+                               QByteArray::number(qsizetype(vellora.quakeData().dayCache.days.size())) + ',' +
+                               QByteArray::number(qsizetype(vellora.quakeData().allFeatures->size())) + ',' +
+                               QByteArray::number(qsizetype(costs.size())) + ',' +
                                QByteArray::number(percentile(costs, 0.5), 'f', 2) + ',' +
                                QByteArray::number(percentile(costs, 0.95), 'f', 2) + ',' +
                                QByteArray::number(step) + ',' + QByteArray::number(requestCount) + ',' +
