@@ -2,7 +2,16 @@
 // fake services on 127.0.0.1, while its resident memory, the day cache and the cost of its frames
 // are sampled. Not a test: run it by hand (bench/soak/run) and record the figures in RESULTS.md.
 //
-//   vellora_soak [MINUTES] [CSV]        default 30 minutes; one row per sample into CSV
+//   vellora_soak [MINUTES] [CSV] [--sample-seconds S] [--fail-every N] [--day-cache-days D]
+//   vellora_soak --day-cost
+//
+// Default 30 minutes, one row per sample (every 30 s unless told) into CSV. With --fail-every N
+// the fake fails every Nth request it is sent, whatever the service, with the next of the faults
+// of tests/support/ServiceFaults.h in turn (all but the 300 MB body, whose cost the fault table
+// measures and which would only show here as a passing peak in whichever sample it met).
+// --day-cost prints what a cached day of these answers costs on the heap, and exits.
+// --day-cache-days sets the day cache's bound (else the machine's, up to 4,000 days, more than
+// a soak of a few hours stores), to see memory once that cache is full and evicting.
 //
 // The script, one step every STEP_MS, round and round: each live feed, the last 30 days, a month
 // and a week of a random past year, playback forward for a while, the flat map and back, and the
@@ -12,13 +21,16 @@
 #include "app/timeline/Timeline.h"
 #include "app/view/ViewControl.h"
 #include "gfx/SurfaceFormat.h"
+#include "quakes/DayCache.h"
 #include "quakes/IsoDates.h"
+#include "quakes/QuakeParse.h"
 #include "timeline/Periods.h"
 #include "ui/LanguageModel.h"
 #include "ui/Shell.h"
 
 #include "FakeServices.h"
 #include "ProcessMemory.h"
+#include "ServiceFaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,6 +40,8 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,7 +54,7 @@ namespace {
 
 constexpr int EVENTS_PER_DAY = 60;
 constexpr int STEP_MS = 4000;
-constexpr int SAMPLE_MS = 30000;
+constexpr int DEFAULT_SAMPLE_S = 30;
 constexpr int REDRAW_MS = 50; // a frame asked for every 50 ms, so frames are drawn all along
 
 // A day of events along the Pacific rim, the same for the same day.
@@ -120,6 +134,35 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
 }
 
+// What the C heap has handed out and not had back (glibc): the resident set less what the heap
+// keeps free for later, the code, the mapped files and the driver's buffers.
+double heapInUseMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1048576.0;
+}
+
+// What a day of EVENTS_PER_DAY events costs in the day cache: a thousand days read as the
+// application reads them and stored, the heap before and after.
+int printDayCost()
+{
+    constexpr int DAYS = 1000;
+    quakes::DayCache cache;
+    cache.capacity = DAYS;
+    const QDate first(2001, 1, 1);
+    const double before = heapInUseMb();
+    for (int i = 0; i < DAYS; ++i) {
+        const QDate day = first.addDays(i);
+        quakes::ParseResult parsed = quakes::parseUsgsFeatures(eventsOfDays(day, day.addDays(1)));
+        quakes::setCachedDay(cache, quakes::dayCacheKey(day),
+                             quakes::makeFeatureList(std::move(parsed.records)));
+    }
+    const double perDayKb = (heapInUseMb() - before) * 1024.0 / DAYS;
+    std::printf("a cached day of %d events: %.1f KB of heap (%d days, %.1f MB)\n", EVENTS_PER_DAY, perDayKb,
+                int(cache.days.size()), perDayKb * DAYS / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,31 +173,76 @@ int main(int argc, char** argv)
     QSurfaceFormat::setDefaultFormat(gfx::openGL33CoreFormat());
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("vellora-soak"));
-    const double minutes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 30;
-    QFile csv(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("soak.csv"));
+    QStringList positional;
+    int sampleSeconds = DEFAULT_SAMPLE_S;
+    int failEvery = 0;
+    int dayCacheDays = 0;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        int* const option = arg == QLatin1String("--sample-seconds")   ? &sampleSeconds
+                            : arg == QLatin1String("--fail-every")     ? &failEvery
+                            : arg == QLatin1String("--day-cache-days") ? &dayCacheDays
+                                                                       : nullptr;
+        if (option && i + 1 < args.size()) {
+            bool ok = false;
+            *option = args[++i].toInt(&ok);
+            if (!ok || *option < (option == &sampleSeconds ? 1 : 0)) {
+                std::fprintf(stderr, "%s wants a whole number, not %s\n", qPrintable(arg),
+                             qPrintable(args[i]));
+                return 2;
+            }
+        } else if (arg == QLatin1String("--day-cost")) {
+            return printDayCost();
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            std::fprintf(stderr, "usage: vellora_soak [MINUTES] [CSV] [--sample-seconds S] [--fail-every N] "
+                                 "[--day-cache-days D] [--day-cost]\n");
+            return 2;
+        } else {
+            positional << arg;
+        }
+    }
+    const double minutes = positional.size() > 0 ? positional[0].toDouble() : 30;
+    QFile csv(positional.size() > 1 ? positional[1] : QStringLiteral("soak.csv"));
     if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(csv.fileName()));
         return 1;
     }
-    csv.write("minute,rss_mb,day_cache_days,all_features,frames,frame_median_ms,frame_p95_ms,steps\n");
+    csv.write("minute,rss_mb,heap_mb,day_cache_days,all_features,frames,frame_median_ms,frame_p95_ms,steps,"
+              "requests,"
+              "failed\n");
 
     FakeServices fake;
-    fake.setHandler([](const FakeServices::Request& request) -> std::optional<FakeServices::Reply> {
+    qint64 requestCount = 0;
+    qint64 failedCount = 0;
+    fake.setHandler([&](const FakeServices::Request& request) -> std::optional<FakeServices::Reply> {
         const QDate today = QDate::currentDate();
+        std::optional<FakeServices::Reply> good;
         switch (request.service) {
         case FakeServices::Service::UsgsFeed:
-            return FakeServices::Reply::json(eventsOfDays(today.addDays(-6), today.addDays(1)));
+            good = FakeServices::Reply::json(eventsOfDays(today.addDays(-6), today.addDays(1)));
+            break;
         case FakeServices::Service::UsgsQuery: {
             const auto start = quakes::parseIsoDate(request.queryValue(QStringLiteral("starttime")).left(10));
             const auto end = quakes::parseIsoDate(request.queryValue(QStringLiteral("endtime")).left(10));
-            return FakeServices::Reply::json(start && end ? eventsOfDays(*start, *end)
+            good = FakeServices::Reply::json(start && end ? eventsOfDays(*start, *end)
                                                           : eventsOfDays(today, today));
+            break;
         }
         case FakeServices::Service::EmscQuery:
-            return FakeServices::Reply::json(R"({"type":"FeatureCollection","features":[]})");
+            good = FakeServices::Reply::json(R"({"type":"FeatureCollection","features":[]})");
+            break;
         default:
-            return std::nullopt; // the volcano fixture
+            break; // the volcano fixture
         }
+        ++requestCount;
+        if (failEvery == 0 || requestCount % failEvery != 0) return good;
+        std::vector<ServiceFault> faults = serviceFaults(good ? *good->body : fake.fixtureBody(request));
+        std::erase_if(faults, [](const ServiceFault& f) { return f.reply.streamBytes > 0; });
+        const ServiceFault& fault = faults[std::size_t(failedCount++) % faults.size()];
+        std::fprintf(stderr, "soak: request %lld (%s) answered with: %s\n",
+                     static_cast<long long>(requestCount), qPrintable(request.path), fault.name);
+        return fault.reply;
     });
     if (!fake.start()) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
@@ -170,6 +258,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the application did not start\n");
         return 1;
     }
+    if (dayCacheDays > 0) vellora.quakeData().dayCache.capacity = dayCacheDays;
     FrameClock frames(vellora.window());
 
     QTimer redraw;
@@ -232,12 +321,17 @@ int main(int argc, char** argv)
         const std::vector<double> costs = frames.take();
         const QByteArray row = QByteArray::number(double(clock.elapsed()) / 60000.0, 'f', 2) + ',' +
                                QByteArray::number(double(processmemory::rssBytes()) / 1048576.0, 'f', 1) +
-                               ',' + QByteArray::number(qsizetype(vellora.quakeData().dayCache.days.size())) +
-                               ',' + QByteArray::number(qsizetype(vellora.quakeData().allFeatures->size())) +
-                               ',' + QByteArray::number(qsizetype(costs.size())) + ',' +
+                               ',' + QByteArray::number(heapInUseMb(), 'f', 1) + ',' +
+                               QByteArray::number(qsizetype(vellora.quakeData().dayCache.days.size())) + ',' +
+                               QByteArray::number(qsizetype(vellora.quakeData().allFeatures->size())) + ',' +
+                               QByteArray::number(qsizetype(costs.size())) + ',' +
                                QByteArray::number(percentile(costs, 0.5), 'f', 2) + ',' +
                                QByteArray::number(percentile(costs, 0.95), 'f', 2) + ',' +
-                               QByteArray::number(step) + '\n';
+                               QByteArray::number(step) + ',' + QByteArray::number(requestCount) + ',' +
+                               QByteArray::number(failedCount) + '\n';
+        // The fake keeps every request it was sent for tests to look at; the soak does not look,
+        // and this process's memory should be the application's.
+        fake.clearRequests();
         csv.write(row);
         csv.flush();
         std::fputs(row.constData(), stdout);
@@ -245,7 +339,7 @@ int main(int argc, char** argv)
     };
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, vellora.window(), sample);
-    sampler.start(SAMPLE_MS);
+    sampler.start(sampleSeconds * 1000);
     QTimer::singleShot(int(minutes * 60000), vellora.window(), [&] {
         sample();
         QCoreApplication::quit();
