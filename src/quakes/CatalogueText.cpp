@@ -112,6 +112,14 @@ std::optional<double> readNumber(std::string_view text)
     return parseDouble(trimmed(text));
 }
 
+bool readOptionalNumber(std::string_view text, OptionalNumber<double>& out)
+{
+    if (text.empty()) return true;
+    const auto value = readNumber(text);
+    out = value;
+    return value.has_value();
+}
+
 std::optional<qint64> readTimeMs(std::string_view text)
 {
     text = trimmed(text);

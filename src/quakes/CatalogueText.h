@@ -4,6 +4,7 @@
 // back as the same double and a time as ISO 8601 UTC with milliseconds, so that a file written here
 // and read back gives the same records; every reader takes only finite numbers and valid times.
 
+#include "quakes/QuakeRecord.h"
 #include "quakes/RecordText.h"
 
 #include <QByteArray>
@@ -20,6 +21,8 @@ std::string_view trimmed(std::string_view text);
 // A finite decimal number ("12.5", "-3", "1.2e3", blanks around allowed); nothing for empty or
 // other text.
 std::optional<double> readNumber(std::string_view text);
+// An optional number field: empty text leaves `out` missing; false for text that is not a number.
+bool readOptionalNumber(std::string_view text, OptionalNumber<double>& out);
 
 // An ISO 8601 date and time ("2024-01-05T09:30:00.123Z", a blank for the T, no offset: UTC) as
 // UTC epoch ms; nothing for other text.

@@ -135,14 +135,6 @@ bool isBlankRow(const std::vector<std::string_view>& fields)
     return fields.size() == 1 && fields.front().empty();
 }
 
-bool optionalNumber(std::string_view text, OptionalNumber<double>& out)
-{
-    if (text.empty()) return true;
-    const auto value = readNumber(text);
-    out = value;
-    return value.has_value();
-}
-
 // A CSV field: quoted when it holds a separator, a quote or a line break, or blanks at its ends.
 void appendField(QByteArray& out, std::string_view text)
 {
@@ -210,8 +202,8 @@ ParseResult parseCatalogueCsv(QByteArrayView text)
         const auto lat = readNumber(field(LATITUDE));
         const auto lon = readNumber(field(LONGITUDE));
         record.timeMs = readTimeMs(field(TIME));
-        if (!isPosition(lon, lat) || !record.timeMs || !optionalNumber(field(DEPTH), record.depthKm) ||
-            !optionalNumber(field(MAGNITUDE), record.mag)) {
+        if (!isPosition(lon, lat) || !record.timeMs || !readOptionalNumber(field(DEPTH), record.depthKm) ||
+            !readOptionalNumber(field(MAGNITUDE), record.mag)) {
             ++result.skipped;
             continue;
         }

@@ -84,15 +84,6 @@ std::string_view field(const std::vector<std::string_view>& fields, const Layout
     return layout.at[column] < 0 ? std::string_view() : fields[std::size_t(layout.at[column])];
 }
 
-// An optional number: empty is missing; other text that is not a number spoils the line.
-bool optionalNumber(std::string_view text, OptionalNumber<double>& out)
-{
-    if (text.empty()) return true;
-    const auto value = readNumber(text);
-    out = value;
-    return value.has_value();
-}
-
 void appendField(QByteArray& out, std::string_view text)
 {
     const qsizetype start = out.size();
@@ -145,8 +136,8 @@ ParseResult parseFdsnText(QByteArrayView text)
         const auto lon = readNumber(field(fields, *layout, LONGITUDE));
         record.timeMs = readTimeMs(field(fields, *layout, TIME));
         if (!isPosition(lon, lat) || !record.timeMs ||
-            !optionalNumber(field(fields, *layout, DEPTH), record.depthKm) ||
-            !optionalNumber(field(fields, *layout, MAGNITUDE), record.mag)) {
+            !readOptionalNumber(field(fields, *layout, DEPTH), record.depthKm) ||
+            !readOptionalNumber(field(fields, *layout, MAGNITUDE), record.mag)) {
             ++result.skipped;
             continue;
         }
